@@ -1,0 +1,38 @@
+#pragma once
+// Folder and file operations. Results are bool as the system defines them; on failure errno
+// holds the reason.
+#include <string>
+#include <vector>
+
+namespace fs {
+
+enum MoveFlags : unsigned {
+    moveReplaceExisting = 1,   // an existing destination file is replaced
+    moveCopyAllowed = 2        // across file systems the move is done as copy then delete
+};
+
+// Creates one folder level (mode 0777 & ~umask). False when it exists or the parent is missing.
+bool CreateDirectory(const std::string& path);
+// Removes an empty folder.
+bool RemoveDirectory(const std::string& path);
+
+// Moves (renames) src to dst. Without moveReplaceExisting an existing dst makes it fail. Across
+// file systems it needs moveCopyAllowed: the data is copied to a temporary file beside dst, then
+// renamed into place, then src is deleted. When a file is replaced, the replaced file's permission
+// bits are kept; otherwise the source's bits go with it.
+bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags);
+
+// Deletes one file (not a folder).
+bool DeleteFile(const std::string& path);
+
+// Deletes a file or a folder with everything in it. Symbolic links are removed, never followed,
+// so nothing outside the tree is touched. True when nothing is left at the path.
+bool DeleteTree(const std::string& path);
+
+// Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
+std::vector<std::string> ListDirectory(const std::string& path);
+
+std::string GetCurrentDirectory();
+bool SetCurrentDirectory(const std::string& path);
+
+}  // namespace fs

@@ -1,0 +1,30 @@
+#pragma once
+// INI ("profile") files with the reference semantics:
+//  - section and key names compare letter-case-insensitively (ASCII letters);
+//  - names and values are trimmed of surrounding blanks (spaces and tabs);
+//  - on read, one pair of matching surrounding double or single quotes is dropped from a value;
+//  - a missing file, section or key yields the default (itself trimmed of trailing blanks);
+//  - a line "key" without '=' is not a key; lines may end with "\r\n";
+//  - the first section of a name and the first key of a name inside it win.
+// On write every other line (comments, blank lines, other sections) is kept byte for byte; the
+// key's line is replaced in place or a new line is appended at the end of the section's block;
+// the section (and the file) are created when missing. The new file is written to a temporary
+// file in the same folder and renamed over the old one, so a crash never leaves half a file.
+#include <string>
+
+namespace fs {
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& iniPath);
+
+// Reads a decimal integer value (leading blanks, optional sign); defaultValue when missing or
+// when the value does not start with a number.
+long GetPrivateProfileInt(const std::string& section, const std::string& key, long defaultValue,
+                          const std::string& iniPath);
+
+// Writes key=value into the section. Returns false when the file cannot be read or written
+// or a name is empty / holds a line break or (for keys) '='.
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& iniPath);
+
+}  // namespace fs

@@ -1,0 +1,255 @@
+#include "platform/fs/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace fs {
+namespace {
+
+enum MarkerByte { markerReading = 0, markerWriting = 1, markerDeniesRead = 2, markerDeniesWrite = 3 };
+
+struct ShareRequest {
+    bool reads = false;
+    bool writes = false;
+    bool deniesRead = false;
+    bool deniesWrite = false;
+};
+
+bool DecodeFlags(unsigned flags, ShareRequest& request) {
+    switch (flags & 0x3u) {
+        case File::modeRead: request.reads = true; break;
+        case File::modeWrite: request.writes = true; break;
+        case File::modeReadWrite: request.reads = request.writes = true; break;
+        default: return false;
+    }
+    switch (flags & 0x70u) {
+        case File::shareCompat:  // behaves as exclusive
+        case File::shareExclusive: request.deniesRead = request.deniesWrite = true; break;
+        case File::shareDenyWrite: request.deniesWrite = true; break;
+        case File::shareDenyRead: request.deniesRead = true; break;
+        case File::shareDenyNone: break;
+        default: return false;
+    }
+    return true;
+}
+
+struct flock MarkerLock(short type, MarkerByte marker) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(File::kShareLockBase + marker);
+    lock.l_len = 1;
+    lock.l_pid = 0;  // required for OFD locks
+    return lock;
+}
+
+// File systems without lock support do not get share-mode emulation rather than no files at all.
+bool LockingUnsupported(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP; }
+
+// Takes this open's marker. Shared locks need a readable descriptor; a write-only descriptor
+// (file without read permission) falls back to an exclusive marker, which is stricter.
+int TakeMarker(int fd, MarkerByte marker, bool readable) {
+    struct flock lock = MarkerLock(readable ? F_RDLCK : F_WRLCK, marker);
+    while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EINTR) continue;
+        if (LockingUnsupported(errno)) return 0;
+        return errno == EAGAIN || errno == EACCES ? EAGAIN : errno;
+    }
+    return 0;
+}
+
+// True when another open holds the marker.
+bool MarkerHeldElsewhere(int fd, MarkerByte marker) {
+    struct flock lock = MarkerLock(F_WRLCK, marker);
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+    return lock.l_type != F_UNLCK;
+}
+
+// Publishes this open's access and denials, then checks the other opens' (see File.h).
+// Returns 0 or an errno value (EAGAIN for a sharing violation).
+int ApplyShareMode(int fd, const ShareRequest& request, bool readable) {
+    const std::pair<bool, MarkerByte> own[] = {{request.reads, markerReading},
+                                               {request.writes, markerWriting},
+                                               {request.deniesRead, markerDeniesRead},
+                                               {request.deniesWrite, markerDeniesWrite}};
+    for (const auto& [wanted, marker] : own) {
+        if (!wanted) continue;
+        if (int err = TakeMarker(fd, marker, readable)) return err;
+    }
+    const std::pair<bool, MarkerByte> conflicts[] = {{request.reads, markerDeniesRead},
+                                                     {request.writes, markerDeniesWrite},
+                                                     {request.deniesRead, markerReading},
+                                                     {request.deniesWrite, markerWriting}};
+    for (const auto& [relevant, marker] : conflicts) {
+        if (relevant && MarkerHeldElsewhere(fd, marker)) return EAGAIN;
+    }
+    return 0;
+}
+
+int OpenDescriptor(const std::string& path, unsigned flags, const ShareRequest& request, bool& readable) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again before use.
+    int osFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (flags & File::modeCreate) osFlags |= O_CREAT;
+    // Write-only opens still read-enable the descriptor when permitted, so their share markers
+    // can be shared locks; Read() refuses by the object's own mode.
+    readable = true;
+    int fd = -1;
+    do {
+        fd = open(path.c_str(), osFlags | (request.writes ? O_RDWR : O_RDONLY), 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES && request.writes && !request.reads) {
+        readable = false;
+        do {
+            fd = open(path.c_str(), osFlags | O_WRONLY, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    return fd;
+}
+
+// A file object opens regular files only (folders and devices are refused like a denied access).
+int CheckRegularFile(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    int current = fcntl(fd, F_GETFL);
+    if (current < 0 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+File::File(const std::string& path, unsigned flags) {
+    FileException error;
+    if (!Open(path, flags, &error)) throw error;
+}
+
+File::~File() { CloseQuietly(); }
+
+File::File(File&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_flags(other.m_flags), m_path(std::move(other.m_path)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_flags = other.m_flags;
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+bool File::Open(const std::string& path, unsigned flags, FileException* error) {
+    CloseQuietly();
+    auto fail = [&](int err) {
+        if (error) *error = FileException::FromErrno(err, path);
+        return false;
+    };
+    ShareRequest request;
+    if (path.empty()) return fail(ENOENT);
+    if (!DecodeFlags(flags, request)) return fail(EINVAL);
+
+    bool readable = true;
+    int fd = OpenDescriptor(path, flags, request, readable);
+    if (fd < 0) return fail(errno);
+    int err = CheckRegularFile(fd);
+    if (err == 0) err = ApplyShareMode(fd, request, readable);
+    // Truncation waits for the share check, so a refused open never empties a file in use.
+    if (err == 0 && (flags & modeCreate) && !(flags & modeNoTruncate) && ftruncate(fd, 0) != 0) err = errno;
+    if (err != 0) {
+        close(fd);
+        return fail(err);
+    }
+    m_fd = fd;
+    m_flags = flags;
+    m_path = path;
+    return true;
+}
+
+unsigned File::Read(void* buf, unsigned count) {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if ((m_flags & 0x3u) == modeWrite) throw FileException(FileException::accessDenied, EBADF, m_path);
+    unsigned total = 0;
+    auto* out = static_cast<char*>(buf);
+    while (total < count) {
+        ssize_t n = read(m_fd, out + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ThrowErrno(errno);
+        if (n == 0) break;
+        total += static_cast<unsigned>(n);
+    }
+    return total;
+}
+
+void File::Write(const void* buf, unsigned count) {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if ((m_flags & 0x3u) == modeRead) throw FileException(FileException::accessDenied, EBADF, m_path);
+    unsigned total = 0;
+    const auto* in = static_cast<const char*>(buf);
+    while (total < count) {
+        ssize_t n = write(m_fd, in + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ThrowErrno(errno);
+        if (n == 0) ThrowErrno(ENOSPC);
+        total += static_cast<unsigned>(n);
+    }
+}
+
+uint64_t File::Seek(int64_t offset, SeekPosition from) {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (from < begin || from > end) throw FileException(FileException::badSeek, EINVAL, m_path);
+    off_t position = lseek(m_fd, static_cast<off_t>(offset), kWhence[from]);
+    if (position < 0) throw FileException(FileException::badSeek, errno, m_path);
+    return static_cast<uint64_t>(position);
+}
+
+uint64_t File::GetPosition() const {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    off_t position = lseek(m_fd, 0, SEEK_CUR);
+    if (position < 0) throw FileException(FileException::badSeek, errno, m_path);
+    return static_cast<uint64_t>(position);
+}
+
+uint64_t File::GetLength() const {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0) ThrowErrno(errno);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void File::SetLength(uint64_t length) {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if (length > static_cast<uint64_t>(INT64_MAX)) ThrowErrno(EFBIG);
+    int result;
+    do {
+        result = ftruncate(m_fd, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) ThrowErrno(errno);
+}
+
+void File::Flush() {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if (fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+}
+
+void File::Close() {
+    if (!IsOpen()) return;
+    int fd = std::exchange(m_fd, -1);
+    // The descriptor is gone after close even when it reports an error, so never retry.
+    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+}
+
+void File::Abort() { CloseQuietly(); }
+
+void File::CloseQuietly() noexcept {
+    if (m_fd >= 0) close(std::exchange(m_fd, -1));
+}
+
+void File::ThrowErrno(int err) const { throw FileException::FromErrno(err, m_path); }
+
+}  // namespace fs

@@ -1,0 +1,283 @@
+#include "platform/fs/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs/Path.h"
+#include "platform/text/Text.h"
+
+namespace fs {
+namespace {
+
+// Keeps writers of this process from interleaving their read-modify-write of one file.
+std::mutex& ProfileWriteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view DropQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// One line of the file: its text without the line end, and whether it ended with "\r\n".
+struct Line {
+    std::string_view text;
+    bool crlf = false;
+    bool terminated = false;
+};
+
+std::vector<Line> SplitLines(std::string_view content) {
+    std::vector<Line> lines;
+    while (!content.empty()) {
+        std::size_t end = content.find('\n');
+        Line line;
+        line.text = content.substr(0, end);
+        line.terminated = end != std::string_view::npos;
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.remove_suffix(1);
+            line.crlf = line.terminated;
+        }
+        lines.push_back(line);
+        content = line.terminated ? content.substr(end + 1) : std::string_view();
+    }
+    return lines;
+}
+
+// The section name when the line is a section header ("[name]", blanks around allowed).
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[') return std::nullopt;
+    std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(line.substr(1, close - 1));
+}
+
+// The key and raw (trimmed) value when the line is "key = value".
+std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::string_view line) {
+    std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+    std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    std::string_view key = Trim(trimmed.substr(0, equals));
+    if (key.empty()) return std::nullopt;
+    return std::make_pair(key, Trim(trimmed.substr(equals + 1)));
+}
+
+std::string_view SkipByteOrderMark(std::string_view content) {
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+    return content;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            if (n < 0) return std::nullopt;
+            return content;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Where a section's lines are: [header, end) with end the next section's header (or the end).
+struct SectionSpan {
+    std::size_t header;
+    std::size_t end;
+};
+
+std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = SectionName(lines[i].text);
+        if (!name || !text::EqualsNoCase(*name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && !SectionName(lines[end].text)) ++end;
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const SectionSpan& span, std::string_view key) {
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        auto pair = KeyValue(lines[i].text);
+        if (pair && text::EqualsNoCase(pair->first, key)) return i;
+    }
+    return std::nullopt;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// The file's own line end, "\r\n" for a new file (the format's native one).
+std::string_view LineEnd(const std::vector<Line>& lines) {
+    for (const Line& line : lines) {
+        if (line.terminated) return line.crlf ? "\r\n" : "\n";
+    }
+    return "\r\n";
+}
+
+// A line as it will be written: text and its own line end ("" for an unterminated last line).
+struct OutLine {
+    std::string text;
+    std::string end;
+};
+
+std::vector<OutLine> ToOutLines(const std::vector<Line>& lines) {
+    std::vector<OutLine> out;
+    out.reserve(lines.size() + 2);
+    for (const Line& line : lines) {
+        out.push_back({std::string(line.text), line.terminated ? (line.crlf ? "\r\n" : "\n") : ""});
+    }
+    return out;
+}
+
+void InsertLines(std::vector<OutLine>& out, std::size_t at, std::vector<std::string> texts, std::string_view eol) {
+    if (at > 0 && out[at - 1].end.empty()) out[at - 1].end = eol;  // the old last line gets its end
+    for (std::string& text : texts) {
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at++), OutLine{std::move(text), std::string(eol)});
+    }
+}
+
+std::string BuildUpdatedContent(std::string_view content, const std::string& section, const std::string& key,
+                                const std::string& value) {
+    std::string_view body = SkipByteOrderMark(content);
+    std::string result(content.substr(0, content.size() - body.size()));
+    std::vector<Line> lines = SplitLines(body);
+    std::string_view eol = LineEnd(lines);
+    std::vector<OutLine> out = ToOutLines(lines);
+    std::string keyLine = key + "=" + value;
+    auto span = FindSection(lines, section);
+    if (!span) {
+        InsertLines(out, out.size(), {"[" + section + "]", keyLine}, eol);
+    } else if (auto at = FindKey(lines, *span, key)) {
+        out[*at].text = keyLine;
+    } else {
+        // New keys follow the section's last non-blank line, keeping blank lines before the next section.
+        std::size_t insertAt = span->end;
+        while (insertAt > span->header + 1 && Trim(lines[insertAt - 1].text).empty()) --insertAt;
+        InsertLines(out, insertAt, {keyLine}, eol);
+    }
+    for (const OutLine& line : out) result += line.text + line.end;
+    return result;
+}
+
+mode_t NewFileMode() {
+    // The process umask, read without changing it (umask() would race with other threads).
+    mode_t mask = 022;
+    if (auto status = ReadWholeFile("/proc/self/status")) {
+        std::size_t at = status->find("Umask:");
+        if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
+    }
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes content to a temporary file beside target and renames it over target.
+bool ReplaceAtomically(const std::string& target, std::string_view content, std::optional<mode_t> mode) {
+    std::string folder = RemoveFileSpec(target);
+    std::string pattern = Combine(folder.empty() ? "." : folder, "." + FindFileName(target) + ".XXXXXX");
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, mode.value_or(NewFileMode())) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(pattern.c_str(), target.c_str()) == 0) return true;
+    unlink(pattern.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& iniPath) {
+    std::string fallback = defaultValue;
+    while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
+    auto content = ReadWholeFile(iniPath);
+    if (!content) return fallback;
+    std::vector<Line> lines = SplitLines(SkipByteOrderMark(*content));
+    auto span = FindSection(lines, section);
+    if (!span) return fallback;
+    auto at = FindKey(lines, *span, key);
+    if (!at) return fallback;
+    return std::string(DropQuotes(KeyValue(lines[*at].text)->second));
+}
+
+long GetPrivateProfileInt(const std::string& section, const std::string& key, long defaultValue,
+                          const std::string& iniPath) {
+    std::string value = GetPrivateProfileString(section, key, "", iniPath);
+    const char* start = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long number = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE) return defaultValue;
+    return number;
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& iniPath) {
+    std::string sectionName(Trim(section));
+    std::string keyName(Trim(key));
+    if (sectionName.empty() || keyName.empty() || iniPath.empty()) return false;
+    if (HasLineBreak(sectionName) || sectionName.find(']') != std::string::npos) return false;
+    if (HasLineBreak(keyName) || keyName.find('=') != std::string::npos || keyName.front() == ';' ||
+        keyName.front() == '[')
+        return false;
+    if (HasLineBreak(value)) return false;
+
+    std::lock_guard<std::mutex> guard(ProfileWriteMutex());
+    // Write through a symbolic link to its target rather than replacing the link.
+    char resolved[PATH_MAX];
+    std::string target = realpath(iniPath.c_str(), resolved) ? std::string(resolved) : iniPath;
+    std::optional<mode_t> mode;
+    std::string content;
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        auto existing = ReadWholeFile(target);
+        if (!existing) return false;
+        content = std::move(*existing);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return ReplaceAtomically(target, BuildUpdatedContent(content, sectionName, keyName, value), mode);
+}
+
+}  // namespace fs

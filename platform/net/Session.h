@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/net/HttpFile.h"
+#include "platform/net/SessionOptions.h"
+
+#include <memory>
+#include <string>
+
+namespace net {
+
+namespace detail {
+class AbortSignal;
+}
+
+// Open flags callers pass by their classic values. Transfers are always binary-exact and
+// nothing is ever cached, so these flags change nothing; they are accepted for the callers' sake.
+inline constexpr unsigned flagTransferAscii = 0x00000001;
+inline constexpr unsigned flagTransferBinary = 0x00000002;
+inline constexpr unsigned flagNoCacheWrite = 0x04000000;
+inline constexpr unsigned flagReload = 0x80000000;
+
+// One HTTP session of a program run: its agent name, its time-outs and its abort switch.
+class Session
+{
+public:
+    explicit Session(std::string agent, SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Sends a GET (http or https only) and returns once the response headers are in, whatever
+    // the status. Throws NetworkException when no response arrives.
+    // context is the caller's bookkeeping value and is not used for the transfer.
+    std::unique_ptr<HttpFile> OpenUrl(const std::string& url, unsigned context, unsigned flags);
+
+    // Thread-safe. Every read or open of this session that is blocked now or starts later
+    // throws NetworkException at once, so a closing program never waits out a time-out.
+    void Abort();
+    bool IsAborted() const;
+
+    const std::string& GetAgent() const { return m_agent; }
+    const SessionOptions& GetOptions() const { return m_options; }
+
+private:
+    std::string m_agent;
+    SessionOptions m_options;
+    std::shared_ptr<detail::AbortSignal> m_abort;
+};
+
+}  // namespace net

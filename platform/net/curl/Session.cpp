@@ -1,0 +1,44 @@
+#include "platform/net/Session.h"
+
+#include "platform/net/NetworkException.h"
+#include "platform/net/curl/AbortSignal.h"
+#include "platform/net/curl/CurlGlobal.h"
+#include "platform/net/curl/Transfer.h"
+
+#include <utility>
+
+namespace net {
+
+Session::Session(std::string agent, SessionOptions options)
+    : m_agent(std::move(agent)), m_options(options), m_abort(std::make_shared<detail::AbortSignal>())
+{
+    detail::EnsureCurlGlobalInit();
+}
+
+Session::~Session() = default;
+
+std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*context*/, unsigned /*flags*/)
+{
+    if (IsAborted())
+        throw NetworkException(CURLE_ABORTED_BY_CALLBACK, "The transfer was aborted: the session is closing");
+    detail::TransferOptions options;
+    options.userAgent = m_agent;
+    options.connectTimeoutMs = m_options.connectTimeoutMs;
+    options.sendTimeoutMs = m_options.receiveTimeoutMs;
+    options.receiveTimeoutMs = m_options.receiveTimeoutMs;
+    auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort);
+    transfer->WaitForHeaders();
+    return std::make_unique<HttpFile>(std::move(transfer));
+}
+
+void Session::Abort()
+{
+    m_abort->Abort();
+}
+
+bool Session::IsAborted() const
+{
+    return m_abort->IsAborted();
+}
+
+}  // namespace net

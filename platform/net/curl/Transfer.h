@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/net/curl/AbortSignal.h"
+#include "platform/net/curl/CurlHandles.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net::detail {
+
+struct TransferOptions
+{
+    std::string userAgent;     // empty: no agent header
+    int connectTimeoutMs = 0;  // resolution + connection; <= 0: libcurl's default
+    int sendTimeoutMs = 0;     // the request going out; <= 0: no limit
+    int receiveTimeoutMs = 0;  // no byte for that long while waiting; <= 0: no limit
+};
+
+// One GET driven through its own multi handle so that the caller pulls the body: libcurl runs
+// only inside a blocking call of this object, its data lands in a bounded buffer, and the
+// transfer is paused while that buffer is full so memory stays flat whatever the body's size.
+// Not movable: libcurl's callbacks hold its address.
+class Transfer
+{
+public:
+    // Bytes kept before libcurl is paused; one delivery of libcurl may add up to 16 KiB more.
+    static constexpr std::size_t bufferCapacity = 64 * 1024;
+
+    // abort may be null (no abort switch).
+    Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Blocks until the final response's headers are in; throws NetworkException otherwise.
+    void WaitForHeaders();
+    long Status() const;
+    std::optional<uint64_t> ContentLength() const;
+
+    // Blocks until at least one byte is there; 0 at the end of the body; throws on failure.
+    std::size_t Read(void* buf, std::size_t count);
+
+    std::size_t BufferedBytes() const { return m_buffer.size() - m_readPos; }
+
+private:
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+    static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
+    static int PrereqCallback(void* self, char* connPrimaryIp, char* connLocalIp, int connPrimaryPort,
+                              int connLocalPort);
+
+    void Configure(const std::string& url);
+    size_t OnBody(const char* data, size_t size);
+    size_t OnHeaderLine(std::string_view line);
+    void OnHeaderBlockEnd();
+    void OnConnected();
+    void NoteActivity();
+
+    template <class Ready> void WaitUntil(Ready ready);
+    void Perform();
+    void PollOnce();
+    int IdleLimitMs() const;
+    long RequestBytesSent() const;
+
+    std::size_t TakeBuffered(void* buf, std::size_t count);
+    void ResumeIfRoomAgain();
+
+    void ThrowIfAborted() const;
+    void ThrowIfIdleTooLong() const;
+    [[noreturn]] void ThrowFailure() const;
+
+    TransferOptions m_options;
+    std::shared_ptr<AbortSignal> m_abort;
+    MultiHandle m_multi;
+    EasyHandle m_easy;
+    bool m_added = false;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+
+    std::vector<char> m_buffer;
+    std::size_t m_readPos = 0;
+    bool m_paused = false;
+
+    bool m_connected = false;
+    long m_requestBytesAtConnect = 0;
+    bool m_locationSeen = false;
+    bool m_headersDone = false;
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+    std::chrono::steady_clock::time_point m_lastActivity;
+};
+
+}  // namespace net::detail

@@ -1,0 +1,43 @@
+#pragma once
+// Narrow text in this system is code page 936 (GBK). These helpers convert it to and from
+// the Unicode forms that fonts, XML and window titles need, and format narrow strings.
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Code page 936 -> UTF-8. Bytes that are not valid GBK become U+FFFD; never throws on bad input.
+std::string ToUtf8(std::string_view cp936);
+
+// UTF-8 -> code page 936. Characters GBK cannot hold (and invalid UTF-8) become '?'.
+std::string FromUtf8(std::string_view utf8);
+
+// Code page 936 -> UTF-32 (invalid bytes -> U+FFFD).
+std::u32string ToUtf32(std::string_view cp936);
+
+// UTF-32 -> code page 936 (unmappable -> '?').
+std::string FromUtf32(std::u32string_view utf32);
+
+// UTF-8 <-> UTF-32 without going through GBK (invalid UTF-8 -> U+FFFD).
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
+
+// True when the byte starts a double-byte GBK character (0x81..0xFE).
+inline bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// The longest prefix of at most maxBytes bytes that does not end inside a double-byte character.
+std::string TruncateCp936(std::string_view cp936, std::size_t maxBytes);
+
+// Letter-case-insensitive comparison of narrow text: only ASCII letters fold, and the trail byte
+// of a double-byte character is never folded (GBK trail bytes include the ASCII letter range).
+// Result <0, 0, >0 like strcmp.
+int CompareNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+// printf-style formatting into a narrow string (any length).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+
+}  // namespace text

@@ -1,0 +1,110 @@
+#include "TestServer.h"
+
+#include "platform/net/HttpGet.h"
+#include "platform/net/NetworkException.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using nettest::TestServer;
+
+constexpr net::Timeouts generous{5000, 5000, 15000, 15000};
+
+struct StatusCase
+{
+    const char* path;
+    long status;
+    const char* body;
+};
+
+class HttpGetStatus : public ::testing::TestWithParam<StatusCase>
+{
+protected:
+    TestServer server;
+};
+
+TEST_P(HttpGetStatus, GivesStatusAndBodyOfAnyAnswer)
+{
+    const StatusCase& c = GetParam();
+    net::HttpResponse response = net::HttpGet(server.Url(c.path), generous);
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.body, c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HttpGetStatus,
+                         ::testing::Values(StatusCase{"/ok", 200, "hello"},
+                                           StatusCase{"/status/404", 404, "status 404"},
+                                           StatusCase{"/status/500", 500, "status 500"},
+                                           StatusCase{"/redirect?to=/ok", 200, "hello"},
+                                           StatusCase{"/echo/a b", 200, "/echo/a b"}));
+
+TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
+{
+    TestServer server;
+    net::HttpResponse response = net::HttpGet(server.Url("/chunked/100000"), generous);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, nettest::MakeBody(100000));
+}
+
+TEST(HttpGet, ASlowButLiveAnswerIsNotCutOff)
+{
+    TestServer server;
+    // 10 pieces 20 ms apart take longer than the receive limit in total, never between two pieces.
+    net::HttpResponse response = net::HttpGet(server.Url("/drip/10"), net::Timeouts{5000, 5000, 5000, 150});
+    EXPECT_EQ(response.body, nettest::MakeBody(1000));
+}
+
+int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts)
+{
+    try {
+        net::HttpGet(url, timeouts);
+    } catch (const net::NetworkException& e) {
+        EXPECT_FALSE(e.GetErrorMessage().empty());
+        return e.GetCode();
+    }
+    return CURLE_OK;
+}
+
+TEST(HttpGet, ASilentServerRunsIntoTheReceiveTimeout)
+{
+    TestServer server;
+    EXPECT_EQ(CodeOfFailedGet(server.Url("/silent"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST(HttpGet, AServerThatStopsMidBodyRunsIntoTheReceiveTimeout)
+{
+    TestServer server;
+    EXPECT_EQ(CodeOfFailedGet(server.Url("/silent-body"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST(HttpGet, ABodyCutShortIsAnError)
+{
+    TestServer server;
+    EXPECT_EQ(CodeOfFailedGet(server.Url("/cut/100000"), generous), CURLE_PARTIAL_FILE);
+}
+
+TEST(HttpGet, NobodyListeningIsAConnectionError)
+{
+    std::string url = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/ok";
+    try {
+        net::HttpGet(url, generous);
+        FAIL() << "no exception";
+    } catch (const net::NetworkException& e) {
+        EXPECT_EQ(e.GetCode(), CURLE_COULDNT_CONNECT);
+        // libcurl's description, with the detail it recorded for this transfer
+        EXPECT_NE(e.GetErrorMessage().find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos);
+        EXPECT_NE(e.GetErrorMessage().find("127.0.0.1"), std::string::npos);
+    }
+}
+
+TEST(HttpGet, OnlyTheWebIsReachable)
+{
+    TestServer server;
+    for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x"),
+                                   std::string("gopher://127.0.0.1/"), server.Url("/redirect?to=file:///etc/hostname")})
+        EXPECT_EQ(CodeOfFailedGet(url, generous), CURLE_UNSUPPORTED_PROTOCOL) << url;
+}
+
+}  // namespace

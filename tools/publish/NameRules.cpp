@@ -1,0 +1,96 @@
+#include "tools/publish/NameRules.h"
+
+namespace publish {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Characters that a download address cannot carry as they are (they end the path, start a
+// query or fragment, or are not allowed unescaped); the updater does not escape names.
+constexpr std::string_view kAddressBreakers = " #?%\"<>^`{|}";
+
+std::string Quoted(char c) { return std::string("'") + c + "'"; }
+
+}  // namespace
+
+std::optional<std::string> NameRules::CheckItemName(std::string_view name)
+{
+    if (auto broken = CheckUpdaterRules(name))
+        return broken;
+    if (auto broken = CheckCharacters(name))
+        return broken;
+    if (auto broken = CheckAddressCharacters(name))
+        return broken;
+    if (name.size() > kMaxItemName)
+        return "the name has " + std::to_string(name.size()) + " characters; the updater takes at most " +
+               std::to_string(kMaxItemName);
+    return std::nullopt;
+}
+
+std::optional<std::string> NameRules::CheckEntryName(std::string_view name)
+{
+    if (auto broken = CheckUpdaterRules(name))
+        return broken;
+    if (auto broken = CheckCharacters(name))
+        return broken;
+    if (name.size() > kMaxEntryName)
+        return "the path inside the package has " + std::to_string(name.size()) +
+               " characters; the updater's zip reader takes at most " + std::to_string(kMaxEntryName);
+    return std::nullopt;
+}
+
+// The checks the updater itself makes before it forms a path from a name.
+std::optional<std::string> NameRules::CheckUpdaterRules(std::string_view name)
+{
+    if (name.empty())
+        return "the name is empty";
+    if (IsSeparator(name.front()))
+        return "the name starts with a slash or backslash (an absolute path)";
+    if (HasDotDotComponent(name))
+        return "the name has a '..' component";
+    if (name.find(':') != std::string_view::npos)
+        return "the name contains a colon";
+    return std::nullopt;
+}
+
+std::optional<std::string> NameRules::CheckCharacters(std::string_view name)
+{
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            return "the name contains a backslash, which the updater reads as a folder separator";
+        if (byte < 0x20 || byte == 0x7f)
+            return "the name contains a control character";
+        if (byte >= 0x80)
+            return "the name contains a non-ASCII character; the updater handles names in its own code page, "
+                   "so only ASCII names reach the same file on every side";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> NameRules::CheckAddressCharacters(std::string_view name)
+{
+    const std::size_t at = name.find_first_of(kAddressBreakers);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const char c = name[at];
+    const std::string what = c == ' ' ? std::string("a space") : Quoted(c);
+    return "the name contains " + what + ", which would break the download address";
+}
+
+bool NameRules::HasDotDotComponent(std::string_view name)
+{
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
+        if (name.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace publish

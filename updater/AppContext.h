@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "platform/net/Session.h"
+
+// What the application object hands its window: where the program lives, its
+// settings file, and how its HTTP session is set up.
+class AppContext {
+public:
+    AppContext(std::string exePath, std::string profilePath);
+
+    // The settings file is the executable's path with its extension replaced by ".INI".
+    static AppContext ForExecutable(const std::string& exePath);
+
+    const std::string& ExePath() const { return m_exePath; }
+    const std::string& ProfilePath() const { return m_profilePath; }
+    std::string GetProfileString(const char* section, const char* key, const std::string& defaultValue) const;
+
+    net::SessionOptions sessionOptions;
+
+private:
+    std::string m_exePath;
+    std::string m_profilePath;
+};

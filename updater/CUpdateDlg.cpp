@@ -1,0 +1,189 @@
+// The update window's life: construction, start-up, the preparation of a run and
+// the queue. Painting lives in updater/ui, the run itself in the files named after it.
+#include "updater/CUpdateDlg.h"
+
+#include <cstring>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/gfx/Resources.h"
+#include "platform/ipc/WindowRegistry.h"
+#include "platform/ui/Messages.h"
+#include "updater/UpdaterTexts.h"
+
+namespace {
+
+constexpr int kIconResource = 128;
+constexpr int kBackgroundResource = 131;
+constexpr std::uint32_t WM_UPDATE_NOTIFY = ui::WM_USER + 102;  // 1126, to the lobby's window
+constexpr const char* kLobbyWindowClass = "QVXOrrinvaleClass";
+
+void CopyName(char (&field)[UpdateItem::kNameSize], const char* name)
+{
+    std::strncpy(field, name, UpdateItem::kNameSize - 1);
+    field[UpdateItem::kNameSize - 1] = '\0';
+}
+
+void TellLobby(const ipc::WindowInfo& lobby, bool runFollows)
+{
+    // The lobby's answer carries no meaning for the updater.
+    (void)ipc::SendMessage(lobby, ipc::Message{WM_UPDATE_NOTIFY, runFollows ? 1u : 0u, 0});
+}
+
+}  // namespace
+
+CUpdateDlg::CUpdateDlg(const AppContext& context, ui::Window* pParent)
+    : ui::Dialog(IDD, pParent), m_context(context)
+{
+    if (auto icon = gfx::LoadIconResource(kIconResource))
+        m_hIcon = std::move(*icon);
+    if (auto background = gfx::LoadBitmapResource(kBackgroundResource))
+        m_bmpBackground = std::move(*background);
+}
+
+CUpdateDlg::~CUpdateDlg()
+{
+    StopWorker();
+    if (m_pMemDC) {
+        m_pMemDC->SelectBitmap(m_pOldBitmap);
+        m_pMemDC.reset();
+        m_pMemBitmap.reset();
+    }
+    m_pSession.reset();
+    m_items.clear();
+}
+
+void CUpdateDlg::StopWorker()
+{
+    if (!m_hThread.joinable())
+        return;
+    m_bAbort = 1;
+    m_hEvents[1].Set();
+    if (m_pSession)
+        m_pSession->Abort();
+    m_hThread.join();
+}
+
+bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* localName)
+{
+    if (name == nullptr)
+        return false;
+    // A name the record cannot hold whole is refused: a cut name would name another file.
+    const char* local = localName ? localName : name;
+    if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(local) >= UpdateItem::kNameSize)
+        return false;
+
+    std::lock_guard lock(m_csQueue);
+    auto item = std::make_unique<UpdateItem>();
+    item->nIndex = std::int32_t(m_items.size());
+    item->bDone = 0;
+    CopyName(item->szName, name);
+    CopyName(item->szLocalName, local);
+    item->strKey = key;
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+void CUpdateDlg::DoDataExchange()
+{
+    m_progressFile.SubclassDlgItem(1000, this);
+    m_progressTotal.SubclassDlgItem(1003, this);
+    m_staticFile.SubclassDlgItem(1001, this);
+    m_staticSize.SubclassDlgItem(1004, this);
+    m_btnCancel.SubclassDlgItem(ui::IDCANCEL, this);
+}
+
+bool CUpdateDlg::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    SendMessage(ui::WM_SETICON, ui::ICON_BIG, reinterpret_cast<ui::LParam>(&m_hIcon));
+    SendMessage(ui::WM_SETICON, ui::ICON_SMALL, reinterpret_cast<ui::LParam>(&m_hIcon));
+    ui::SetWindowText(m_hWnd, UpdaterTexts::WindowTitle());
+
+    const auto lobby = ipc::FindWindow(kLobbyWindowClass);
+    if (!lobby) {
+        ui::PostMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+        return true;
+    }
+
+    ui::SetWindowPos(m_hWnd, 0, 0, 0, m_bmpBackground.Width(), m_bmpBackground.Height(),
+                     ui::SWP_NOZORDER | ui::SWP_NOACTIVATE | ui::SWP_NOCOPYBITS | ui::SWP_NOMOVE);
+    PrepareUpdate();
+
+    if (CheckManifest(m_strSiteUrl + "update.xml") > 0) {
+        TellLobby(*lobby, true);
+        ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
+        const std::uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;
+        ui::SetWindowPos(m_progressFile.m_hWnd, 0, 0, 0, 0, 0, frameChange);
+        ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
+        ui::ShowWindow(m_hWnd, ui::SW_SHOW);
+        ui::UpdateWindow(m_hWnd);
+        m_hEvents[0].Set();
+        return true;
+    }
+
+    TellLobby(*lobby, false);
+    ui::PostMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+    return true;
+}
+
+bool CUpdateDlg::PrepareUpdate()
+{
+    ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
+    ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, 0, 0);
+    m_nTotalSize = 0;
+
+    m_strAppDir = fs::AddBackslash(fs::RemoveFileSpec(m_context.ExePath()));
+    m_strSiteUrl = m_context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl);
+    if (m_strSiteUrl.compare(0, 7, "http://") != 0)
+        m_strSiteUrl.insert(0, "http://");
+    if (m_strSiteUrl.back() != '/')
+        m_strSiteUrl += '/';
+
+    m_strInstallDir = m_strAppDir;
+    m_strTempDir = m_strAppDir + m_context.GetProfileString("Setup", "TempDir", "Update");
+    if (!fs::PathIsDirectory(m_strTempDir))
+        fs::CreateDirectory(m_strTempDir);
+
+    m_pSession = std::make_unique<net::Session>(std::string(), m_context.sessionOptions);
+    m_hEvents[0].Reset();
+    m_hEvents[1].Reset();
+    m_hThread = std::thread(&CUpdateDlg::UpdateThreadProc, this);
+    return true;
+}
+
+void CUpdateDlg::OnOK()
+{
+    // Enter must not end the window: only Cancel and Close do.
+}
+
+ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui::LParam lParam)
+{
+    switch (message) {
+    case ui::WM_PAINT:
+        OnPaint();
+        return 0;
+    case ui::WM_ERASEBKGND:
+        return OnEraseBkgnd(reinterpret_cast<gfx::Dc*>(wParam)) ? 1 : 0;
+    case ui::WM_SIZE:
+        ui::Dialog::WindowProc(message, wParam, lParam);
+        OnSize(std::uint32_t(wParam), int(lParam & 0xFFFF), int((lParam >> 16) & 0xFFFF));
+        return 0;
+    case ui::WM_QUERYDRAGICON:
+        return OnQueryDragIcon();
+    case ui::WM_CLOSE:
+        OnClose();
+        return 0;
+    case ui::WM_DRAWCHILDBKGND:
+        return OnDrawChildBkgnd(wParam, lParam);
+    case ui::WM_COMMAND:
+        if ((wParam & 0xFFFF) == ui::IDCANCEL && ((wParam >> 16) & 0xFFFF) == 0) {
+            OnBnClickedCancel();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return ui::Dialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The update window and the one state object of an update run: the queue, the
+// settings, the HTTP session, the worker thread and the skinned controls.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/Icon.h"
+#include "platform/net/Session.h"
+#include "platform/thread/Event.h"
+#include "platform/ui/Dialog.h"
+#include "updater/AppContext.h"
+#include "updater/UpdateItem.h"
+#include "updater/ui/CSkinButton.h"
+#include "updater/ui/CSkinProgressCtrl.h"
+#include "updater/ui/CSkinStatic.h"
+
+class CUpdateDlg : public ui::Dialog {
+public:
+    enum { IDD = 102 };
+
+    // Values of m_nState.
+    enum RunState : std::int32_t {
+        kStateIdle = 0,
+        kStateOpening = 1,
+        kStateFirstBlock = 3,
+        kStateBlockWritten = 4,
+        kStateReceived = 5,
+        kStateCancelled = 7,
+        kStateFailed = 32
+    };
+
+    explicit CUpdateDlg(const AppContext& context, ui::Window* pParent = nullptr);
+    ~CUpdateDlg() override;
+
+    // Queue (the manifest check is its only caller).
+    bool AddItem(const char* name, const std::string& key, const char* localName = nullptr);
+    int CheckManifest(const std::string& url);
+
+    // Worker thread.
+    static std::uint32_t UpdateThreadProc(void* param);
+    int DownloadItem(UpdateItem* item);
+    int InstallUpdates();
+
+    // Ends the worker before the object may be freed: raises the abort flag, signals the
+    // quit event, cuts blocked network reads short and joins the thread.
+    void StopWorker();
+
+    // Handlers reachable from outside the message map (tests drive them directly too).
+    void OnBnClickedCancel();
+    void OnClose();
+
+    ui::LResult WindowProc(std::uint32_t message, ui::WParam wParam, ui::LParam lParam) override;
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    bool PrepareUpdate();
+
+    // Painting and the transparent-child service.
+    void RebuildBackground();
+    void OnPaint();
+    bool OnEraseBkgnd(gfx::Dc* pDC);
+    void OnSize(std::uint32_t nType, int cx, int cy);
+    ui::LResult OnQueryDragIcon();
+    ui::LResult OnDrawChildBkgnd(ui::WParam wParam, ui::LParam lParam);
+
+private:
+    void ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount);
+    int ReportDownloadFailure(const std::string& detail);
+    std::string ErrorMsg() const;
+
+public:
+    // Members in their fixed order.
+    gfx::Icon m_hIcon;
+    CSkinProgressCtrl m_progressFile;
+    CSkinProgressCtrl m_progressTotal;
+    CSkinStatic m_staticFile;
+    CSkinStatic m_staticSize;
+    CSkinButton m_btnCancel;
+    std::string m_strAppDir;
+    std::uint32_t m_nFileSize = 0;
+    std::uint32_t m_nTotalSize = 0;
+    std::unique_ptr<gfx::Dc> m_pMemDC;
+    gfx::Bitmap* m_pOldBitmap = nullptr;
+    std::unique_ptr<gfx::Bitmap> m_pMemBitmap;
+    gfx::Bitmap m_bmpBackground;
+    std::vector<std::unique_ptr<UpdateItem>> m_items;
+    std::thread m_hThread;
+    thread::Event m_hEvents[2];
+    std::mutex m_csQueue;
+    std::atomic<std::int32_t> m_nState{0};
+    std::atomic<std::int32_t> m_bAbort{0};
+    std::string m_strSiteUrl;
+    std::string m_strTempDir;
+    std::string m_strInstallDir;
+    std::unique_ptr<net::Session> m_pSession;
+    std::uint32_t m_nDownloaded = 0;
+
+private:
+    const AppContext& m_context;
+};

@@ -1,0 +1,175 @@
+// The download of one queued item into the download folder, with the window's
+// labels and bars kept current block by block.
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "platform/fs/File.h"
+#include "platform/fs/FileException.h"
+#include "platform/net/NetworkException.h"
+#include "platform/net/Session.h"
+#include "platform/text/Text.h"
+#include "platform/ui/Messages.h"
+#include "updater/CUpdateDlg.h"
+#include "updater/digest/FileDigest.h"
+#include "updater/ItemName.h"
+#include "updater/UpdaterTexts.h"
+
+namespace {
+
+constexpr unsigned kBlockSize = 8192;
+constexpr unsigned kMinimumBody = 22;
+constexpr unsigned kOpenContext = 1;
+constexpr unsigned kOpenFlags = 0x04000001;  // ascii transfer type, no cache write
+constexpr std::size_t kMaxPath = 260;
+
+// Any failure that is neither the network's nor a file's: a refused body, a digest
+// that does not match.
+struct DownloadRefused {};
+
+// Fills the buffer as far as the body allows: a block is whole unless the body ends.
+unsigned ReadBlock(net::HttpFile& file, unsigned char* buffer, unsigned size)
+{
+    unsigned total = 0;
+    while (total < size) {
+        const unsigned got = file.Read(buffer + total, size - total);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+bool IsErrorPage(const unsigned char* block, unsigned size)
+{
+    static const char html[] = "<html>";
+    static const char doctype[] = "<!DOCTYPE HTML PUBLIC";
+    auto startsWith = [&](const char* tag, std::size_t length) {
+        return size >= length && std::memcmp(block, tag, length) == 0;
+    };
+    return size < kMinimumBody || startsWith(html, sizeof html - 1) || startsWith(doctype, sizeof doctype - 1);
+}
+
+}  // namespace
+
+int CUpdateDlg::DownloadItem(UpdateItem* item)
+{
+    if (item == nullptr || m_pSession == nullptr)
+        return -1;
+
+    std::unique_ptr<net::HttpFile> httpFile;
+    fs::File localFile;
+    auto closeAll = [&] {
+        if (httpFile) {
+            httpFile->Close();
+            httpFile.reset();
+        }
+        localFile.Abort();
+    };
+    m_nState = kStateOpening;
+
+    try {
+        httpFile = m_pSession->OpenUrl(m_strSiteUrl + item->szName, kOpenContext, kOpenFlags);
+        const std::optional<std::uint32_t> announced = httpFile->ContentLength();
+        const std::uint32_t length = announced.value_or(0);
+
+        unsigned char buffer[kBlockSize];
+        unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
+        if (IsErrorPage(buffer, got))
+            throw DownloadRefused{};
+
+        m_nState = kStateFirstBlock;
+        ReportDownloadStatus(kStateFirstBlock, item->szName, length, 0);
+
+        const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
+        if (localPath.size() >= kMaxPath)
+            throw fs::FileException(fs::FileException::badPath, -1, localPath);
+        fs::FileException openError;
+        if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
+            throw openError;
+
+        localFile.Write(buffer, got);
+        std::uint32_t received = got;
+        std::uint32_t runCount = m_nDownloaded + received;
+        for (;;) {
+            m_nDownloaded = runCount;
+            if (!announced) {
+                // Without an announced length the file bar measures what has arrived.
+                m_nFileSize = received;
+                ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(received >> 10));
+            }
+            m_nState = kStateBlockWritten;
+            ReportDownloadStatus(kStateBlockWritten, item->szName, runCount, received);
+            if ((announced && received >= length) || m_bAbort)
+                break;
+            got = ReadBlock(*httpFile, buffer, kBlockSize);
+            if (got == 0)
+                break;
+            localFile.Write(buffer, got);
+            received += got;
+            runCount = m_nDownloaded + got;
+        }
+        closeAll();
+
+        if (m_bAbort) {
+            ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+            m_nState = kStateCancelled;
+            return 2;
+        }
+
+        std::string digest;
+        try {
+            digest = GetFileMD5(localPath);
+        } catch (const fs::FileException&) {
+            throw DownloadRefused{};
+        }
+        if (!text::EqualsNoCase(digest, item->strKey))
+            throw DownloadRefused{};
+
+        item->bDone = 1;
+        m_nState = kStateReceived;
+        m_nFileSize = 0;
+        return 0;
+    } catch (const net::NetworkException& e) {
+        closeAll();
+        return ReportDownloadFailure(e.GetErrorMessage());
+    } catch (const fs::FileException& e) {
+        closeAll();
+        return ReportDownloadFailure(e.GetErrorMessage());
+    } catch (...) {
+        closeAll();
+        return ReportDownloadFailure(text::Format(UpdaterTexts::DownloadFailedFormat().c_str(), item->szName));
+    }
+}
+
+int CUpdateDlg::ReportDownloadFailure(const std::string& detail)
+{
+    m_nState = kStateFailed;
+    // The platform's descriptions are cut where a 512-character buffer would cut them.
+    const std::string shownDetail = text::TruncateCp936(detail, 511);
+    const std::string message =
+        text::Format(UpdaterTexts::FailureFormat().c_str(), shownDetail.c_str(), ErrorMsg().c_str());
+    ui::MessageBox(m_hWnd, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
+    ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+    return 1;
+}
+
+std::string CUpdateDlg::ErrorMsg() const
+{
+    return m_context.GetProfileString("messages", "ErrorMsg", UpdaterTexts::DefaultErrorMsg());
+}
+
+void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount)
+{
+    if (code == kStateFirstBlock) {
+        m_nFileSize = runCount;
+        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nFileSize >> 10));
+        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
+    } else if (code == kStateBlockWritten) {
+        ui::SetWindowText(m_staticFile.m_hWnd, text::Format(UpdaterTexts::DownloadingFormat().c_str(), name));
+        ui::SetWindowText(m_staticSize.m_hWnd, text::Format(UpdaterTexts::SizeFormat().c_str(),
+                                                            int(m_nFileSize >> 10), int(fileCount >> 10)));
+        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, ui::WParam(fileCount >> 10), 0);
+        ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, ui::WParam(runCount >> 10), 0);
+    }
+}

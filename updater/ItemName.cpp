@@ -1,0 +1,62 @@
+#include "updater/ItemName.h"
+
+#include "platform/fs/Path.h"
+#include "platform/text/Text.h"
+#include "updater/UpdateItem.h"
+
+namespace ItemName {
+
+bool IsUnsafe(std::string_view name)
+{
+    if (name.empty() || fs::IsSeparator(name.front()) || name.find(':') != std::string_view::npos)
+        return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !fs::IsSeparator(name[end]))
+            ++end;
+        if (name.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool FitsQueueRecord(std::string_view name) { return name.size() < UpdateItem::kNameSize; }
+
+bool IsPackage(std::string_view name) { return text::EqualsNoCase(fs::FindExtension(name), ".zip"); }
+
+std::string VersionRecordBase(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
+
+std::string ToLocalPath(std::string_view name)
+{
+    std::string path(name);
+    for (char& c : path)
+        if (fs::IsSeparator(c))
+            c = fs::kSeparator;
+    return path;
+}
+
+std::optional<std::uint32_t> ParseSize(std::string_view text)
+{
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > UINT32_MAX)
+            return std::nullopt;
+    }
+    return std::uint32_t(value);
+}
+
+}  // namespace ItemName

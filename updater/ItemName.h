@@ -1,0 +1,30 @@
+#pragma once
+// Rules for the item names the manifest names: every path formed from a name must
+// stay inside the program folder and the download folder.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ItemName {
+
+// Empty, absolute (leading slash or backslash), with a colon, or with a ".." component
+// (between separators of either kind).
+bool IsUnsafe(std::string_view name);
+
+// A name fits the queue record when it has at most 31 characters.
+bool FitsQueueRecord(std::string_view name);
+
+// A package is an item whose extension is ".zip" in any letter case.
+bool IsPackage(std::string_view name);
+
+// The key under which the version record is looked up: the name up to its first ".".
+std::string VersionRecordBase(std::string_view name);
+
+// The name with backslashes turned into the native separator, for local paths.
+std::string ToLocalPath(std::string_view name);
+
+// Decimal unsigned 32-bit number with optional surrounding blanks; nullopt otherwise.
+std::optional<std::uint32_t> ParseSize(std::string_view text);
+
+}  // namespace ItemName

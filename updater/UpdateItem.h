@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// One entry of the download queue. The name fields are fixed-size because the
+// queue record has a fixed layout: at most 31 characters and a terminator.
+struct UpdateItem {
+    static constexpr std::size_t kNameSize = 32;
+
+    std::int32_t nIndex = 0;
+    std::int32_t bDone = 0;
+    char szName[kNameSize] = {};
+    char szLocalName[kNameSize] = {};
+    std::string strKey;
+};
