@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/net/Session.h"
+#include "platform/net/HttpGet.h"
+#include "platform/net/SessionOptions.h"
 
 // What the application object hands its window: where the program lives, its
 // settings file, and how its HTTP session is set up.
@@ -17,6 +18,8 @@ public:
     std::string GetProfileString(const char* section, const char* key, const std::string& defaultValue) const;
 
     net::SessionOptions sessionOptions;
+    // Time-outs of the manifest request: resolve, connect, send, receive.
+    net::Timeouts manifestTimeouts{5000, 5000, 15000, 15000};
 
 private:
     std::string m_exePath;

@@ -10,6 +10,8 @@
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/ui/Messages.h"
 #include "updater/UpdaterTexts.h"
+#include "updater/ui/TransparentChildren.h"
+#include "updater/ui/UpdaterTemplates.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ void TellLobby(const ipc::WindowInfo& lobby, bool runFollows)
 
 }  // namespace
 
-CUpdateDlg::CUpdateDlg(const AppContext& context, ui::Window* pParent)
-    : ui::Dialog(IDD, pParent), m_context(context)
+CUpdateDlg::CUpdateDlg(const AppContext& context)
+    : m_context(context)
 {
     if (auto icon = gfx::LoadIconResource(kIconResource))
         m_hIcon = std::move(*icon);
@@ -86,10 +88,10 @@ bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* l
 
 void CUpdateDlg::DoDataExchange()
 {
-    m_progressFile.SubclassDlgItem(1000, this);
-    m_progressTotal.SubclassDlgItem(1003, this);
-    m_staticFile.SubclassDlgItem(1001, this);
-    m_staticSize.SubclassDlgItem(1004, this);
+    m_progressFile.SubclassDlgItem(IDC_PROGRESS_FILE, this);
+    m_progressTotal.SubclassDlgItem(IDC_PROGRESS_TOTAL, this);
+    m_staticFile.SubclassDlgItem(IDC_STATIC_FILE, this);
+    m_staticSize.SubclassDlgItem(IDC_STATIC_SIZE, this);
     m_btnCancel.SubclassDlgItem(ui::IDCANCEL, this);
 }
 
@@ -174,7 +176,7 @@ ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui:
     case ui::WM_CLOSE:
         OnClose();
         return 0;
-    case ui::WM_DRAWCHILDBKGND:
+    case WM_DRAWCHILDBKGND:
         return OnDrawChildBkgnd(wParam, lParam);
     case ui::WM_COMMAND:
         if ((wParam & 0xFFFF) == ui::IDCANCEL && ((wParam >> 16) & 0xFFFF) == 0) {

@@ -20,10 +20,11 @@
 #include "updater/ui/CSkinButton.h"
 #include "updater/ui/CSkinProgressCtrl.h"
 #include "updater/ui/CSkinStatic.h"
+#include "updater/ui/UpdaterTemplates.h"
 
 class CUpdateDlg : public ui::Dialog {
 public:
-    enum { IDD = 102 };
+    enum { IDD = IDD_UPDATE_DIALOG };
 
     // Values of m_nState.
     enum RunState : std::int32_t {
@@ -36,7 +37,7 @@ public:
         kStateFailed = 32
     };
 
-    explicit CUpdateDlg(const AppContext& context, ui::Window* pParent = nullptr);
+    explicit CUpdateDlg(const AppContext& context);
     ~CUpdateDlg() override;
 
     // Queue (the manifest check is its only caller).

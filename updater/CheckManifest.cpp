@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr net::Timeouts kManifestTimeouts{5000, 5000, 15000, 15000};
 constexpr const char* kItemPath = "/manifest/velmora/item";
 // The version record's value is read into 33 characters: at most 32 take part.
 constexpr std::size_t kRecordedKeyLength = 32;
@@ -53,7 +52,7 @@ ManifestItem ReadItem(const xml::Node& node)
 int CUpdateDlg::CheckManifest(const std::string& url)
 {
     try {
-        const net::HttpResponse response = net::HttpGet(url, kManifestTimeouts);
+        const net::HttpResponse response = net::HttpGet(url, m_context.manifestTimeouts);
         if (response.status != 200)
             return -1;
         const auto document = xml::Document::Parse(response.body);

@@ -18,10 +18,15 @@ constexpr size_t kShortTextLimit = sizeof(CompanionRecord::ShortText);
 
 // Grows a list's array ahead of an insertion so the insertion itself cannot fail halfway.
 template <class List>
-void EnsureRoomForOne(List& list) {
-    if (list.size() == list.capacity()) {
-        list.reserve(std::max<size_t>(16, list.capacity() * 2));
+void EnsureRoomFor(List& list, size_t more) {
+    if (list.capacity() - list.size() < more) {
+        list.reserve(std::max({size_t{16}, list.capacity() * 2, list.size() + more}));
     }
+}
+
+template <class List>
+void EnsureRoomForOne(List& list) {
+    EnsureRoomFor(list, 1);
 }
 
 // Copies at most limit - 1 bytes and a terminator, byte for byte like the host's own
@@ -236,7 +241,7 @@ bool CCompanionManager::LoadFrom(fs::File& file) {
 }
 
 void CCompanionManager::RetireLiveRecords() {
-    m_free.reserve(m_free.size() + m_live.size());
+    EnsureRoomFor(m_free, m_live.size());
     for (RecordPtr& record : m_live) {
         std::memset(record.get(), 0, sizeof(CompanionRecord));
         m_free.push_back(std::move(record));

@@ -1,4 +1,5 @@
-// The library's one export.
+// The library's one export. Loading and unloading need no registration on this platform:
+// the library keeps no state of its own outside the objects it hands out.
 #include "ComponentApi/Factories.h"
 #include "components/common/CreateComponent.h"
 #include "components/companion/CCompanionManager.h"

@@ -23,7 +23,10 @@ public:
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 
     void Offer(const gfx::Bitmap& picture, Clock::time_point now = Clock::now());
+    // Writes a held-back picture once the interval has passed.
+    void Tick(Clock::time_point now = Clock::now());
     void Flush();
+    bool HasPending() const { return m_pending.has_value(); }
     int SavedCount() const { return m_saved; }
     std::string FramePath(int number) const;
 

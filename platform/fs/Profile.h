@@ -7,7 +7,7 @@
 //  - a line "key" without '=' is not a key; lines may end with "\r\n";
 //  - the first section of a name and the first key of a name inside it win.
 // On write every other line (comments, blank lines, other sections) is kept byte for byte; the
-// key's line is replaced in place or a new line is appended at the end of the section's block;
+// key's line is replaced in place or a new line is added after the section's last key;
 // the section (and the file) are created when missing. The new file is written to a temporary
 // file in the same folder and renamed over the old one, so a crash never leaves half a file.
 #include <string>

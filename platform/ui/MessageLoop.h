@@ -4,6 +4,8 @@
 // shown top-level windows are presented, then input from the display is fed in.
 #include <cstdint>
 
+#include "platform/ui/Types.h"
+
 namespace ui {
 
 // Runs until PostQuitMessage; returns its exit code.
@@ -17,13 +19,26 @@ bool PumpPendingMessages();
 // thread, display input), then handles everything pending. False once quit was seen.
 bool PumpMessagesOnce();
 
+// One step of a modal loop: like PumpMessagesOnce, but a quit message seen here is
+// put back for the outer loop. False once quit was seen.
+bool PumpModalStep();
+
 // A modal loop that pumps until `done` becomes true (checked after every step) or the
-// quit message is seen; the quit message is put back for the outer loop.
+// quit message is seen.
 template <typename Done>
 void RunModalLoop(Done done) {
     while (!done()) {
-        if (!PumpMessagesOnce()) return;
+        if (!PumpModalStep()) return;
     }
 }
+
+}  // namespace ui
+
+namespace ui {
+
+// The calling thread's main window: its destruction posts the quit message. The
+// first dialog a thread creates becomes its main window unless one is set.
+void SetMainWindow(Hwnd hwnd);
+Hwnd GetMainWindow();
 
 }  // namespace ui

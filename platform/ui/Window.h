@@ -7,6 +7,7 @@
 // existing one (SubclassDlgItem / SubclassWindow). When the window is destroyed the
 // object is let go (m_hWnd becomes 0). Destroying the object first unbinds it and,
 // for a window it created itself, destroys the window.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,7 +84,9 @@ public:
         return ui::MessageBox(m_hWnd, textCp936, captionCp936, type);
     }
 
-    Hwnd m_hWnd = 0;
+    // Atomic because other threads read it (e.g. a worker changing a label's text)
+    // while the window's thread may let the object go.
+    std::atomic<Hwnd> m_hWnd{0};
 
 protected:
     // For objects that create their window themselves: destroyed with the object.

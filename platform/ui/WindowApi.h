@@ -93,7 +93,8 @@ bool DestroyWindow(Hwnd hwnd);
 // or 0 when the owner is destroyed first.
 int MessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type);
 
-// Dialog units of the 12-pixel dialog font to pixels (6 x 12 pixels per 4 x 8 units).
+// Dialog units of the 12-pixel dialog font to pixels (6 x 12 pixels per 4 x 8 units);
+// the position and the size are each rounded on their own.
 gfx::Rect MapDialogRect(const gfx::Rect& dialogUnits);
 
 }  // namespace ui

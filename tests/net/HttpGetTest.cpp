@@ -14,10 +14,16 @@ constexpr net::Timeouts generous{5000, 5000, 15000, 15000};
 
 struct StatusCase
 {
+    const char* name;
     const char* path;
     long status;
     const char* body;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
 
 class HttpGetStatus : public ::testing::TestWithParam<StatusCase>
 {
@@ -34,11 +40,12 @@ TEST_P(HttpGetStatus, GivesStatusAndBodyOfAnyAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HttpGetStatus,
-                         ::testing::Values(StatusCase{"/ok", 200, "hello"},
-                                           StatusCase{"/status/404", 404, "status 404"},
-                                           StatusCase{"/status/500", 500, "status 500"},
-                                           StatusCase{"/redirect?to=/ok", 200, "hello"},
-                                           StatusCase{"/echo/a b", 200, "/echo/a b"}));
+                         ::testing::Values(StatusCase{"Ok", "/ok", 200, "hello"},
+                                           StatusCase{"NotFound", "/status/404", 404, "status 404"},
+                                           StatusCase{"ServerError", "/status/500", 500, "status 500"},
+                                           StatusCase{"Redirect", "/redirect?to=/ok", 200, "hello"},
+                                           StatusCase{"BlankInName", "/echo/a b", 200, "/echo/a b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
 {

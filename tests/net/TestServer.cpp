@@ -33,6 +33,9 @@ TestServer::TestServer()
         throw std::runtime_error("test server: no port");
     // The socket already listens, so requests queue up even before the accept loop runs.
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() only takes effect once the loop runs.
+    while (!m_server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer()

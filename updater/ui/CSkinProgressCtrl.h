@@ -26,6 +26,3 @@ public:
     gfx::Bitmap m_bmpFill;
     gfx::Bitmap m_bmpTrack;
 };
-
-// (a * b) / c with a 64-bit product, rounded to nearest, halves away from zero; -1 when c is 0.
-int MulDiv(int a, int b, int c);

@@ -121,6 +121,14 @@ int CheckRegularFile(int fd) {
     return 0;
 }
 
+bool FolderExists(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 File::File(const std::string& path, unsigned flags) {
@@ -146,7 +154,11 @@ File& File::operator=(File&& other) noexcept {
 bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     CloseQuietly();
     auto fail = [&](int err) {
-        if (error) *error = FileException::FromErrno(err, path);
+        if (error) {
+            *error = FileException::FromErrno(err, path);
+            // A missing folder on the way is a bad path, not a missing file.
+            if (err == ENOENT && !FolderExists(path)) error->m_cause = FileException::badPath;
+        }
         return false;
     };
     ShareRequest request;

@@ -181,9 +181,12 @@ std::string BuildUpdatedContent(std::string_view content, const std::string& sec
     } else if (auto at = FindKey(lines, *span, key)) {
         out[*at].text = keyLine;
     } else {
-        // New keys follow the section's last non-blank line, keeping blank lines before the next section.
-        std::size_t insertAt = span->end;
-        while (insertAt > span->header + 1 && Trim(lines[insertAt - 1].text).empty()) --insertAt;
+        // A new key follows the section's last key, so blank lines and a comment that introduce
+        // the next section stay with it.
+        std::size_t insertAt = span->header + 1;
+        for (std::size_t i = span->header + 1; i < span->end; ++i) {
+            if (KeyValue(lines[i].text)) insertAt = i + 1;
+        }
         InsertLines(out, insertAt, {keyLine}, eol);
     }
     for (const OutLine& line : out) result += line.text + line.end;

@@ -1,0 +1,138 @@
+#include "platform/fs/Folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace fs {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The components of a name relative to a folder. False for an absolute name or one that climbs
+// out with "..": such names are refused, not cleaned up.
+bool SplitRelative(std::string_view relative, std::vector<std::string>& parts) {
+    if (!relative.empty() && IsSeparator(relative.front())) return false;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = start;
+        while (end < relative.size() && !IsSeparator(relative[end])) ++end;
+        const std::string_view part = relative.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    return true;
+}
+
+// A descriptor closed on every way out.
+class Descriptor {
+public:
+    Descriptor() = default;
+    ~Descriptor() { Reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void Reset(int fd) {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The sub-folder name of dir, only if it is a real folder (a link there makes this fail).
+int OpenSubfolder(int dir, const std::string& name) {
+    return ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Walks down the given components from dir, creating missing levels when mode is given.
+// Returns the descriptor of the last level (held by holder unless it is dir itself), or -1.
+int WalkDown(int dir, const std::vector<std::string>& parts, size_t count, const unsigned* createMode,
+             Descriptor& holder) {
+    for (size_t i = 0; i < count; ++i) {
+        int next = OpenSubfolder(dir, parts[i]);
+        if (next < 0 && errno == ENOENT && createMode) {
+            if (::mkdirat(dir, parts[i].c_str(), *createMode) != 0 && errno != EEXIST) return -1;
+            next = OpenSubfolder(dir, parts[i]);
+        }
+        if (next < 0) return -1;
+        holder.Reset(next);
+        dir = next;
+    }
+    return dir;
+}
+
+}  // namespace
+
+Folder Folder::Current() { return Folder(AT_FDCWD, false); }
+
+std::optional<Folder> Folder::Open(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return Folder(fd, true);
+}
+
+Folder::~Folder() {
+    if (m_owned && m_fd >= 0) ::close(m_fd);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_owned(std::exchange(other.m_owned, false)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (m_owned && m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_owned = std::exchange(other.m_owned, false);
+    }
+    return *this;
+}
+
+bool Folder::CreateSubfolders(std::string_view relative, unsigned mode) const {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts)) {
+        errno = EACCES;
+        return false;
+    }
+    Descriptor holder;
+    return WalkDown(m_fd, parts, parts.size(), &mode, holder) != -1;
+}
+
+OutputFile Folder::CreateFile(std::string_view relative, unsigned mode) const {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts)) {
+        errno = EACCES;
+        return OutputFile();
+    }
+    if (parts.empty() || IsSeparator(relative.back())) {  // names a folder, not a file
+        errno = EISDIR;
+        return OutputFile();
+    }
+    Descriptor holder;
+    const int dir = WalkDown(m_fd, parts, parts.size() - 1, nullptr, holder);
+    if (dir == -1) return OutputFile();
+    const char* leaf = parts.back().c_str();
+    // A new file instead of the old one: writing through an existing name could follow a link or
+    // change a file hard-linked from elsewhere. A folder there stays and makes the create fail.
+    ::unlinkat(dir, leaf, 0);
+    const int fd = ::openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return OutputFile();
+    OutputFile file(fd);
+    if (::fchmod(fd, mode & 0777) != 0) return OutputFile();
+    return file;
+}
+
+}  // namespace fs

@@ -1,0 +1,133 @@
+#pragma once
+// Internal to the window system: the record behind every handle and the message
+// queue of every UI thread. A window's record is touched only on its own thread;
+// the registry map and the queues' cross-thread parts are guarded by mutexes.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Icon.h"
+#include "platform/gfx/Types.h"
+#include "platform/ui/Types.h"
+
+namespace ui {
+
+class Window;
+class TopLevelPublication;
+
+enum class ClassKind { plain, dialog, button, staticText, progress, messageBox };
+
+// A message sent from another thread: runs `work` on the window's thread.
+struct SentItem {
+    Hwnd hwnd = 0;
+    std::function<LResult()> work;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    LResult result = 0;
+
+    void Finish(LResult value);
+};
+
+struct PostedMessage {
+    Hwnd hwnd = 0;
+    uint32_t msg = 0;
+    WParam wParam = 0;
+    LParam lParam = 0;
+};
+
+struct ThreadQueue {
+    std::thread::id owner;
+
+    // Guarded by mutex: filled by any thread.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<PostedMessage> posted;
+    std::deque<std::shared_ptr<SentItem>> sent;
+    bool usesDisplay = false;   // waits on the display, so senders wake it there
+    bool dead = false;          // the thread has ended
+
+    // Owner thread only.
+    bool quit = false;
+    int quitCode = 0;
+    Hwnd mainWindow = 0;
+    std::set<Hwnd> paintPending;
+    std::set<Hwnd> topLevels;
+    Hwnd capture = 0;
+};
+
+struct WindowData {
+    Hwnd hwnd = 0;
+    std::shared_ptr<ThreadQueue> queue;   // immutable after creation
+    std::string className;
+    ClassKind kind = ClassKind::plain;
+    std::string text;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    int id = 0;
+    Hwnd parent = 0;
+    Hwnd owner = 0;
+    std::vector<Hwnd> children;           // Z order, topmost first
+    gfx::Rect windowRect{};               // parent's client coordinates (screen for top-level)
+    gfx::Rect clientRect{};               // same coordinates as windowRect
+    bool iconic = false;
+    bool destroying = false;
+    const gfx::Font* font = nullptr;
+    std::unique_ptr<gfx::Font> ownFont;   // a dialog's template font
+    std::map<std::string, uintptr_t> props;
+    Window* object = nullptr;
+
+    // Painting.
+    gfx::Bitmap surface;                  // window-rectangle size
+    std::optional<gfx::Rect> update;      // client coordinates
+    bool eraseNeeded = false;
+    bool ncPaintNeeded = false;
+    std::optional<gfx::Rect> painting;    // the area of the WM_PAINT being handled
+    bool paintingErase = false;
+
+    // Top-level.
+    bool frameDirty = false;
+    uint64_t framesPresented = 0;
+    bool displayOpen = false;
+    std::unique_ptr<TopLevelPublication> publication;
+    gfx::Icon iconBig, iconSmall;
+    LParam iconBigHandle = 0, iconSmallHandle = 0;
+    Hwnd hover = 0;                       // child under the mouse
+    bool lButtonDown = false;
+
+    // Mouse-leave tracking.
+    bool leaveTracked = false;
+    int leaveRequests = 0;
+
+    // Controls.
+    int32_t pbLow = 0, pbHigh = 100, pbPos = 0, pbStep = 10;
+    bool pushed = false;
+
+    // Dialogs and message boxes.
+    bool modalDone = false;
+    int modalResult = 0;
+    int defaultId = 1;
+    std::string bodyText;                 // a message box's text
+
+    gfx::Point ClientOffset() const {
+        return {clientRect.left - windowRect.left, clientRect.top - windowRect.top};
+    }
+    int ClientWidth() const { return clientRect.Width(); }
+    int ClientHeight() const { return clientRect.Height(); }
+    bool IsVisibleSelf() const;
+    bool IsEnabledSelf() const;
+    bool IsTopLevel() const { return parent == 0; }
+};
+
+}  // namespace ui

@@ -1,0 +1,239 @@
+#include "platform/ui/WindowManager.h"
+
+#include <unordered_map>
+
+#include "platform/ui/DisplayBridge.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+// The one registry of the process: handles are never reused.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<Hwnd, std::shared_ptr<WindowData>> windows;
+    Hwnd nextHandle = 0x100;   // above HWND_TOP / HWND_BOTTOM
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;   // outlives every thread's teardown
+    return *registry;
+}
+
+// Ends the thread's queue when the thread ends: sends still waiting get 0.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder() {
+        if (!queue) return;
+        std::deque<std::shared_ptr<SentItem>> pending;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->dead = true;
+            pending.swap(queue->sent);
+            queue->posted.clear();
+        }
+        for (auto& item : pending) item->Finish(0);
+    }
+};
+
+thread_local QueueHolder t_queue;
+
+}  // namespace
+
+void SentItem::Finish(LResult value) {
+    {
+        std::lock_guard lock(mutex);
+        result = value;
+        finished = true;
+    }
+    done.notify_all();
+}
+
+std::shared_ptr<ThreadQueue> WindowManager::CurrentQueue() {
+    if (!t_queue.queue) {
+        t_queue.queue = std::make_shared<ThreadQueue>();
+        t_queue.queue->owner = std::this_thread::get_id();
+    }
+    return t_queue.queue;
+}
+
+std::shared_ptr<WindowData> WindowManager::Find(Hwnd hwnd) {
+    if (hwnd == 0) return nullptr;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.windows.find(hwnd);
+    return it == registry.windows.end() ? nullptr : it->second;
+}
+
+WindowData* WindowManager::Local(Hwnd hwnd) {
+    auto data = Find(hwnd);
+    if (!data || !IsCurrentThread(*data)) return nullptr;
+    return data.get();   // the registry keeps it alive while registered
+}
+
+Hwnd WindowManager::Register(std::shared_ptr<WindowData> data) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    Hwnd hwnd = registry.nextHandle++;
+    data->hwnd = hwnd;
+    registry.windows.emplace(hwnd, std::move(data));
+    return hwnd;
+}
+
+void WindowManager::Unregister(Hwnd hwnd) {
+    std::shared_ptr<WindowData> data;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.windows.find(hwnd);
+        if (it == registry.windows.end()) return;
+        data = it->second;
+        registry.windows.erase(it);
+    }
+    std::vector<std::shared_ptr<SentItem>> abandoned;
+    {
+        ThreadQueue& queue = *data->queue;
+        std::lock_guard lock(queue.mutex);
+        for (auto it = queue.sent.begin(); it != queue.sent.end();) {
+            if ((*it)->hwnd == hwnd) {
+                abandoned.push_back(*it);
+                it = queue.sent.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::erase_if(queue.posted, [hwnd](const PostedMessage& m) { return m.hwnd == hwnd; });
+    }
+    for (auto& item : abandoned) item->Finish(0);
+}
+
+void WindowManager::WakeQueue(ThreadQueue& queue) {
+    queue.arrived.notify_all();
+}
+
+LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult()>& work) {
+    std::shared_ptr<ThreadQueue> queue;
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = hwnd;
+    item->work = work;
+    bool wakeDisplay = false;
+    {
+        // The registry lock is held while queueing so that the window cannot be
+        // unregistered between the check and the queueing (Unregister then fails it).
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.windows.find(hwnd);
+        if (it == registry.windows.end()) return 0;
+        queue = it->second->queue;
+        if (queue->owner == std::this_thread::get_id()) {
+            // Same thread: no queueing (callers normally check this first).
+            item.reset();
+        } else {
+            std::lock_guard queueLock(queue->mutex);
+            if (queue->dead) return 0;
+            queue->sent.push_back(item);
+            wakeDisplay = queue->usesDisplay;
+        }
+    }
+    if (!item) return work();
+    queue->arrived.notify_all();
+    if (wakeDisplay) WakeDisplayFromAnyThread();
+    std::unique_lock lock(item->mutex);
+    item->done.wait(lock, [&] { return item->finished; });
+    return item->result;
+}
+
+bool WindowManager::Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
+    std::shared_ptr<ThreadQueue> queue;
+    bool wakeDisplay = false;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.windows.find(hwnd);
+        if (it == registry.windows.end()) return false;
+        queue = it->second->queue;
+        std::lock_guard queueLock(queue->mutex);
+        if (queue->dead) return false;
+        queue->posted.push_back({hwnd, msg, wParam, lParam});
+        wakeDisplay = queue->usesDisplay;
+    }
+    queue->arrived.notify_all();
+    if (wakeDisplay) WakeDisplayFromAnyThread();
+    return true;
+}
+
+bool WindowManager::RunOneSent(ThreadQueue& queue) {
+    std::shared_ptr<SentItem> item;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.sent.empty()) return false;
+        item = queue.sent.front();
+        queue.sent.pop_front();
+    }
+    item->Finish(item->work());
+    return true;
+}
+
+std::optional<PostedMessage> WindowManager::PopPosted(ThreadQueue& queue) {
+    std::lock_guard lock(queue.mutex);
+    if (queue.posted.empty()) return std::nullopt;
+    PostedMessage m = queue.posted.front();
+    queue.posted.pop_front();
+    return m;
+}
+
+bool WindowManager::HasQueued(ThreadQueue& queue) {
+    std::lock_guard lock(queue.mutex);
+    return !queue.posted.empty() || !queue.sent.empty();
+}
+
+LResult WindowManager::Dispatch(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
+    auto data = Find(hwnd);
+    if (!data || !IsCurrentThread(*data)) return 0;
+    Window* object = data->object;
+    if (!object) return ClassProc(*data, msg, wParam, lParam);
+    // Default() needs the message being handled; nested messages keep their own.
+    uint32_t savedMsg = object->m_curMsg;
+    WParam savedW = object->m_curWParam;
+    LParam savedL = object->m_curLParam;
+    object->m_curMsg = msg;
+    object->m_curWParam = wParam;
+    object->m_curLParam = lParam;
+    LResult result = object->WindowProc(msg, wParam, lParam);
+    if (data->object == object) {
+        object->m_curMsg = savedMsg;
+        object->m_curWParam = savedW;
+        object->m_curLParam = savedL;
+    }
+    return result;
+}
+
+void WindowManager::Bind(WindowData& data, Window* object) {
+    data.object = object;
+    object->m_hWnd = data.hwnd;
+}
+
+void WindowManager::Unbind(WindowData& data) {
+    if (!data.object) return;
+    data.object->m_hWnd = 0;
+    data.object->m_ownsWindow = false;
+    data.object = nullptr;
+}
+
+Window* WindowManager::BoundObject(Hwnd hwnd) {
+    WindowData* data = Local(hwnd);
+    return data ? data->object : nullptr;
+}
+
+std::vector<Hwnd> WindowManager::WindowsOfThread(const ThreadQueue& queue) {
+    std::vector<Hwnd> result;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto& [hwnd, data] : registry.windows) {
+        if (data->queue.get() == &queue) result.push_back(hwnd);
+    }
+    return result;
+}
+
+}  // namespace ui

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/display/Display.h"
+#include "platform/gfx/ImageCodec.h"
+#include "tests/display/TempFolder.h"
+
+namespace {
+
+// The display is set up once per process, so the environment is fixed for the whole suite.
+class DisplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        frames = new TempFolder;
+        setenv("QUILLARN_HEADLESS", "1", 1);
+        setenv("QUILLARN_FRAME_DIR", frames->Path().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        display::Shutdown();
+        delete frames;
+        frames = nullptr;
+    }
+    void TearDown() override {
+        for (display::WindowId id : {1u, 2u}) display::Close(id);
+    }
+    static std::string FramePath(int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.bmp", n);
+        return frames->Path() + name;
+    }
+    static std::optional<gfx::Bitmap> ReadFrame(int n) {
+        std::ifstream file(FramePath(n), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return gfx::ReadBmp(bytes);
+    }
+    static TempFolder* frames;
+};
+TempFolder* DisplayTest::frames = nullptr;
+
+gfx::Bitmap Scene(int w, int h) {
+    gfx::Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, gfx::Rgb(uint8_t(x), uint8_t(y), uint8_t(x + y)));
+    return b;
+}
+
+TEST_F(DisplayTest, RunsHeadlessAndOpensHiddenCentredWindows) {
+    ASSERT_TRUE(display::Open(1, 368, 100, "\xE8\x87\xAA\xE5\x8A\xA8\xE6\x9B\xB4\xE6\x96\xB0", nullptr));   // 自动更新
+    EXPECT_TRUE(display::IsHeadless());
+    EXPECT_TRUE(display::IsOpen(1));
+    EXPECT_FALSE(display::IsShown(1));
+    EXPECT_FALSE(display::Open(1, 10, 10, "again", nullptr));
+    EXPECT_FALSE(display::Open(0, 10, 10, "no id", nullptr));
+    const gfx::Rect bounds = display::GetBounds(1);
+    const gfx::Rect screen = display::GetWorkArea();
+    EXPECT_EQ(bounds.Width(), 368);
+    EXPECT_EQ(bounds.Height(), 100);
+    EXPECT_LE(std::abs((bounds.left + bounds.right) - (screen.left + screen.right)), 1);
+    display::Show(1);
+    EXPECT_TRUE(display::IsShown(1));
+    display::Hide(1);
+    EXPECT_FALSE(display::IsShown(1));
+}
+
+TEST_F(DisplayTest, ResizingKeepsTheTopLeftCorner) {
+    ASSERT_TRUE(display::Open(1, 366, 99, "t", nullptr));
+    const gfx::Rect before = display::GetBounds(1);
+    display::SetSize(1, 368, 100);
+    const gfx::Rect after = display::GetBounds(1);
+    EXPECT_EQ(after, (gfx::Rect{before.left, before.top, before.left + 368, before.top + 100}));
+}
+
+TEST_F(DisplayTest, PresentedFrameIsSavedAsTheSurface) {
+    gfx::Icon icon;
+    gfx::IconImage image;
+    image.color = gfx::Bitmap(16, 16, gfx::Rgb(0, 0, 255));
+    image.alpha.assign(256, 255);
+    icon.AddImage(image);
+    ASSERT_TRUE(display::Open(2, 40, 30, "frames", &icon));
+    display::Show(2);
+    const gfx::Bitmap scene = Scene(40, 30);
+    display::Present(2, scene);
+    display::Close(2);   // writes any frame still held back
+    auto saved = ReadFrame(1);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, scene);
+}
+
+TEST_F(DisplayTest, WakeYieldsOneWakeEvent) {
+    std::vector<display::Event> events;
+    display::PollEvents(events);   // drain whatever the windows produced
+    display::Wake();
+    display::Wake();
+    EXPECT_TRUE(display::WaitEvent(1000));
+    events.clear();
+    display::PollEvents(events);
+    int wakes = 0;
+    for (const auto& e : events) wakes += e.kind == display::EventKind::wake;
+    EXPECT_EQ(wakes, 1);
+}
+
+TEST_F(DisplayTest, CallsOnUnknownWindowsDoNothing) {
+    display::Present(7, Scene(4, 4));
+    display::Show(7);
+    display::SetTitle(7, "x");
+    EXPECT_FALSE(display::IsShown(7));
+    EXPECT_EQ(display::GetBounds(7), gfx::Rect{});
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "platform/fs/Profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "TempFolder.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_temp.Valid()); }
+    std::string Ini() const { return m_temp / "settings.ini"; }
+    fstest::TempFolder m_temp;
+};
+
+const char kSample[] =
+    "; written by hand\n"
+    "[Download]\n"
+    "site1 = http://127.0.0.1:8080/update   \n"
+    "Quoted=\"  spaced value  \"\n"
+    "Single='single'\n"
+    "Mismatch=\"half\n"
+    "Empty=\n"
+    "  Indented\t=\tyes  \n"
+    "NoEquals\n"
+    "dup=first\n"
+    "dup=second\n"
+    "\n"
+    "[  Spaced Section  ]\n"
+    "k=v\n"
+    "[download]\n"
+    "site1=from-the-second-section\n"
+    "[Version]\r\n"
+    "pkg=abc\r\n"
+    "[messages]\n"
+    "ErrorMsg=\xC7\xEB\xB5\xBD\n";
+
+TEST_F(ProfileTest, ReadsWithTheReferenceRules) {
+    fstest::WriteText(Ini(), kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        const char* expected;
+    } cases[] = {
+        {"Download", "site1", "", "http://127.0.0.1:8080/update"},
+        {"DOWNLOAD", "SITE1", "", "http://127.0.0.1:8080/update"},  // names ignore case; first section wins
+        {"Download", "Quoted", "", "  spaced value  "},             // quotes dropped, inside kept
+        {"Download", "Single", "", "single"},
+        {"Download", "Mismatch", "", "\"half"},                     // unmatched quote stays
+        {"Download", "Empty", "dflt", ""},                          // present but empty is not missing
+        {"Download", "Indented", "", "yes"},
+        {"Download", "NoEquals", "dflt", "dflt"},
+        {"Download", "dup", "", "first"},
+        {"Spaced Section", "k", "", "v"},
+        {"Version", "PKG", "", "abc"},                              // \r\n line ends
+        {"messages", "ErrorMsg", "", "\xC7\xEB\xB5\xBD"},            // bytes passed through
+        {"Download", "missing", "fallback", "fallback"},
+        {"Missing", "site1", "fallback  ", "fallback"},             // default loses trailing blanks
+        {"written by hand", "x", "d", "d"},                         // a comment is not a section
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(fs::GetPrivateProfileString(c.section, c.key, c.defaultValue, Ini()), c.expected);
+    }
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefault) {
+    EXPECT_EQ(fs::GetPrivateProfileString("Setup", "TempDir", "def", m_temp / "none.ini"), "def");
+    EXPECT_EQ(fs::GetPrivateProfileString("Setup", "TempDir", "def", m_temp.Path()), "def");  // a folder
+}
+
+TEST_F(ProfileTest, ReadsIntegers) {
+    fstest::WriteText(Ini(), "[n]\na= 42\nb=-7x\nc=abc\n");
+    EXPECT_EQ(fs::GetPrivateProfileInt("n", "a", 0, Ini()), 42);
+    EXPECT_EQ(fs::GetPrivateProfileInt("n", "b", 0, Ini()), -7);
+    EXPECT_EQ(fs::GetPrivateProfileInt("n", "c", 5, Ini()), 5);
+    EXPECT_EQ(fs::GetPrivateProfileInt("n", "d", 9, Ini()), 9);
+}
+
+TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {"new file", "", "Version", "pkg", "0123", "[Version]\r\npkg=0123\r\n"},
+        {"replace in place", "; c\n[Version]\nA=1\nPKG = old\nB=2\n", "version", "pkg", "new",
+         "; c\n[Version]\nA=1\npkg=new\nB=2\n"},
+        {"append to section before blank lines", "[Version]\na=1\n\n; next\n[Other]\nx=y\n", "Version", "b", "2",
+         "[Version]\na=1\nb=2\n\n; next\n[Other]\nx=y\n"},
+        {"new section at the end", "[Other]\nx=y\n", "Version", "pkg", "v", "[Other]\nx=y\n[Version]\npkg=v\n"},
+        {"no final line end", "[Other]\nx=y", "Version", "pkg", "v", "[Other]\nx=y\n[Version]\npkg=v\n"},
+        {"crlf file stays crlf", "[Version]\r\na=1\r\n", "Version", "b", "2", "[Version]\r\na=1\r\nb=2\r\n"},
+        {"first of duplicate sections", "[V]\na=1\n[v]\na=2\n", "V", "a", "3", "[V]\na=3\n[v]\na=2\n"},
+        {"replace last line without end", "[V]\na=1", "V", "a", "2", "[V]\na=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before.empty()) {
+            fs::DeleteFile(Ini());
+        } else {
+            fstest::WriteText(Ini(), c.before);
+        }
+        ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+        EXPECT_EQ(fstest::ReadText(Ini()), c.after);
+    }
+}
+
+TEST_F(ProfileTest, WrittenValuesReadBack) {
+    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "base", "d41d8cd98f00b204e9800998ecf8427e", Ini()));
+    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "quoted", "\"x y\"", Ini()));
+    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "base", "0123456789abcdef0123456789abcdef", Ini()));
+    EXPECT_EQ(fs::GetPrivateProfileString("version", "BASE", "", Ini()), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(fs::GetPrivateProfileString("Version", "quoted", "", Ini()), "x y");
+}
+
+TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
+    const std::string before = "[A]\nk=v\n";
+    fstest::WriteText(Ini(), before);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {{"", "k", "v"},      {"A", "", "v"},         {"A", "k=x", "v"}, {"A\n[B]", "k", "v"},
+                 {"A]", "k", "v"},    {"A", "k", "v\nx=y"},   {"A", "k\r", "v"}, {"A", ";k", "v"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
+        EXPECT_FALSE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+    }
+    EXPECT_EQ(fstest::ReadText(Ini()), before);
+}
+
+TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
+    EXPECT_FALSE(fs::WritePrivateProfileString("A", "k", "v", m_temp / "missing/settings.ini"));
+    fstest::WriteText(Ini(), "[A]\n");
+    ASSERT_EQ(chmod(Ini().c_str(), 0640), 0);
+    ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "v", Ini()));
+    struct stat st {};
+    ASSERT_EQ(stat(Ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permission bits
+    EXPECT_EQ(fs::ListDirectory(m_temp.Path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(ProfileTest, WriteGoesThroughASymbolicLink) {
+    fstest::WriteText(m_temp / "real.ini", "[A]\nk=old\n");
+    ASSERT_EQ(symlink((m_temp / "real.ini").c_str(), Ini().c_str()), 0);
+    ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "new", Ini()));
+    EXPECT_EQ(fstest::ReadText(m_temp / "real.ini"), "[A]\nk=new\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(Ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ipctest {
+
+// Points the registry at a fresh private folder for the test's duration.
+class RegistryFolderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path folder;
+};
+
+// Files in the registry folder (names only), sorted.
+std::vector<std::string> FolderContents(const std::filesystem::path& folder);
+
+}  // namespace ipctest

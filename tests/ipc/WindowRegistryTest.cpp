@@ -1,0 +1,239 @@
+#include "RegistryFolderFixture.h"
+
+#include "platform/ipc/WindowRegistration.h"
+#include "platform/ipc/WindowRegistry.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ipctest::RegistryFolderFixture;
+
+// Records what arrived and answers with a value derived from the whole message.
+// (Replies travel through the kernel, which the thread checker cannot see: shared state is locked.)
+struct RecordingHandler
+{
+    explicit RecordingHandler(int64_t base) : answerBase(base) {}
+
+    int64_t answerBase;
+    std::mutex mutex;
+    std::vector<ipc::Message> received;
+
+    std::vector<ipc::Message> Received()
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+
+    ipc::WindowRegistration::Handler Handler()
+    {
+        return [this](const ipc::Message& m) {
+            std::lock_guard lock(mutex);
+            received.push_back(m);
+            return answerBase + m.msg + static_cast<int64_t>(m.wParam) + m.lParam;
+        };
+    }
+};
+
+class WindowRegistryTest : public RegistryFolderFixture
+{
+};
+
+TEST_F(WindowRegistryTest, ListsWindowsOldestFirstWithTheirDescription)
+{
+    ipc::WindowRegistration first("QVXOrrinvaleClass", "Orrinvale", [](const ipc::Message&) { return 0; });
+    ipc::WindowRegistration second("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
+    second.SetVisible(true);
+
+    std::vector<ipc::WindowInfo> windows = ipc::ListWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].className, "QVXOrrinvaleClass");
+    EXPECT_EQ(windows[0].titleUtf8, "Orrinvale");
+    EXPECT_FALSE(windows[0].visible);
+    EXPECT_EQ(windows[1].className, "Dialog");
+    EXPECT_EQ(windows[1].titleUtf8, "自动更新");
+    EXPECT_TRUE(windows[1].visible);
+    for (const ipc::WindowInfo& w : windows) {
+        EXPECT_EQ(w.pid, windows[0].pid);
+        EXPECT_EQ(w.endpoint.rfind(folder.string() + "/", 0), 0u) << w.endpoint;
+    }
+    EXPECT_EQ(windows[0].endpoint, first.GetEndpoint());
+}
+
+TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase)
+{
+    ipc::WindowRegistration other("Other", "x", [](const ipc::Message&) { return 0; });
+    ipc::WindowRegistration older("Dialog", "older", [](const ipc::Message&) { return 0; });
+    ipc::WindowRegistration newer("Dialog", "newer", [](const ipc::Message&) { return 0; });
+
+    for (const char* name : {"Dialog", "dialog", "DIALOG"}) {
+        std::optional<ipc::WindowInfo> found = ipc::FindWindow(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_EQ(found->titleUtf8, "older");
+    }
+    EXPECT_FALSE(ipc::FindWindow("Dialo"));
+    EXPECT_FALSE(ipc::FindWindow(""));
+}
+
+TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheResult)
+{
+    RecordingHandler a(1000), b(2000);
+    ipc::WindowRegistration windowA("A", "a", a.Handler());
+    ipc::WindowRegistration windowB("B", "b", b.Handler());
+
+    const ipc::Message messages[] = {
+        {1126, 1, 0},
+        {0x111, 0xFFFFFFFFFFFFFFF0ull, -5},
+        {0xFFFFFFFF, 0, INT64_MIN + 1},
+    };
+    for (const ipc::Message& m : messages) {
+        std::optional<int64_t> result = ipc::SendMessage(*ipc::FindWindow("B"), m);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, int64_t{2000} + m.msg + static_cast<int64_t>(m.wParam) + m.lParam);
+    }
+    EXPECT_TRUE(a.Received().empty());
+    std::vector<ipc::Message> received = b.Received();
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(received[i].msg, messages[i].msg);
+        EXPECT_EQ(received[i].wParam, messages[i].wParam);
+        EXPECT_EQ(received[i].lParam, messages[i].lParam);
+    }
+}
+
+TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished)
+{
+    ipc::WindowRegistration window("Dialog", "before", [](const ipc::Message&) { return 0; });
+    const std::string titles[] = {"", "two\nlines", "100% \x01 \\ end", std::string(5000, 'x'), "自动更新"};
+    for (const std::string& title : titles) {
+        window.SetTitle(title);
+        EXPECT_EQ(ipc::FindWindow("Dialog")->titleUtf8, title);
+    }
+    window.SetVisible(true);
+    EXPECT_TRUE(ipc::FindWindow("Dialog")->visible);
+    window.SetVisible(false);
+    EXPECT_FALSE(ipc::FindWindow("Dialog")->visible);
+}
+
+TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo)
+{
+    std::optional<ipc::WindowInfo> info;
+    {
+        ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
+        info = ipc::FindWindow("Dialog");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(ipc::SendMessage(*info, {1, 0, 0}), 7);
+    }
+    EXPECT_FALSE(ipc::FindWindow("Dialog"));
+    EXPECT_EQ(ipc::SendMessage(*info, {1, 0, 0}), std::nullopt);
+    EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "the registration leaves nothing behind";
+}
+
+TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult)
+{
+    ipc::WindowInfo nowhere;
+    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+    nowhere.endpoint = (folder / "missing.sock").string();
+    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+    nowhere.endpoint = std::string(300, 'a');
+    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+}
+
+TEST_F(WindowRegistryTest, AWindowOfAnotherProcessIdIsNotTrusted)
+{
+    ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
+    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
+    info.pid += 1;  // the description claims another owner than the one that answers
+    EXPECT_EQ(ipc::SendMessage(info, {1, 0, 0}), std::nullopt);
+}
+
+TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult)
+{
+    ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message& m) -> int64_t {
+        if (m.msg == 1)
+            throw std::runtime_error("boom");
+        return 2;
+    });
+    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
+    EXPECT_EQ(ipc::SendMessage(info, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendMessage(info, {2, 0, 0}), 2) << "the window keeps answering";
+}
+
+TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow)
+{
+    std::atomic<ipc::WindowRegistration*> self{nullptr};
+    ipc::WindowRegistration window("Dialog", "t", [&self](const ipc::Message& m) -> int64_t {
+        if (m.msg == 2)
+            return 40;
+        ipc::WindowInfo me;
+        me.endpoint = self.load()->GetEndpoint();
+        return *ipc::SendMessage(me, {2, 0, 0}) + 2;
+    });
+    self = &window;
+    EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), {1, 0, 0}), 42);
+}
+
+TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime)
+{
+    std::atomic<int> inHandler{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> total{0};
+    ipc::WindowRegistration window("Dialog", "t", [&](const ipc::Message& m) {
+        if (inHandler.fetch_add(1) != 0)
+            ++overlaps;
+        total += static_cast<int>(m.wParam);
+        std::this_thread::yield();
+        --inHandler;
+        return static_cast<int64_t>(m.wParam) * 2;
+    });
+    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 1; i <= 25; ++i) {
+                uint64_t value = static_cast<uint64_t>(t * 100 + i);
+                if (ipc::SendMessage(info, {5, value, 0}) != static_cast<int64_t>(value * 2))
+                    ++wrong;
+            }
+        });
+    std::thread lister([&] {
+        for (int i = 0; i < 20; ++i)
+            if (ipc::ListWindows().size() != 1)
+                ++wrong;
+    });
+    for (auto& s : senders)
+        s.join();
+    lister.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(total.load(), 4 * (25 * 26 / 2) + 100 * 25 * (0 + 1 + 2 + 3));
+}
+
+TEST_F(WindowRegistryTest, TitleUpdatesFromManyThreadsNeverShowATornDescription)
+{
+    ipc::WindowRegistration window("Dialog", "aaaa", [](const ipc::Message&) { return 0; });
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            window.SetTitle(i % 2 ? std::string(3000, 'b') : std::string(3000, 'c'));
+            window.SetVisible(i % 3 == 0);
+        }
+        done = true;
+    });
+    int seen = 0;
+    while (!done) {
+        std::optional<ipc::WindowInfo> info = ipc::FindWindow("Dialog");
+        ASSERT_TRUE(info) << "the window disappeared during an update";
+        const std::string& t = info->titleUtf8;
+        EXPECT_TRUE(t == "aaaa" || t == std::string(3000, 'b') || t == std::string(3000, 'c'));
+        ++seen;
+    }
+    writer.join();
+    EXPECT_GT(seen, 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "LobbyFixture.h"
+
+#include "platform/ipc/WindowRegistry.h"
+#include "platform/proc/Process.h"
+#include "platform/proc/Signals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace lobbytest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+void LobbyFixture::SetUp()
+{
+    std::random_device random;
+    root = fs::temp_directory_path() / ("quillarn-lobby-test-" + std::to_string(random()));
+    registry = root / "windows";
+    install = root / "install";
+    fs::create_directories(registry);
+    fs::create_directories(install);
+    fs::permissions(registry, fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(fs::path(QUILLARN_BIN_DIR) / "Orrinvale", install / "Orrinvale");
+    WriteScript(install / "Quillarn", FakeUpdater("old"), fs::perms(0755));
+    setenv("QUILLARN_WINDOW_DIR", registry.c_str(), 1);
+}
+
+void LobbyFixture::TearDown()
+{
+    for (int pid : running) {
+        proc::Kill(pid);
+        proc::WaitExitCode(pid);
+    }
+    unsetenv("QUILLARN_WINDOW_DIR");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs::perms mode)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << body;
+    fs::permissions(path, mode, fs::perm_options::replace);
+}
+
+std::string LobbyFixture::FakeUpdater(const std::string& tag)
+{
+    return "#!/bin/sh\necho \"$(pwd) " + tag + "\" >> updater.marker\n";
+}
+
+int LobbyFixture::StartLobby(const std::vector<std::string>& args)
+{
+    int pid = proc::SpawnWaitable((install / "Orrinvale").string(), args, root.string());
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return pid;
+    running.push_back(pid);
+    EXPECT_TRUE(Eventually([&] { return LobbyWindow(pid).has_value(); })) << "the lobby's window never appeared";
+    return pid;
+}
+
+std::optional<ipc::WindowInfo> LobbyFixture::LobbyWindow(int pid) const
+{
+    for (const ipc::WindowInfo& w : ipc::ListWindows())
+        if (w.pid == pid && w.className == "QVXOrrinvaleClass")
+            return w;
+    return std::nullopt;
+}
+
+void LobbyFixture::StopLobby(int pid)
+{
+    ASSERT_TRUE(proc::Terminate(pid));
+    EXPECT_EQ(proc::WaitExitCode(pid), 0) << "a terminated lobby ends cleanly";
+    running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+}
+
+std::vector<std::string> LobbyFixture::LogLines() const
+{
+    return ReadLines(install / "lobby.log");
+}
+
+std::vector<std::string> LobbyFixture::MarkerLines() const
+{
+    return ReadLines(install / "updater.marker");
+}
+
+bool LobbyFixture::Eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+int LobbyFixture::RunWinctl(const std::vector<std::string>& args, std::string* output)
+{
+    fs::path out = root / "winctl.out";
+    // The shell only redirects; the tool and its arguments are passed as positional parameters.
+    std::vector<std::string> shellArgs{"-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", out.string(),
+                                       (fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string()};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    int pid = proc::SpawnWaitable("/bin/sh", shellArgs, root.string());
+    int code = proc::WaitExitCode(pid);
+    if (output) {
+        std::ifstream file(out, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        *output = text.str();
+    }
+    return code;
+}
+
+}  // namespace lobbytest

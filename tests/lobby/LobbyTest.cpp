@@ -1,0 +1,124 @@
+#include "LobbyFixture.h"
+
+#include "platform/ipc/WindowRegistry.h"
+#include "platform/proc/Process.h"
+
+#include <chrono>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lobbytest::LobbyFixture;
+using Lines = std::vector<std::string>;
+
+constexpr uint32_t updateNotify = 1126;
+
+class LobbyTest : public LobbyFixture
+{
+};
+
+TEST_F(LobbyTest, LogsItsStartAndStartsTheUpdaterInItsOwnFolder)
+{
+    int pid = StartLobby({"-x", "two words"});
+    ASSERT_TRUE(Eventually([&] { return !MarkerLines().empty(); })) << "the updater was not started";
+    EXPECT_EQ(MarkerLines(), Lines{install.string() + " old"});
+    EXPECT_EQ(LogLines(), Lines{"start -x two words"});
+    std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->titleUtf8, "Orrinvale");
+    StopLobby(pid);
+    EXPECT_TRUE(ipc::ListWindows().empty()) << "the registration goes with the lobby";
+}
+
+TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero)
+{
+    int pid = StartLobby({"-noupdate"});
+    std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(ipc::SendMessage(*window, {0x10, 1, 0}), 0) << "other messages are answered, not logged";
+    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 7, 0}), 0);
+    EXPECT_EQ(LogLines(), (Lines{"start -noupdate", "notify 0", "notify 0", "notify 7"}));
+    EXPECT_TRUE(LobbyWindow(pid));
+    StopLobby(pid);
+}
+
+TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows)
+{
+    int pid = StartLobby({"-noupdate"});
+    std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 1, 0}), 0) << "the sender gets its answer";
+    EXPECT_EQ(proc::WaitExitCode(pid), 0);
+    running.clear();
+    EXPECT_EQ(LogLines(), (Lines{"start -noupdate", "notify 1"}));
+    EXPECT_TRUE(ipc::ListWindows().empty());
+}
+
+TEST_F(LobbyTest, WithNoupdateTheUpdaterIsNotStarted)
+{
+    int pid = StartLobby({"-noupdate"});
+    StopLobby(pid);  // the lobby starts the updater, if at all, before it waits to be stopped
+    // Room for a wrongly started script to leave its mark.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(install / "updater.marker"));
+    EXPECT_EQ(LogLines(), Lines{"start -noupdate"});
+}
+
+TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceBeforeStartingIt)
+{
+    WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0644));
+    int pid = StartLobby({});
+    ASSERT_TRUE(Eventually([&] { return !MarkerLines().empty(); }));
+    EXPECT_EQ(MarkerLines(), Lines{install.string() + " new"});
+    EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
+    EXPECT_EQ(fs::status(install / "Quillarn").permissions() & fs::perms::all, fs::perms(0755))
+        << "the replaced updater's permission bits are kept";
+    StopLobby(pid);
+}
+
+TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun)
+{
+    WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0600));
+    int pid = StartLobby({"-noupdate"});
+    EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
+    std::ifstream file(install / "Quillarn");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, FakeUpdater("new"));
+    EXPECT_EQ(fs::status(install / "Quillarn").permissions() & fs::perms::all, fs::perms(0755));
+    StopLobby(pid);
+}
+
+TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby)
+{
+    fs::remove(install / "Quillarn");
+    int pid = StartLobby({});
+    std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(LogLines(), (Lines{"start", "notify 0"}));
+    StopLobby(pid);
+}
+
+TEST_F(LobbyTest, TwoLobbiesShareOneLogWithoutLosingLines)
+{
+    int first = StartLobby({"-noupdate", "first"});
+    int second = StartLobby({"-noupdate", "second"});
+    ASSERT_EQ(ipc::ListWindows().size(), 2u);
+    EXPECT_EQ(ipc::FindWindow("QVXOrrinvaleClass")->pid, first) << "the oldest window is found first";
+    for (int i = 0; i < 20; ++i) {
+        ipc::SendMessage(*LobbyWindow(first), {updateNotify, 0, 0});
+        ipc::SendMessage(*LobbyWindow(second), {updateNotify, 0, 0});
+    }
+    StopLobby(first);
+    StopLobby(second);
+    Lines lines = LogLines();
+    EXPECT_EQ(lines.size(), 2u + 40u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "notify 0"), 40);
+}
+
+}  // namespace

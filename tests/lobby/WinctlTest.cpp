@@ -1,0 +1,85 @@
+#include "LobbyFixture.h"
+
+#include "platform/ipc/WindowRegistration.h"
+#include "platform/ipc/WindowRegistry.h"
+
+#include "platform/proc/Process.h"
+
+#include <atomic>
+
+namespace {
+
+using lobbytest::LobbyFixture;
+
+class WinctlTest : public LobbyFixture
+{
+};
+
+TEST_F(WinctlTest, SendsToTheLobbyAndPrintsTheResult)
+{
+    int pid = StartLobby({"-noupdate"});
+    std::string output;
+    EXPECT_EQ(RunWinctl({"send", "QVXOrrinvaleClass", "1126", "0x0", "0"}, &output), 0);
+    EXPECT_EQ(output, "0\n");
+    EXPECT_EQ(RunWinctl({"send", "qvxorrinvaleclass", "0x466", "1", "0"}, &output), 0);
+    EXPECT_EQ(proc::WaitExitCode(pid), 0) << "notify 1 ends the lobby";
+    running.clear();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"start -noupdate", "notify 0", "notify 1"}));
+}
+
+TEST_F(WinctlTest, PassesEveryFieldAndPrintsSignedResults)
+{
+    std::atomic<uint64_t> lastW{0};
+    ipc::WindowRegistration window("Echo", "echo", [&](const ipc::Message& m) {
+        lastW = m.wParam;
+        return m.lParam - static_cast<int64_t>(m.msg);
+    });
+    std::string output;
+    EXPECT_EQ(RunWinctl({"send", "Echo", "0x10", "0xFFFFFFFFFFFFFFFF", "-0x20"}, &output), 0);
+    EXPECT_EQ(output, "-48\n");
+    EXPECT_EQ(lastW.load(), UINT64_MAX);
+}
+
+TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst)
+{
+    ipc::WindowRegistration a("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
+    ipc::WindowRegistration b("MessageBox", "two\tparts\nline", [](const ipc::Message&) { return 0; });
+    b.SetVisible(true);
+    std::string output;
+    EXPECT_EQ(RunWinctl({"list"}, &output), 0);
+    std::string pid = std::to_string(ipc::FindWindow("Dialog")->pid);
+    EXPECT_EQ(output, pid + "\tDialog\t自动更新\thidden\n" + pid + "\tMessageBox\ttwo?parts?line\tvisible\n");
+}
+
+struct FailureCase
+{
+    std::vector<std::string> args;
+    int exitCode;
+};
+
+TEST_F(WinctlTest, ReportsMissingWindowsAndBadArgumentsWithDistinctExitCodes)
+{
+    ipc::WindowRegistration window("Echo", "echo", [](const ipc::Message&) { return 0; });
+    const FailureCase cases[] = {
+        {{"send", "NoSuchClass", "1", "0", "0"}, 1},
+        {{"wait", "NoSuchClass", "0"}, 1},
+        {{}, 2},
+        {{"bogus"}, 2},
+        {{"list", "extra"}, 2},
+        {{"send", "Echo", "1", "0"}, 2},
+        {{"send", "Echo", "x", "0", "0"}, 2},
+        {{"send", "Echo", "1", "0", "99999999999999999999"}, 2},
+        {{"wait", "Echo"}, 2},
+    };
+    for (const FailureCase& c : cases) {
+        std::string output;
+        EXPECT_EQ(RunWinctl(c.args, &output), c.exitCode) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(output, "") << "failures print nothing on standard output";
+    }
+    EXPECT_EQ(RunWinctl({"wait", "echo", "1000"}), 0);
+    std::string help;
+    EXPECT_EQ(RunWinctl({"--help"}, &help), 0);
+    EXPECT_NE(help.find("send <class> <msg> <wParam> <lParam>"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "platform/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Cp936Case {
+    const char* utf8;
+    const char* cp936;
+};
+
+// GBK byte sequences from the code page table.
+const Cp936Case kCp936Cases[] = {
+    {"", ""},
+    {"plain ASCII 123", "plain ASCII 123"},
+    {"正在下载", "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8"},
+    {"大小 %d KB  已下载 %d KB", "\xB4\xF3\xD0\xA1 %d KB  \xD2\xD1\xCF\xC2\xD4\xD8 %d KB"},
+    {"自动更新", "\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2"},
+    {"宋体", "\xCB\xCE\xCC\xE5"},
+    {"准备下载...", "\xD7\xBC\xB1\xB8\xCF\xC2\xD4\xD8..."},
+    {"\xE2\x82\xAC", "\x80"},  // the euro sign is the single byte 0x80 in code page 936
+};
+
+TEST(TextConversion, Cp936AndUtf8MatchTheCodePageTable) {
+    for (const auto& c : kCp936Cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(text::FromUtf8(c.utf8), c.cp936);
+        EXPECT_EQ(text::ToUtf8(c.cp936), c.utf8);
+    }
+}
+
+TEST(TextConversion, Utf32RoundTripsThroughCp936) {
+    for (const auto& c : kCp936Cases) {
+        SCOPED_TRACE(c.utf8);
+        std::u32string wide = text::ToUtf32(c.cp936);
+        EXPECT_EQ(wide, text::Utf8ToUtf32(c.utf8));
+        EXPECT_EQ(text::FromUtf32(wide), c.cp936);
+        EXPECT_EQ(text::Utf32ToUtf8(wide), c.utf8);
+    }
+    EXPECT_EQ(text::ToUtf32("\xD5\xFD"), std::u32string(1, U'\u6B63'));  // 正
+}
+
+TEST(TextConversion, InvalidCp936BecomesReplacementCharacter) {
+    struct Case {
+        std::string cp936;
+        std::u32string expected;
+    } cases[] = {
+        {"\xD5", U"\uFFFD"},                       // lead byte cut off at the end
+        {std::string("a\xFF" "b"), U"a\uFFFDb"},   // 0xFF is never a character
+        {"\x81\x20x", U"\uFFFD x"},                // trail byte out of range: only the lead is lost
+        {"\xD5\xFD\xD5", U"\u6B63\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cp936);
+        EXPECT_EQ(text::ToUtf32(c.cp936), c.expected);
+    }
+    EXPECT_EQ(text::ToUtf8("\xD5"), "\xEF\xBF\xBD");
+}
+
+TEST(TextConversion, UnmappableOrInvalidUtf8BecomesQuestionMark) {
+    EXPECT_EQ(text::FromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b");          // emoji: not in GBK
+    EXPECT_EQ(text::FromUtf8("x\xC3"), "x?");                          // cut sequence
+    EXPECT_EQ(text::FromUtf8("\xC0\xAF"), "??");                       // overlong '/' is not a slash
+    EXPECT_EQ(text::FromUtf8("\xED\xA0\x80"), "???");                  // surrogate half
+}
+
+TEST(TextTruncate, NeverCutsADoubleByteCharacter) {
+    const std::string name = "ab\xD5\xFD\xD4\xDA";  // "ab正在"
+    struct Case {
+        std::size_t max;
+        std::string expected;
+    } cases[] = {{0, ""}, {2, "ab"}, {3, "ab"}, {4, "ab\xD5\xFD"}, {5, "ab\xD5\xFD"}, {6, name}, {100, name}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        EXPECT_EQ(text::TruncateCp936(name, c.max), c.expected);
+    }
+}
+
+TEST(TextCompare, CaseInsensitiveForAsciiOnly) {
+    EXPECT_TRUE(text::EqualsNoCase("Quillarn.EXE", "quillarn.exe"));
+    EXPECT_TRUE(text::EqualsNoCase("", ""));
+    EXPECT_FALSE(text::EqualsNoCase("abc", "abcd"));
+    EXPECT_LT(text::CompareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(text::CompareNoCase("b", "A"), 0);
+    // 0xB0 0x41 and 0xB0 0x61 are two different GBK characters: their trail bytes must not fold.
+    EXPECT_FALSE(text::EqualsNoCase("\xB0\x41", "\xB0\x61"));
+    EXPECT_TRUE(text::EqualsNoCase("\xB0\x41Z", "\xB0\x41z"));
+}
+
+TEST(TextFormat, PrintfStyle) {
+    EXPECT_EQ(text::Format("%s\\%s", "C:\\temp", "a.zip"), "C:\\temp\\a.zip");
+    EXPECT_EQ(text::Format("%d KB %u %05.1f %x", -12, 7u, 3.14159, 255), "-12 KB 7 003.1 ff");
+    EXPECT_EQ(text::Format("%s", ""), "");
+    EXPECT_EQ(text::Format("\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 %s ", "a.txt"), "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 a.txt ");
+}
+
+TEST(TextFormat, LongOutputIsNotCut) {
+    std::string longArg(10000, 'x');
+    std::string result = text::Format("[%s]", longArg.c_str());
+    ASSERT_EQ(result.size(), longArg.size() + 2);
+    EXPECT_EQ(result.front(), '[');
+    EXPECT_EQ(result.back(), ']');
+    EXPECT_EQ(result.substr(1, longArg.size()), longArg);
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// quillarn-publish: the names it accepts, the packages and the manifest it writes, and the
+// releases it refuses. The program itself is run as the release engineer would run it.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "tests/tools/ChildProcess.h"
+#include "tests/tools/TempFolder.h"
+#include "tests/tools/TestFiles.h"
+#include "tests/tools/ZipInspector.h"
+#include "tools/publish/NameRules.h"
+#include "tools/publish/PackageWriter.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using toolstest::ChildProcess;
+using toolstest::ReadFile;
+using toolstest::TempFolder;
+using toolstest::WriteFile;
+using toolstest::ZipInspector;
+
+const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish";
+
+// ---------------------------------------------------------------------------------------------
+// Name rules
+
+struct NameCase {
+    std::string name;
+    const char* brokenRule;  // a phrase of the rule's message; nullptr: accepted
+};
+
+TEST(NameRules, ItemNames)
+{
+    const std::vector<NameCase> cases = {
+        {"readme.txt", nullptr},
+        {std::string(31, 'n'), nullptr},
+        {"lib-2_0+x.zip", nullptr},
+        {"", "empty"},
+        {std::string(32, 'n'), "at most 31"},
+        {"a:b", "colon"},
+        {"/etc", "slash"},
+        {"\\etc", "slash"},
+        {"..", "'..'"},
+        {"..\\up", "'..'"},
+        {"a\\b", "backslash"},
+        {"a b", "a space"},
+        {"a#b", "'#'"},
+        {"a?b", "'?'"},
+        {"100%", "'%'"},
+        {"a\"b", "'\"'"},
+        {"tab\there", "control character"},
+        {"\x7f", "control character"},
+        {"caf\xc3\xa9", "non-ASCII"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        const auto broken = publish::NameRules::CheckItemName(c.name);
+        if (!c.brokenRule) {
+            EXPECT_FALSE(broken.has_value()) << *broken;
+            continue;
+        }
+        ASSERT_TRUE(broken.has_value());
+        EXPECT_NE(broken->find(c.brokenRule), std::string::npos) << *broken;
+    }
+}
+
+TEST(NameRules, EntryNames)
+{
+    const std::vector<NameCase> cases = {
+        {"bin/", nullptr},
+        {"bin/tool", nullptr},
+        {"docs/read me #1.txt", nullptr},  // not part of an address, so any printable ASCII will do
+        {std::string(259, 'e'), nullptr},
+        {std::string(260, 'e'), "at most 259"},
+        {"bin/../../x", "'..'"},
+        {"/bin/x", "slash"},
+        {"bin\\x", "backslash"},
+        {"c:x", "colon"},
+        {"bin/\n", "control character"},
+        {"bin/\xe4\xb8\xad", "non-ASCII"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE("entry \"" + c.name + "\"");
+        const auto broken = publish::NameRules::CheckEntryName(c.name);
+        if (!c.brokenRule) {
+            EXPECT_FALSE(broken.has_value()) << *broken;
+            continue;
+        }
+        ASSERT_TRUE(broken.has_value());
+        EXPECT_NE(broken->find(c.brokenRule), std::string::npos) << *broken;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry fields
+
+TEST(PackageWriter, ExternalAttributesCarryTheUnixModeAndTheDosBits)
+{
+    struct Case {
+        bool isDirectory;
+        unsigned permissions;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {true, 0755, (0040755u << 16) | 0x10},
+        {false, 0755, 0100755u << 16},
+        {false, 0644, 0100644u << 16},
+        {false, 0444, (0100444u << 16) | 0x01},  // no owner write: read-only on both halves
+        {true, 0555, (0040555u << 16) | 0x11},
+    };
+    for (const Case& c : cases) {
+        publish::PackageEntry entry;
+        entry.isDirectory = c.isDirectory;
+        entry.permissions = c.permissions;
+        EXPECT_EQ(publish::PackageWriter::ExternalAttributes(entry), c.expected)
+            << std::oct << c.permissions << (c.isDirectory ? " folder" : " file");
+    }
+}
+
+TEST(PackageWriter, DosDateTimeIsUtcAndClampedToItsRange)
+{
+    struct Case {
+        std::int64_t unixSeconds;
+        unsigned long expected;
+    };
+    auto dos = [](unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+        return ((year - 1980ul) << 25) | (month << 21) | (day << 16) | (hour << 11) | (minute << 5) | (second / 2);
+    };
+    const std::vector<Case> cases = {
+        {315532800, dos(1980, 1, 1, 0, 0, 0)},
+        {1000000000, dos(2001, 9, 9, 1, 46, 40)},
+        {1700000001, dos(2023, 11, 14, 22, 13, 20)},  // odd seconds round down
+        {0, dos(1980, 1, 1, 0, 0, 0)},                // before 1980: the earliest MS-DOS time
+        {-5, dos(1980, 1, 1, 0, 0, 0)},
+        {4354819200, dos(2107, 12, 31, 23, 59, 58)},  // 2108-01-01: the latest MS-DOS time
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(publish::PackageWriter::DosDateTime(c.unixSeconds), c.expected) << c.unixSeconds;
+}
+
+TEST(PackageWriter, ExtendedTimestampHoldsTheModificationTimeLittleEndian)
+{
+    const auto field = publish::PackageWriter::ExtendedTimestamp(0x01020304);
+    const std::string bytes(field.begin(), field.end());
+    EXPECT_EQ(bytes, std::string("UT\x05\x00\x01\x04\x03\x02\x01", 9));
+    EXPECT_EQ(ZipInspector::ExtendedModificationTime(bytes), 0x01020304u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Publishing a release
+
+struct ManifestLine {
+    std::string name;
+    std::string size;
+    std::string key;
+};
+
+std::vector<ManifestLine> ReadManifest(const stdfs::path& file)
+{
+    const std::string text = ReadFile(file);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "update.xml", nullptr, XML_PARSE_NONET),
+        xmlFreeDoc);
+    if (!doc)
+        throw std::runtime_error("update.xml is not well-formed");
+    std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContext*)> context(xmlXPathNewContext(doc.get()),
+                                                                           xmlXPathFreeContext);
+    std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObject*)> found(
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>("/manifest/velmora/item"), context.get()),
+        xmlXPathFreeObject);
+    std::vector<ManifestLine> lines;
+    if (!found || !found->nodesetval)
+        return lines;
+    auto attribute = [](xmlNode* node, const char* name) {
+        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+        std::string text = value ? reinterpret_cast<const char*>(value) : "<missing>";
+        xmlFree(value);
+        return text;
+    };
+    for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
+        xmlNode* node = found->nodesetval->nodeTab[i];
+        lines.push_back({attribute(node, "name"), attribute(node, "size"), attribute(node, "key")});
+    }
+    return lines;
+}
+
+// The digest computed by a program other than the one under test.
+std::string Md5Sum(const stdfs::path& file)
+{
+    const ChildProcess::Result result = ChildProcess::Run("/usr/bin/md5sum", {file.string()});
+    if (result.exitCode != 0 || result.out.size() < 32)
+        throw std::runtime_error("md5sum failed on " + file.string());
+    return result.out.substr(0, 32);
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xff);
+    return bytes;
+}
+
+void SetTime(const stdfs::path& path, std::int64_t unixSeconds)
+{
+    using namespace std::chrono;
+    stdfs::last_write_time(path, file_clock::from_sys(sys_seconds(seconds(unixSeconds))));
+}
+
+std::set<std::string> Listing(const stdfs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class PublishTest : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kToolTime = 1700000000;
+    static constexpr std::int64_t kInfoTime = 1600000000;
+    static constexpr std::int64_t kFolderTime = 1500000000;
+
+    void SetUp() override
+    {
+        WriteFile(m_release / "readme.txt", "hello\n");
+        WriteFile(m_release / "app" / "bin" / "tool", "#!/bin/sh\necho tool\n");
+        stdfs::permissions(m_release / "app" / "bin" / "tool", stdfs::perms(0755));
+        WriteFile(m_release / "app" / "data" / "info.txt", RandomBytes(200000, 7));
+        stdfs::permissions(m_release / "app" / "data" / "info.txt", stdfs::perms(0444));
+        WriteFile(m_release / "app" / "bin-x" / "other", "sorted after bin/ and its files\n");
+        WriteFile(m_release / "a.b" / "f.txt", "dotted\n");
+        SetTime(m_release / "app" / "bin" / "tool", kToolTime);
+        SetTime(m_release / "app" / "data" / "info.txt", kInfoTime);
+        SetTime(m_release / "app" / "bin", kFolderTime);
+    }
+
+    ChildProcess::Result Publish(const stdfs::path& site) const
+    {
+        return ChildProcess::Run(kPublish, {m_release.string(), site.string()});
+    }
+
+    TempFolder m_temp;
+    stdfs::path m_release = m_temp / "release";
+    stdfs::path m_site = m_temp / "site";
+};
+
+TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndKeyOfTheServedFile)
+{
+    const ChildProcess::Result result = Publish(m_site);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const std::string text = ReadFile(m_site / "update.xml");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    const std::vector<ManifestLine> lines = ReadManifest(m_site / "update.xml");
+    std::vector<std::string> names;
+    for (const ManifestLine& line : lines) {
+        SCOPED_TRACE(line.name);
+        names.push_back(line.name);
+        ASSERT_TRUE(stdfs::is_regular_file(m_site / line.name));
+        EXPECT_EQ(line.size, std::to_string(stdfs::file_size(m_site / line.name)));
+        EXPECT_EQ(line.key, Md5Sum(m_site / line.name));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt"}));
+    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello\n");
+}
+
+TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
+{
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+    const std::vector<toolstest::ZippedEntry> entries = ZipInspector::Read(m_site / "app.zip");
+
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin-x/", "bin-x/other", "bin/", "bin/tool", "data/",
+                                               "data/info.txt"}));
+
+    std::map<std::string, const toolstest::ZippedEntry*> byName;
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        byName[entry.name] = &entry;
+        EXPECT_EQ(entry.versionMadeBy, (3u << 8) | 20);
+        EXPECT_TRUE(ZipInspector::ExtendedModificationTime(entry.localExtra).has_value());
+        const bool isFolder = entry.name.back() == '/';
+        EXPECT_EQ((entry.externalAttributes & 0x40000000u) != 0, isFolder);
+        EXPECT_EQ((entry.externalAttributes & 0x10u) != 0, isFolder);
+    }
+    const auto& tool = *byName.at("bin/tool");
+    EXPECT_EQ(tool.externalAttributes >> 16, 0100755u);
+    EXPECT_EQ(tool.data, ReadFile(m_release / "app" / "bin" / "tool"));
+    EXPECT_EQ(ZipInspector::ExtendedModificationTime(tool.localExtra), std::uint32_t(kToolTime));
+    EXPECT_EQ(tool.dosDate, publish::PackageWriter::DosDateTime(kToolTime));
+
+    const auto& info = *byName.at("data/info.txt");
+    EXPECT_EQ(info.externalAttributes >> 16, 0100444u);
+    EXPECT_EQ(info.externalAttributes & 0x01u, 0x01u);
+    EXPECT_EQ(info.data, ReadFile(m_release / "app" / "data" / "info.txt"));
+    EXPECT_EQ(ZipInspector::ExtendedModificationTime(info.localExtra), std::uint32_t(kInfoTime));
+
+    EXPECT_EQ(ZipInspector::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
+}
+
+TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool)
+{
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+    const ChildProcess::Result test = ChildProcess::Run("/usr/bin/unzip", {"-tq", (m_site / "app.zip").string()});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    const ChildProcess::Result listing = ChildProcess::Run("/usr/bin/zipinfo", {(m_site / "app.zip").string()});
+    EXPECT_NE(listing.out.find("-rwxr-xr-x"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("unx"), std::string::npos) << listing.out;
+}
+
+TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning)
+{
+    const ChildProcess::Result result = Publish(m_site);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("warning: a.b:"), std::string::npos) << result.out;
+    const auto entries = ZipInspector::Read(m_site / "a.b.zip");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "f.txt");  // relative to the package's own folder
+}
+
+TEST_F(PublishTest, PublishingTwiceGivesTheSameBytes)
+{
+    const stdfs::path otherSite = m_temp / "other-site";
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+    ASSERT_EQ(Publish(otherSite).exitCode, 0);
+    ASSERT_EQ(Listing(m_site), Listing(otherSite));
+    for (const std::string& name : Listing(m_site)) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(m_site / name), ReadFile(otherSite / name));
+    }
+}
+
+TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
+{
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+    WriteFile(m_site / "unrelated.txt", "kept");
+    WriteFile(m_release / "readme.txt", "hello again\n");
+
+    const ChildProcess::Result result = Publish(m_site);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello again\n");
+    EXPECT_EQ(ReadFile(m_site / "unrelated.txt"), "kept");
+    EXPECT_EQ(Listing(m_site),
+              (std::set<std::string>{"a.b.zip", "app.zip", "readme.txt", "unrelated.txt", "update.xml"}));
+    for (const ManifestLine& line : ReadManifest(m_site / "update.xml"))
+        EXPECT_EQ(line.key, Md5Sum(m_site / line.name)) << line.name;
+}
+
+TEST_F(PublishTest, EmptyReleaseGivesAnEmptyManifest)
+{
+    const stdfs::path empty = m_temp / "empty";
+    stdfs::create_directory(empty);
+    const ChildProcess::Result result = ChildProcess::Run(kPublish, {empty.string(), m_site.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(ReadManifest(m_site / "update.xml").empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refusals: exit code 2, the file and the rule named, the site untouched
+
+struct RefusalCase {
+    const char* label;
+    std::function<void(const stdfs::path& release, const stdfs::path& outside)> make;
+    const char* named;  // the offending path as the message shows it
+    const char* rule;   // a phrase of the rule
+};
+
+TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlone)
+{
+    auto file = [](const std::string& name) {
+        return [name](const stdfs::path& release, const stdfs::path&) { WriteFile(release / name, "x"); };
+    };
+    const std::vector<RefusalCase> cases = {
+        {"colon", file("a:b"), "a:b", "colon"},
+        {"dot-dot component", file("..\\evil"), "..\\evil", "'..'"},
+        {"long name", file(std::string(32, 'n')), "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "at most 31"},
+        {"long package name", file(std::string(28, 'p') + "/f"), "pppppppppppppppppppppppppppp", "at most 31"},
+        {"space", file("a b"), "a b", "a space"},
+        {"hash", file("a#b"), "a#b", "'#'"},
+        {"percent", file("50%"), "50%", "'%'"},
+        {"control character", file("a\tb"), "a\tb", "control character"},
+        {"backslash inside a package", file("app/a\\b"), "app/a\\b", "backslash"},
+        {"symlink at the top",
+         [](const stdfs::path& release, const stdfs::path& outside) {
+             stdfs::create_symlink(outside, release / "link");
+         },
+         "link", "symbolic link"},
+        {"symlink inside a package",
+         [](const stdfs::path& release, const stdfs::path& outside) {
+             WriteFile(release / "app" / "ok", "x");
+             stdfs::create_symlink(outside, release / "app" / "link");
+         },
+         "app/link", "symbolic link"},
+        {"plain file named .zip", file("prebuilt.ZIP"), "prebuilt.ZIP", "unpacked"},
+        {"manifest's own name", file("Update.xml"), "Update.xml", "manifest's own name"},
+        {"names differing in case only",
+         [](const stdfs::path& release, const stdfs::path&) {
+             WriteFile(release / "Data.zip.txt", "x");
+             WriteFile(release / "data.ZIP.txt", "y");
+         },
+         "data.ZIP.txt", "letter case"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        const stdfs::path release = temp / "release";
+        const stdfs::path site = temp / "site";
+        WriteFile(release / "fine.txt", "fine");
+        WriteFile(temp / "outside.txt", "outside");
+        c.make(release, temp / "outside.txt");
+        WriteFile(site / "update.xml", "the old manifest");
+        WriteFile(site / "fine.txt", "old");
+
+        const ChildProcess::Result result = ChildProcess::Run(kPublish, {release.string(), site.string()});
+
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find(std::string("refused: ") + c.named + ":"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.rule), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("no manifest was written"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(site / "update.xml"), "the old manifest");
+        EXPECT_EQ(ReadFile(site / "fine.txt"), "old");
+        EXPECT_EQ(Listing(site), (std::set<std::string>{"fine.txt", "update.xml"}));
+    }
+}
+
+TEST(PublishRefusal, EveryProblemIsListedAtOnce)
+{
+    TempFolder temp;
+    WriteFile(temp / "release" / "a:b", "x");
+    WriteFile(temp / "release" / "c d", "x");
+    const ChildProcess::Result result =
+        ChildProcess::Run(kPublish, {(temp / "release").string(), (temp / "site").string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("refused: a:b:"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("refused: c d:"), std::string::npos) << result.err;
+    EXPECT_FALSE(stdfs::exists(temp / "site" / "update.xml"));
+}
+
+TEST(PublishRefusal, FoldersThatOverlapOrDoNotExist)
+{
+    TempFolder temp;
+    WriteFile(temp / "release" / "f", "x");
+    const std::vector<std::pair<stdfs::path, stdfs::path>> cases = {
+        {temp / "release", temp / "release" / "site"},
+        {temp / "release", temp / "release"},
+        {temp / "release", temp.Path()},
+        {temp / "missing", temp / "site"},
+    };
+    for (const auto& [release, site] : cases) {
+        const ChildProcess::Result result = ChildProcess::Run(kPublish, {release.string(), site.string()});
+        EXPECT_EQ(result.exitCode, 2) << release << " -> " << site << ": " << result.err;
+    }
+    EXPECT_FALSE(stdfs::exists(temp / "release" / "site"));
+    EXPECT_FALSE(stdfs::exists(temp / "update.xml"));
+}
+
+TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused)
+{
+    const ChildProcess::Result help = ChildProcess::Run(kPublish, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes"})
+        EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"only-one"}, {"a", "b", "c"}, {"--bogus", "b"}}) {
+        const ChildProcess::Result result = ChildProcess::Run(kPublish, args);
+        EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
+        EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    }
+}
+
+}  // namespace

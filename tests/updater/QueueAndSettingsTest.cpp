@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/updater/UpdaterFixture.h"
+
+namespace {
+
+class QueueTest : public ::testing::Test {
+protected:
+    testsupport::ProgramFolder m_folder;
+    AppContext m_context = m_folder.Context();
+    testsupport::TestUpdateDlg m_dlg{m_context};
+};
+
+TEST_F(QueueTest, AppendsRecordsWithConsecutiveIndexes)
+{
+    EXPECT_TRUE(m_dlg.AddItem("a.dat", "k1"));
+    EXPECT_TRUE(m_dlg.AddItem("b.dat", "k2", "local.dat"));
+    EXPECT_TRUE(m_dlg.AddItem("c.dat", "k3", nullptr));
+    ASSERT_EQ(m_dlg.m_items.size(), 3u);
+    EXPECT_EQ(m_dlg.m_items[1]->nIndex, 1);
+    EXPECT_STREQ(m_dlg.m_items[1]->szName, "b.dat");
+    EXPECT_STREQ(m_dlg.m_items[1]->szLocalName, "local.dat");
+    EXPECT_STREQ(m_dlg.m_items[2]->szLocalName, "c.dat");
+    EXPECT_EQ(m_dlg.m_items[2]->strKey, "k3");
+    EXPECT_EQ(m_dlg.m_items[2]->bDone, 0);
+}
+
+TEST_F(QueueTest, RefusesWhatTheRecordCannotHoldWhole)
+{
+    const std::string name31(31, 'a'), name32(32, 'a');
+    EXPECT_FALSE(m_dlg.AddItem(nullptr, "k"));
+    EXPECT_FALSE(m_dlg.AddItem(name32.c_str(), "k"));
+    EXPECT_FALSE(m_dlg.AddItem("short", "k", name32.c_str()));
+    EXPECT_TRUE(m_dlg.m_items.empty());
+    EXPECT_TRUE(m_dlg.AddItem(name31.c_str(), "k", name31.c_str()));
+    EXPECT_EQ(std::string(m_dlg.m_items[0]->szName), name31);
+}
+
+struct SiteCase {
+    const char* ini;
+    const char* expected;
+};
+
+class SettingsTest : public QueueTest, public ::testing::WithParamInterface<SiteCase> {};
+
+TEST_P(SettingsTest, SiteAddressIsNormalised)
+{
+    m_folder.WriteIni(GetParam().ini);
+    m_dlg.PrepareUpdate();
+    EXPECT_EQ(m_dlg.m_strSiteUrl, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, SettingsTest,
+    ::testing::Values(SiteCase{"[Download]\nsite1=update.test/base\n", "http://update.test/base/"},
+                      SiteCase{"[Download]\nsite1=http://update.test/base/\n", "http://update.test/base/"},
+                      SiteCase{"[download]\nSITE1 = http://update.test/x\n", "http://update.test/x/"},
+                      SiteCase{"[Download]\nsite1=HTTP://update.test/\n", "http://HTTP://update.test/"},
+                      SiteCase{"[Download]\nsite1=127.0.0.1:8080\n", "http://127.0.0.1:8080/"},
+                      SiteCase{"", "http://update.orrinvale.example/velmora/"}));
+
+TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings)
+{
+    m_dlg.PrepareUpdate();
+    EXPECT_EQ(m_dlg.m_strAppDir, m_folder.Path());
+    EXPECT_EQ(m_dlg.m_strInstallDir, m_folder.Path());
+    EXPECT_EQ(m_dlg.m_strTempDir, m_folder.Path() + "Update");
+    EXPECT_TRUE(std::filesystem::is_directory(m_dlg.m_strTempDir));
+    EXPECT_NE(m_dlg.m_pSession, nullptr);
+    EXPECT_EQ(m_dlg.m_nTotalSize, 0u);
+}
+
+TEST_F(QueueTest, EmptyTempDirMakesTheProgramFolderTheDownloadFolder)
+{
+    m_folder.WriteIni("[Setup]\nTempDir=\n");
+    m_dlg.PrepareUpdate();
+    EXPECT_EQ(m_dlg.m_strTempDir, m_folder.Path());
+}
+
+TEST_F(QueueTest, WorkerEndsOnTheQuitEventWithoutDownloading)
+{
+    m_dlg.AddItem("a.dat", "k");
+    m_dlg.PrepareUpdate();
+    m_dlg.m_hEvents[1].Set();
+    m_dlg.m_hThread.join();
+    EXPECT_EQ(m_dlg.m_nState, 0);
+    EXPECT_EQ(m_dlg.m_items[0]->bDone, 0);
+}
+
+}  // namespace

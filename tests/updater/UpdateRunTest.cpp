@@ -1,0 +1,294 @@
+#include "tests/updater/UpdateRunFixture.h"
+
+#include "platform/text/Text.h"
+#include "platform/ui/WindowApi.h"
+
+using testsupport::UpdateRunTest;
+
+namespace {
+
+std::string Bytes(std::size_t size, char seed)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = char(seed + i * 31 + (i >> 8));
+    return body;
+}
+
+std::string Utf8(const std::string& cp936) { return text::ToUtf8(cp936); }
+
+ui::Hwnd WaitForHwnd(const std::atomic<ui::Hwnd>& hwnd)
+{
+    while (hwnd.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return hwnd.load();
+}
+
+struct ControlSnapshot {
+    std::string fileLine, sizeLine;
+    long fileHigh = -1, filePos = -1, totalHigh = -1, totalPos = -1;
+};
+
+ControlSnapshot Snapshot(ui::Hwnd dialog)
+{
+    ControlSnapshot s;
+    s.fileLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, 1001)));
+    s.sizeLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, 1004)));
+    s.fileHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, 1000), ui::PBM_GETRANGE, 0, 0));
+    s.filePos = long(ui::SendMessage(ui::GetDlgItem(dialog, 1000), ui::PBM_GETPOS, 0, 0));
+    s.totalHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETRANGE, 0, 0));
+    s.totalPos = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETPOS, 0, 0));
+    return s;
+}
+
+TEST_F(UpdateRunTest, NoLobbyWindowEndsAtOnceWithoutReadingOrFetching)
+{
+    WriteSettings();
+    Publish({{"a.dat", Bytes(100, 'a')}});
+    RunUpdater();
+    EXPECT_TRUE(m_site.Requests().empty());
+    EXPECT_FALSE(m_folder.Exists("Update"));  // the settings were never acted on
+}
+
+TEST_F(UpdateRunTest, NothingToUpdateTellsTheLobbyZero)
+{
+    StartLobby();
+    WriteSettings();
+    m_folder.Write("a.dat", "current");
+    Publish({{"a.dat", "current"}});
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{0});
+    EXPECT_EQ(m_site.Requests(), std::vector<std::string>{"/update.xml"});
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+}
+
+TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero)
+{
+    StartLobby();
+    WriteSettings();
+    m_site.ServeStatus("/update.xml", 500, "oops");
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{0});
+}
+
+TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
+{
+    StartLobby();
+    WriteSettings();
+    const std::string first = Bytes(20000, 'a'), second = Bytes(300000, 'b'), third = Bytes(5000, 'c');
+    Publish({{"first.dat", first}, {"second.dat", second}, {"third.dat", third}});
+
+    // While the third item is asked for, the controls show the second one complete.
+    ControlSnapshot atThird;
+    m_site.Route("/third.dat", [&](const httplib::Request&, httplib::Response& response) {
+        atThird = Snapshot(WaitForHwnd(m_dialog));
+        response.set_content(third, "application/octet-stream");
+    });
+    RunUpdater();
+
+    EXPECT_EQ(Notifies(), std::vector<int>{1});
+    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_folder.Read("first.dat"), first);
+    EXPECT_EQ(m_folder.Read("second.dat"), second);
+    EXPECT_EQ(m_folder.Read("third.dat"), third);
+    EXPECT_EQ(m_folder.Read("restarted.log"), "-noupdate\n");
+    EXPECT_EQ(m_site.Requests(),
+              (std::vector<std::string>{"/update.xml", "/first.dat", "/second.dat", "/third.dat"}));
+
+    EXPECT_EQ(atThird.fileLine, "正在下载 second.dat ");
+    EXPECT_EQ(atThird.sizeLine, "大小 292 KB  已下载 292 KB");
+    EXPECT_EQ(atThird.fileHigh, 300000 >> 10);
+    EXPECT_EQ(atThird.filePos, 300000 >> 10);
+    EXPECT_EQ(atThird.totalHigh, (20000 + 300000 + 5000) >> 10);
+    EXPECT_EQ(atThird.totalPos, (20000 + 300000) >> 10);
+}
+
+TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified)
+{
+    StartLobby();
+    WriteSettings();
+    const std::string body = Bytes(4000, 'x');
+    std::string key = testsupport::DigestOf(body);
+    for (char& c : key)
+        c = char(toupper(c));
+    m_site.Serve("/x.dat", body);
+    m_site.Serve("/update.xml", "<manifest><velmora><item name=\"x.dat\" size=\"4000\" key=\"" + key +
+                                    "\"/></velmora></manifest>");
+    RunUpdater();
+    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_folder.Read("x.dat"), body);
+}
+
+struct FailureCase {
+    const char* label;
+    std::function<void(testsupport::TestSite&, const std::string& body)> serve;
+    bool namedInMessage;  // the "any other failure" text names the item
+    const char* tempDir = nullptr;
+};
+
+class DownloadFailureTest : public UpdateRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled)
+{
+    StartLobby();
+    WriteSettings(GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : "");
+    const std::string good = Bytes(9000, 'g'), later = Bytes(9000, 'l');
+    Publish({{"bad.dat", good}, {"later.dat", later}});
+    GetParam().serve(m_site, good);
+
+    std::string caption, message;
+    int boxes = 0;
+    RunUpdater([&](ui::Hwnd) {
+        auto box = WaitForWindow("MessageBox");
+        if (!box)
+            return;
+        ++boxes;
+        caption = box->titleUtf8;
+        if (ui::Hwnd local = ui::FindWindow("MessageBox"))
+            message = Utf8(ui::GetWindowText(ui::GetDlgItem(local, 0xFFFF)));
+        ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+    });
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(caption, "提示");
+    EXPECT_NE(message.find("更新"), std::string::npos) << message;
+    EXPECT_NE(message.find("文件失败，请到"), std::string::npos) << message;
+    if (GetParam().namedInMessage)
+        EXPECT_EQ(message.rfind("更新下载 bad.dat 文件失败文件失败，", 0), 0u) << message;
+    EXPECT_EQ(m_finalState, 32);
+    const auto requests = m_site.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/later.dat"), 0);
+    EXPECT_FALSE(m_folder.Exists("bad.dat"));
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DownloadFailureTest,
+    ::testing::Values(
+        FailureCase{"ShortBody", [](auto& site, const std::string&) { site.Serve("/bad.dat", "tiny body"); }, true},
+        FailureCase{"HtmlPage",
+                    [](auto& site, const std::string&) {
+                        site.Serve("/bad.dat", "<html><body>" + std::string(100, 'x') + "</body></html>");
+                    },
+                    true},
+        FailureCase{"DoctypePage",
+                    [](auto& site, const std::string&) {
+                        site.Serve("/bad.dat", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><p>gone</p>");
+                    },
+                    true},
+        FailureCase{"DigestMismatch",
+                    [](auto& site, const std::string& body) { site.Serve("/bad.dat", body + "tampered"); }, true},
+        FailureCase{"ClosedMidBody",
+                    [](auto& site, const std::string& body) {
+                        site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
+                            response.set_content_provider(
+                                body.size(), "application/octet-stream",
+                                [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset >= body.size() / 2)
+                                        return false;  // drops the connection
+                                    sink.write(body.data(), body.size() / 2);
+                                    return true;
+                                });
+                        });
+                    },
+                    false},
+        FailureCase{"SilentServer",
+                    [](auto& site, const std::string& body) {
+                        site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
+                            response.set_content_provider(
+                                body.size(), "application/octet-stream",
+                                [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) {
+                                        sink.write(body.data(), 100);
+                                        return true;
+                                    }
+                                    std::this_thread::sleep_for(std::chrono::seconds(4));
+                                    return false;
+                                });
+                        });
+                    },
+                    false},
+        FailureCase{"MissingDownloadFolder", [](auto&, const std::string&) {}, false, "missing/deeper"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing)
+{
+    StartLobby();
+    WriteSettings();
+    const std::string body = Bytes(400000, 'c');
+    Publish({{"slow.dat", body}});
+    std::atomic<bool> cancelled{false};
+    m_site.Route("/slow.dat", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(body.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          const size_t n = std::min<size_t>(8192, body.size() - offset);
+                                          sink.write(body.data() + offset, n);
+                                          if (!cancelled)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                          return true;
+                                      });
+    });
+    RunUpdater([&](ui::Hwnd) {
+        auto dialog = WaitForWindow("Dialog");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (dialog)
+            ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
+        cancelled = true;
+    });
+    EXPECT_EQ(m_finalState, 7);
+    const std::string partial = m_folder.Read("Update/slow.dat");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), body.size());
+    EXPECT_EQ(partial, body.substr(0, partial.size()));
+    EXPECT_FALSE(m_folder.Exists("slow.dat"));
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+}
+
+TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow)
+{
+    StartLobby();
+    WriteSettings();
+    Publish({{"bad.dat", Bytes(9000, 'b')}});
+    m_site.Serve("/bad.dat", "short");
+    RunUpdater([&](ui::Hwnd) {
+        if (!WaitForWindow("MessageBox"))
+            return;
+        if (auto dialog = ipc::FindWindow("Dialog"))
+            ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
+    });
+    EXPECT_EQ(m_finalState, 32);
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+}
+
+TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram)
+{
+    m_context.sessionOptions.receiveTimeoutMs = 600000;  // only the close may end the read
+    StartLobby();
+    WriteSettings();
+    const std::string body = Bytes(50000, 's');
+    Publish({{"stuck.dat", body}});
+    std::atomic<bool> release{false};
+    m_site.Route("/stuck.dat", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(body.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              sink.write(body.data(), 8192);
+                                              return true;
+                                          }
+                                          while (!release)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                          return false;
+                                      });
+    });
+    RunUpdater([&](ui::Hwnd) {
+        auto dialog = WaitForWindow("Dialog");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (dialog)
+            ipc::SendMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
+    });
+    release = true;
+    EXPECT_FALSE(m_folder.Exists("stuck.dat"));
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+}
+
+}  // namespace

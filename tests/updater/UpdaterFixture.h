@@ -1,0 +1,63 @@
+#pragma once
+// A program folder in a temporary directory with a settings file, and a window
+// object made for it; the window itself is created only by tests that need it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "updater/AppContext.h"
+#include "updater/CUpdateDlg.h"
+#include "updater/digest/Md5.h"
+
+namespace testsupport {
+
+// Opens the protected steps of the window object to the tests.
+class TestUpdateDlg : public CUpdateDlg {
+public:
+    using CUpdateDlg::CUpdateDlg;
+    using CUpdateDlg::PrepareUpdate;
+};
+
+class ProgramFolder {
+public:
+    ProgramFolder()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("quillarn-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                 std::to_string(::getpid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    ~ProgramFolder() { std::filesystem::remove_all(m_dir); }
+
+    std::string Path() const { return m_dir.string() + "/"; }
+    std::string Exe() const { return (m_dir / "Quillarn").string(); }
+    std::string Ini() const { return (m_dir / "Quillarn.INI").string(); }
+
+    void WriteIni(const std::string& contents) const { Write("Quillarn.INI", contents); }
+    void Write(const std::string& relative, const std::string& contents) const
+    {
+        const auto path = m_dir / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(m_dir / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(m_dir / relative); }
+
+    AppContext Context() const { return AppContext::ForExecutable(Exe()); }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+inline std::string DigestOf(const std::string& bytes) { return Md5::HexOf(bytes.data(), bytes.size()); }
+
+}  // namespace testsupport

@@ -1,0 +1,120 @@
+#include "platform/fs/Folder.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/zip/ZipFixture.h"
+
+using namespace ziptest;
+namespace sfs = std::filesystem;
+
+namespace {
+
+class FolderTest : public ZipTest {
+protected:
+    fs::Folder Open(const std::string& path) {
+        auto folder = fs::Folder::Open(path);
+        EXPECT_TRUE(folder.has_value()) << path;
+        return folder ? std::move(*folder) : fs::Folder::Current();
+    }
+};
+
+TEST_F(FolderTest, OpenNeedsAnExistingFolder) {
+    WriteBytes(Path("file"), "f");
+    EXPECT_FALSE(fs::Folder::Open(Path("missing")).has_value());
+    EXPECT_FALSE(fs::Folder::Open(Path("file")).has_value());
+    EXPECT_FALSE(fs::Folder::Open("").has_value());
+    EXPECT_TRUE(fs::Folder::Open(Root()).has_value());
+}
+
+TEST_F(FolderTest, CreateSubfoldersMakesEveryLevelAndNothingOutside) {
+    const std::string outside = MakeFolder("outside");
+    const std::string base = MakeFolder("base");
+    WriteBytes(base + "/file", "f");
+    sfs::create_directory_symlink(outside, base + "/link");
+    fs::Folder folder = Open(base);
+    struct Case {
+        const char* relative;
+        bool ok;
+    } cases[] = {
+        {"a/b/c", true},  {"a\\b\\d\\", true}, {"./e//f/.", true}, {"", true},
+        {"../up", false}, {"a/../../up", false}, {"/abs", false},   {"\\abs", false},
+        {"link/x", false}, {"file/x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folder.CreateSubfolders(c.relative), c.ok) << c.relative;
+    const std::vector<std::string> expected = {"a/", "a/b/", "a/b/c/", "a/b/d/", "e/", "e/f/", "file", "link"};
+    EXPECT_EQ(TreeOf(base), expected);
+    EXPECT_TRUE(TreeOf(outside).empty());
+    EXPECT_EQ(PermissionsOf(base + "/a/b/c"), 0755u);
+}
+
+TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
+    fs::Folder folder = Open(Root());
+    const mode_t saved = umask(077);
+    struct Case {
+        const char* name;
+        unsigned mode;
+        unsigned expected;
+    } cases[] = {{"a", 0644, 0644}, {"b", 0755, 0755}, {"c", 0444, 0444}, {"d", 04755, 0755}, {"e", 01777, 0777}};
+    for (const Case& c : cases) {
+        fs::OutputFile file = folder.CreateFile(c.name, c.mode);
+        ASSERT_TRUE(file.IsOpen()) << c.name;
+        EXPECT_TRUE(file.Write("data", 4));
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(PermissionsOf(Path(c.name)), c.expected) << c.name;
+        EXPECT_EQ(ReadBytes(Path(c.name)), "data");
+    }
+    umask(saved);
+}
+
+TEST_F(FolderTest, CreateFileRefusesNamesThatLeaveOrNameAFolder) {
+    const std::string base = MakeFolder("base");
+    const std::string outside = MakeFolder("outside");
+    sfs::create_directory_symlink(outside, base + "/link");
+    MakeFolder("base/sub");
+    fs::Folder folder = Open(base);
+    const char* refused[] = {"../x", "/x", "sub/../../x", "link/x", "missing/x", "sub/", "sub", "", ".", "sub/."};
+    for (const char* name : refused) EXPECT_FALSE(folder.CreateFile(name, 0644).IsOpen()) << name;
+    EXPECT_TRUE(TreeOf(outside).empty());
+    EXPECT_TRUE(folder.CreateFile("sub\\inner.txt", 0644).IsOpen());
+    EXPECT_TRUE(sfs::exists(base + "/sub/inner.txt"));
+}
+
+TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
+    WriteBytes(Path("victim"), "victim");
+    sfs::create_symlink(Path("victim"), Path("name"));
+    fs::OutputFile file = fs::Folder::Current().CreateFile(Path("name").substr(1), 0600);
+    EXPECT_FALSE(file.IsOpen()) << "an absolute name is not below the current folder";
+    sfs::current_path(Root());
+    file = fs::Folder::Current().CreateFile("name", 0600);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(file.Write("new", 3));
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(IsSymbolicLink(Path("name")));
+    EXPECT_EQ(ReadBytes(Path("name")), "new");
+    EXPECT_EQ(ReadBytes(Path("victim")), "victim");
+}
+
+TEST_F(FolderTest, SetTimesLeavesATimeGivenAsNone) {
+    fs::Folder folder = Open(Root());
+    fs::OutputFile both = folder.CreateFile("both", 0644);
+    ASSERT_TRUE(both.SetTimes(FileTimeOfUnix(1500000000), FileTimeOfUnix(1600000000)));
+    both.Close();
+    EXPECT_EQ(LastAccessSeconds(Path("both")), 1500000000);
+    EXPECT_EQ(LastWriteSeconds(Path("both")), 1600000000);
+
+    fs::OutputFile writeOnly = folder.CreateFile("write-only", 0644);
+    const int64_t accessBefore = LastAccessSeconds(Path("write-only"));
+    ASSERT_TRUE(writeOnly.SetTimes(fs::kNoFileTime, FileTimeOfUnix(1600000000)));
+    writeOnly.Close();
+    EXPECT_EQ(LastWriteSeconds(Path("write-only")), 1600000000);
+    EXPECT_EQ(LastAccessSeconds(Path("write-only")), accessBefore);
+
+    fs::OutputFile closed;
+    EXPECT_FALSE(closed.Write("x", 1));
+    EXPECT_FALSE(closed.SetTimes(fs::kNoFileTime, fs::kNoFileTime));
+    EXPECT_TRUE(closed.Close());
+}
+
+}  // namespace

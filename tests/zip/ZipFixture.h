@@ -1,0 +1,81 @@
+#pragma once
+// Archives and folders made by the tests themselves: archives are written with minizip's zip
+// writer (so attributes, "version made by", times and extra fields are under control) and then
+// damaged byte by byte where a test needs that.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ziptest {
+
+constexpr uint16_t kMadeByDos = 0x0014;    // host 0 (MS-DOS), version 2.0
+constexpr uint16_t kMadeByUnix = 0x031E;   // host 3 (Unix), version 3.0
+
+// 2024-05-17 13:45:30 as an MS-DOS date (upper half) and time (lower half).
+constexpr uint32_t kDosDateTime = (((2024u - 1980u) << 9 | 5u << 5 | 17u) << 16) | (13u << 11 | 45u << 5 | 15u);
+
+struct ArchiveEntry {
+    std::string name;
+    std::string data;
+    uint32_t externalAttributes = 0;
+    uint16_t versionMadeBy = kMadeByDos;
+    uint32_t dosDateTime = kDosDateTime;
+    std::string localExtra;
+    std::string centralExtra;
+    bool deflate = true;
+    // Raw entries are stored as given in data (already compressed when deflate is set), with the
+    // size and checksum below instead of the true ones.
+    bool raw = false;
+    uint64_t rawUncompressedSize = 0;
+    uint32_t rawCrc = 0;
+};
+
+ArchiveEntry FileEntry(std::string name, std::string data, uint32_t externalAttributes = 0);
+ArchiveEntry FolderEntry(std::string name, uint32_t externalAttributes = 0x10);
+// Unix-made entry whose upper half is the given mode.
+ArchiveEntry UnixEntry(std::string name, std::string data, uint32_t mode);
+
+void WriteArchive(const std::string& path, const std::vector<ArchiveEntry>& entries);
+
+// One extra-field block: 2-byte tag, 2-byte size, data.
+std::string ExtraBlock(uint16_t tag, const std::string& data);
+// An extended-timestamp ("UT") block with the given flags and times, in flag order.
+std::string TimestampBlock(uint8_t flags, const std::vector<uint32_t>& unixTimes);
+
+std::string RawDeflate(const std::string& data);
+uint32_t Crc32(const std::string& data);
+std::string PseudoRandomBytes(size_t size, uint32_t seed);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// FILETIME-like value of a UTC calendar time, computed with the C library (timegm).
+uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second);
+uint64_t FileTimeOfUnix(int64_t seconds);
+
+unsigned PermissionsOf(const std::string& path);     // lstat, & 07777
+bool IsSymbolicLink(const std::string& path);
+int64_t LastWriteSeconds(const std::string& path);
+int64_t LastAccessSeconds(const std::string& path);
+
+// Every path below folder, relative, sorted; folders end with '/'.
+std::vector<std::string> TreeOf(const std::string& folder);
+
+// A fresh folder per test, removed afterwards; the current folder is restored as well.
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    const std::string& Root() const { return m_folder; }
+    std::string MakeFolder(const std::string& name) const;
+
+private:
+    std::string m_folder;
+    std::filesystem::path m_savedCurrent;
+};
+
+}  // namespace ziptest

@@ -1,0 +1,14 @@
+#pragma once
+// One line of the manifest: what the site serves under a name.
+#include <cstdint>
+#include <string>
+
+namespace publish {
+
+struct ManifestItem {
+    std::string name;
+    std::uint32_t size = 0;  // bytes
+    std::string key;         // digest text of the file as served
+};
+
+}  // namespace publish

@@ -1,0 +1,61 @@
+#include "tools/publish/ManifestWriter.h"
+
+#include <libxml/xmlwriter.h>
+
+#include <memory>
+
+#include "tools/publish/WriteFailure.h"
+
+namespace publish {
+
+namespace {
+
+struct BufferFree {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct WriterFree {
+    void operator()(xmlTextWriter* writer) const { xmlFreeTextWriter(writer); }
+};
+
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+void Check(int result)
+{
+    if (result < 0)
+        throw WriteFailure("cannot compose the manifest");
+}
+
+void WriteItem(xmlTextWriter* writer, const ManifestItem& item)
+{
+    Check(xmlTextWriterStartElement(writer, Xml("item")));
+    Check(xmlTextWriterWriteAttribute(writer, Xml("name"), Xml(item.name.c_str())));
+    Check(xmlTextWriterWriteAttribute(writer, Xml("size"), Xml(std::to_string(item.size).c_str())));
+    Check(xmlTextWriterWriteAttribute(writer, Xml("key"), Xml(item.key.c_str())));
+    Check(xmlTextWriterEndElement(writer));
+}
+
+}  // namespace
+
+std::string ManifestWriter::Compose(const std::vector<ManifestItem>& items)
+{
+    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    if (!buffer)
+        throw WriteFailure("cannot compose the manifest");
+    {
+        std::unique_ptr<xmlTextWriter, WriterFree> writer(xmlNewTextWriterMemory(buffer.get(), 0));
+        if (!writer)
+            throw WriteFailure("cannot compose the manifest");
+        Check(xmlTextWriterSetIndent(writer.get(), 1));
+        Check(xmlTextWriterSetIndentString(writer.get(), Xml("  ")));
+        Check(xmlTextWriterStartDocument(writer.get(), nullptr, "UTF-8", nullptr));
+        Check(xmlTextWriterStartElement(writer.get(), Xml("manifest")));
+        Check(xmlTextWriterStartElement(writer.get(), Xml("velmora")));
+        for (const ManifestItem& item : items)
+            WriteItem(writer.get(), item);
+        Check(xmlTextWriterEndDocument(writer.get()));  // closes every open element and flushes
+    }
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+}  // namespace publish

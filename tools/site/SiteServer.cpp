@@ -1,0 +1,136 @@
+#include "tools/site/SiteServer.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "tools/site/FileBody.h"
+#include "tools/site/RequestLog.h"
+
+namespace site {
+
+namespace {
+
+// Every path reaches the one handler, which decides itself ('.' alone would skip newlines).
+constexpr const char* kAnyPath = R"([\s\S]*)";
+constexpr time_t kKeepAliveSeconds = 1;  // idle connections must not hold up a stop for long
+
+std::string ContentType(const std::filesystem::path& file)
+{
+    const std::string extension = file.extension().string();
+    if (extension == ".xml")
+        return "application/xml";
+    if (extension == ".zip")
+        return "application/zip";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+SiteServer::SiteServer(const SiteOptions& options, RequestLog& log)
+    : m_resolver(options.folder),
+      m_throttleKiBps(options.throttleKiBps),
+      m_port(options.port),
+      m_log(log),
+      m_server(std::make_unique<httplib::Server>())
+{
+    Install();
+}
+
+SiteServer::~SiteServer() = default;
+
+int SiteServer::Bind()
+{
+    if (m_port == 0)
+        m_port = m_server->bind_to_any_port(kHost);
+    else if (!m_server->bind_to_port(kHost, m_port))
+        m_port = -1;
+    if (m_port < 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1 (port taken?)");
+    return m_port;
+}
+
+bool SiteServer::Run()
+{
+    const bool served = m_server->listen_after_bind();
+    m_runEnded = true;
+    return served;
+}
+
+void SiteServer::WaitUntilServing() const
+{
+    while (!m_server->is_running() && !m_runEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SiteServer::Stop() { m_server->stop(); }
+
+void SiteServer::Install()
+{
+    // The library's default lets a second server share the port (SO_REUSEPORT); a taken port
+    // must be an error instead, so only the quick re-use after a restart is allowed.
+    m_server->set_socket_options([](auto socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    m_server->set_keep_alive_timeout(kKeepAliveSeconds);
+    // HEAD requests are routed to the GET handler; the body is left out by the library.
+    m_server->Get(kAnyPath, [this](const httplib::Request& request, httplib::Response& response) {
+        ServeFile(request, response);
+    });
+    auto notAllowed = [](const httplib::Request&, httplib::Response& response) {
+        Refuse(405, "method not allowed: the site is read-only\n", response);
+        response.set_header("Allow", "GET, HEAD");
+    };
+    m_server->Post(kAnyPath, notAllowed);
+    m_server->Put(kAnyPath, notAllowed);
+    m_server->Patch(kAnyPath, notAllowed);
+    m_server->Delete(kAnyPath, notAllowed);
+    m_server->Options(kAnyPath, notAllowed);
+    m_server->set_logger([&log = m_log](const httplib::Request& request, const httplib::Response& response) {
+        LogRequest(log, request, response);
+    });
+}
+
+void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& response) const
+{
+    const SitePathResolver::Resolution resolution = m_resolver.Resolve(request.path);
+    if (resolution.outcome == SitePathResolver::Outcome::forbidden)
+        return Refuse(403, "forbidden\n", response);
+    std::shared_ptr<FileBody> body;
+    if (resolution.outcome == SitePathResolver::Outcome::file)
+        body = FileBody::Open(resolution.file, m_throttleKiBps);
+    if (!body)
+        return Refuse(404, "not found\n", response);
+    response.status = 200;
+    // The library takes a provider of length 0 for one of unknown length, so an empty file
+    // gets an empty body instead.
+    if (body->Size() == 0)
+        return response.set_content("", ContentType(resolution.file));
+    response.set_content_provider(static_cast<std::size_t>(body->Size()), ContentType(resolution.file),
+                                  FileBody::Provider{body});
+}
+
+void SiteServer::Refuse(int status, const char* text, httplib::Response& response)
+{
+    response.status = status;
+    response.set_content(text, "text/plain");
+}
+
+// Logs the body bytes really sent; "incomplete" when a file body was cut short (the client went
+// away, or the server stopped in the middle).
+void SiteServer::LogRequest(RequestLog& log, const httplib::Request& request, const httplib::Response& response)
+{
+    if (request.method == "HEAD")
+        return log.Record(request.method, request.target, response.status, 0, true);
+    const auto announced = response.get_header_value<std::uint64_t>("Content-Length");
+    const auto* provider = response.content_provider_.target<FileBody::Provider>();
+    const std::uint64_t sent = provider ? provider->body->Sent() : response.body.size();
+    log.Record(request.method, request.target, response.status, sent, sent >= announced);
+}
+
+}  // namespace site

@@ -1,0 +1,58 @@
+// quillarn-site: serves a folder read-only over HTTP on 127.0.0.1, for the demo and the tests.
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "tools/site/RequestLog.h"
+#include "tools/site/SiteOptions.h"
+#include "tools/site/SiteServer.h"
+#include "tools/site/StopSignals.h"
+
+namespace {
+
+constexpr int kStopped = 0;
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+int Serve(const site::SiteOptions& options)
+{
+    site::StopSignals signals;
+    site::RequestLog log(options.logFile);
+    site::SiteServer server(options, log);
+    const int port = server.Bind();
+
+    bool served = true;
+    std::thread serving([&] {
+        served = server.Run();
+        site::StopSignals::Interrupt();
+    });
+    server.WaitUntilServing();
+    std::cout << "listening on http://" << site::SiteServer::kHost << ':' << port << '/' << std::endl;
+    signals.Wait();
+    server.Stop();
+    serving.join();
+    return served ? kStopped : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = site::SiteOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "quillarn-site: " << error << "\nusage: quillarn-site <folder> [--port N] [--log FILE] "
+                     "[--throttle-kbps N]   (--help explains)\n";
+        return kBadUsage;
+    }
+    if (options->help) {
+        std::cout << site::SiteOptions::HelpText();
+        return kStopped;
+    }
+    try {
+        return Serve(*options);
+    } catch (const std::exception& failure) {
+        std::cerr << "quillarn-site: " << failure.what() << '\n';
+        return kFailed;
+    }
+}

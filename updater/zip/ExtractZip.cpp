@@ -1,0 +1,87 @@
+#include "updater/zip/ExtractZip.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/Path.h"
+#include "updater/zip/CurrentFolderGuard.h"
+#include "updater/zip/ZipReader.h"
+
+namespace {
+
+constexpr uint32_t kPlainDirectory = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY;
+
+// Made below the package folder (the current folder) level by level without following links, so
+// that EnsurePathExists, which follows them, then finds it in place and is never led outside.
+int CreateEntryFolder(char* name, const std::string& destFolder) {
+    ToBackslashes(name);
+    if (!fs::Folder::Current().CreateSubfolders(name)) return kZipFolderFailed;
+    const std::string path = destFolder + fs::kSeparator + name;
+    return EnsurePathExists(path.c_str()) ? kZipOk : kZipFolderFailed;
+}
+
+int ExtractEntry(ZipReader* reader, int index, const std::string& destFolder) {
+    ZipEntry entry{};
+    const int result = ZipReader::GetEntry(reader, index, entry);
+    if (result != kZipOk) return result;
+    if (IsRefusedEntryName(entry.name)) return kZipNameRefused;
+    if (destFolder.size() + 1 + std::strlen(entry.name) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    if (entry.attributes == kPlainDirectory) return CreateEntryFolder(entry.name, destFolder);
+    return ZipReader::ExtractEntry(reader, index, entry.name);
+}
+
+int ExtractEntries(ZipReader* reader, const std::string& destFolder) {
+    ZipEntry count{};
+    int result = ZipReader::GetEntry(reader, -1, count);
+    for (int index = 0; result == kZipOk && index < count.index; ++index)
+        result = ExtractEntry(reader, index, destFolder);
+    return result;
+}
+
+}  // namespace
+
+int ExtractZip(const char* zipPath, const char* destFolder) {
+    if (!zipPath || !*zipPath || !destFolder || !*destFolder) return -1;
+    if (!EnsurePathExists(destFolder)) return -1;
+    CurrentFolderGuard currentFolder;
+    // The reader's root and the targets of file entries are taken relative to the current folder.
+    if (!currentFolder.IsSaved() || !fs::SetCurrentDirectory(destFolder)) return -1;
+    ZipReaderPtr reader(ZipReader::Open(zipPath));
+    if (!reader) return -1;
+    return ExtractEntries(reader.get(), destFolder);
+}
+
+bool EnsurePathExists(const char* path) {
+    if (!path || !*path) return false;
+    const size_t length = strnlen(path, kMaxPath);
+    if (length >= static_cast<size_t>(kMaxPath)) return false;
+    std::string native(path, length);
+    ToBackslashes(native.data());
+    if (fs::PathFileExists(native)) return true;
+    if (native.front() != fs::kSeparator) return false;  // relative: nothing is created
+    for (size_t cut = native.find(fs::kSeparator, 1); cut != std::string::npos;
+         cut = native.find(fs::kSeparator, cut + 1))
+        fs::CreateDirectory(native.substr(0, cut));
+    fs::CreateDirectory(native);
+    return true;
+}
+
+void ToBackslashes(char* text) {
+    if (!text) return;
+    for (; *text; ++text)
+        if (*text == '\\') *text = fs::kSeparator;
+}
+
+bool IsRefusedEntryName(const char* name) {
+    if (!name) return true;
+    if (fs::IsSeparator(name[0]) || (name[0] != '\0' && name[1] == ':')) return true;
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        if (*p != '\0' && !fs::IsSeparator(*p)) continue;
+        if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+        if (*p == '\0') return false;
+        component = p + 1;
+    }
+}

@@ -1,0 +1,283 @@
+#include "updater/zip/ZipReader.h"
+
+#include <minizip/unzip.h>
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "updater/zip/EntryAttributes.h"
+#include "updater/zip/EntryTimes.h"
+
+namespace {
+
+constexpr size_t kCopyBlockSize = 16384;
+
+unzFile Archive(void* handle) { return static_cast<unzFile>(handle); }
+
+// The library's own file functions; the reader adds a count of the reads on top of them.
+const zlib_filefunc64_def& StandardIo() {
+    static const zlib_filefunc64_def io = [] {
+        zlib_filefunc64_def functions{};
+        fill_fopen64_filefunc(&functions);
+        return functions;
+    }();
+    return io;
+}
+
+voidpf ZCALLBACK CountedOpen(voidpf, const void* filename, int mode) {
+    return StandardIo().zopen64_file(StandardIo().opaque, filename, mode);
+}
+
+uLong ZCALLBACK CountedRead(voidpf counter, voidpf stream, void* buf, uLong size) {
+    ++*static_cast<uint64_t*>(counter);
+    return StandardIo().zread_file(StandardIo().opaque, stream, buf, size);
+}
+
+uLong ZCALLBACK CountedWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+    return StandardIo().zwrite_file(StandardIo().opaque, stream, buf, size);
+}
+
+ZPOS64_T ZCALLBACK CountedTell(voidpf, voidpf stream) {
+    return StandardIo().ztell64_file(StandardIo().opaque, stream);
+}
+
+long ZCALLBACK CountedSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    return StandardIo().zseek64_file(StandardIo().opaque, stream, offset, origin);
+}
+
+int ZCALLBACK CountedClose(voidpf, voidpf stream) { return StandardIo().zclose_file(StandardIo().opaque, stream); }
+
+int ZCALLBACK CountedError(voidpf, voidpf stream) { return StandardIo().zerror_file(StandardIo().opaque, stream); }
+
+zlib_filefunc64_def CountedIo(uint64_t* counter) {
+    zlib_filefunc64_def io{};
+    io.zopen64_file = CountedOpen;
+    io.zread_file = CountedRead;
+    io.zwrite_file = CountedWrite;
+    io.ztell64_file = CountedTell;
+    io.zseek64_file = CountedSeek;
+    io.zclose_file = CountedClose;
+    io.zerror_file = CountedError;
+    io.opaque = counter;
+    return io;
+}
+
+bool EndsWithSeparator(const char* name) {
+    const size_t length = std::strlen(name);
+    return length > 0 && fs::IsSeparator(name[length - 1]);
+}
+
+}  // namespace
+
+ZipReader::ZipReader(std::string root, fs::Folder rootFolder)
+    : m_root(std::move(root)), m_rootFolder(std::move(rootFolder)) {}
+
+ZipReader::~ZipReader() {
+    CloseEntryData();
+    if (m_zip) unzClose(Archive(m_zip));
+}
+
+ZipReader* ZipReader::Open(const char* zipPath, int* code) {
+    int result = kZipOk;
+    auto fail = [&](int failure) -> ZipReader* {
+        if (code) *code = failure;
+        return nullptr;
+    };
+    if (!zipPath || !*zipPath) return fail(kZipBadArgument);
+    const std::string current = fs::GetCurrentDirectory();
+    if (current.empty()) return fail(kZipFileError);
+    std::string root = fs::AddBackslash(current);
+    if (root.size() >= static_cast<size_t>(kMaxPath)) return fail(kZipPathTooLong);
+    std::optional<fs::Folder> rootFolder = fs::Folder::Open(current);
+    if (!rootFolder) return fail(kZipFileError);
+
+    std::unique_ptr<ZipReader> reader(new ZipReader(std::move(root), std::move(*rootFolder)));
+    result = reader->OpenArchive(zipPath);
+    if (result != kZipOk) return fail(result);
+    if (code) *code = kZipOk;
+    return reader.release();
+}
+
+int ZipReader::OpenArchive(const char* zipPath) {
+    zlib_filefunc64_def io = CountedIo(&m_archiveReads);
+    m_zip = unzOpen2_64(zipPath, &io);
+    if (!m_zip) {
+        // Tell "no such file" from "a file, but no archive directory in it".
+        const bool isFile = fs::PathFileExists(zipPath) && !fs::PathIsDirectory(zipPath);
+        return isFile ? kZipReadFailed : kZipFileError;
+    }
+    unz_global_info64 info{};
+    if (unzGetGlobalInfo64(Archive(m_zip), &info) != UNZ_OK || info.number_entry > INT_MAX) return kZipReadFailed;
+    m_entryCount = static_cast<int>(info.number_entry);
+    return kZipOk;
+}
+
+int ZipReader::GetEntry(ZipReader* handle, int index, ZipEntry& entry) {
+    if (!handle || index < -1 || index >= handle->m_entryCount) return kZipBadArgument;
+    handle->CloseEntryData();
+    if (index == -1) {
+        entry = ZipEntry{};
+        entry.index = handle->m_entryCount;
+        return kZipOk;
+    }
+    const int result = handle->Select(index);
+    if (result == kZipOk) entry = handle->m_record;
+    return result;
+}
+
+int ZipReader::ExtractEntry(ZipReader* handle, int index, const char* targetName) {
+    if (!handle || !targetName || index < 0 || index >= handle->m_entryCount) return kZipBadArgument;
+    if (strnlen(targetName, kMaxPath) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    return handle->Extract(index, targetName);
+}
+
+int ZipReader::Close(ZipReader* handle) {
+    if (!handle) return kZipBadArgument;
+    delete handle;
+    return kZipOk;
+}
+
+int ZipReader::Extract(int index, const char* targetName) {
+    // Data opened by the record's own reading and not read yet serves the copy as it is.
+    if (m_openEntry != index) CloseEntryData();
+    int result = Select(index);
+    if (result != kZipOk) return result;
+
+    // A name ending in a separator stands for a folder whatever its attributes say (some tools
+    // store folders without the directory bit).
+    if ((m_record.attributes & FILE_ATTRIBUTE_DIRECTORY) || EndsWithSeparator(m_record.name)) {
+        CloseEntryData();
+        return CreateDirectoryEntry();
+    }
+    if (IsSymbolicLinkMode(m_recordUnixMode)) {
+        CloseEntryData();
+        return kZipLinkRefused;
+    }
+    if (m_openEntry != index) {
+        if ((result = MoveTo(index)) != kZipOk || (result = OpenEntryData()) != kZipOk) return result;
+    }
+    return CopyEntryData(targetName);
+}
+
+int ZipReader::Select(int index) {
+    if (index == m_recordIndex) return kZipOk;
+    return LoadRecord(index);
+}
+
+int ZipReader::MoveTo(int index) {
+    unzFile zip = Archive(m_zip);
+    if (m_cursor < 0 || index < m_cursor) {
+        if (unzGoToFirstFile(zip) != UNZ_OK) {
+            m_cursor = -1;
+            return kZipReadFailed;
+        }
+        m_cursor = 0;
+    }
+    while (m_cursor < index) {
+        if (unzGoToNextFile(zip) != UNZ_OK) {
+            m_cursor = -1;
+            return kZipReadFailed;
+        }
+        ++m_cursor;
+    }
+    return kZipOk;
+}
+
+int ZipReader::LoadRecord(int index) {
+    int result = MoveTo(index);
+    if (result != kZipOk) return result;
+    unz_file_info64 info{};
+    char name[kMaxPath] = {};
+    if (unzGetCurrentFileInfo64(Archive(m_zip), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return kZipReadFailed;
+    if (info.size_filename >= static_cast<uLong>(kMaxPath)) return kZipPathTooLong;
+
+    // The local extra field can only be read once the entry's data is open.
+    if ((result = OpenEntryData()) != kZipOk) return result;
+    if ((result = ReadLocalExtraField()) != kZipOk) {
+        CloseEntryData();
+        return result;
+    }
+
+    ZipEntry record{};
+    record.index = index;
+    std::memcpy(record.name, name, sizeof record.name);
+    record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
+    record.compressedSize = static_cast<uint32_t>(info.compressed_size);
+    record.uncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
+    FillEntryTimes(record, static_cast<uint32_t>(info.dosDate), m_extraField);
+
+    m_record = record;
+    m_recordIndex = index;
+    m_recordUnixMode = UnixModeOf(static_cast<uint32_t>(info.version), static_cast<uint32_t>(info.external_fa));
+    m_recordSize = info.uncompressed_size;
+    return kZipOk;
+}
+
+int ZipReader::OpenEntryData() {
+    const int err = unzOpenCurrentFile(Archive(m_zip));
+    if (err == UNZ_BADZIPFILE) return kZipHeaderMismatch;
+    if (err != UNZ_OK) return kZipReadFailed;
+    m_openEntry = m_cursor;
+    return kZipOk;
+}
+
+int ZipReader::ReadLocalExtraField() {
+    unzFile zip = Archive(m_zip);
+    const int size = unzGetLocalExtrafield(zip, nullptr, 0);
+    if (size < 0) return kZipReadFailed;
+    m_extraField.resize(static_cast<size_t>(size));
+    if (size > 0 && unzGetLocalExtrafield(zip, m_extraField.data(), static_cast<unsigned>(size)) != size)
+        return kZipReadFailed;
+    return kZipOk;
+}
+
+void ZipReader::CloseEntryData() {
+    if (m_openEntry < 0) return;
+    unzCloseCurrentFile(Archive(m_zip));
+    m_openEntry = -1;
+}
+
+int ZipReader::CreateDirectoryEntry() {
+    if (m_root.size() + std::strlen(m_record.name) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    // Levels that cannot be made are left to the entries that need them: their files then fail.
+    m_rootFolder.CreateSubfolders(m_record.name);
+    return kZipOk;
+}
+
+int ZipReader::CopyEntryData(const char* targetName) {
+    const unsigned mode = FilePermissions(m_record.attributes, m_recordUnixMode);
+    fs::OutputFile target = fs::Folder::Current().CreateFile(targetName, mode);
+    if (!target.IsOpen()) {
+        CloseEntryData();
+        return kZipFileError;
+    }
+    if (m_buffer.empty()) m_buffer.resize(kCopyBlockSize);
+    uint64_t written = 0;
+    for (;;) {
+        const int count = unzReadCurrentFile(Archive(m_zip), m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
+        if (count == 0) break;
+        if (count < 0) {
+            CloseEntryData();
+            return kZipReadFailed;
+        }
+        if (!target.Write(m_buffer.data(), static_cast<size_t>(count))) {
+            CloseEntryData();
+            return kZipWriteFailed;
+        }
+        written += static_cast<uint64_t>(count);
+    }
+    return FinishCopy(target, written);
+}
+
+int ZipReader::FinishCopy(fs::OutputFile& target, uint64_t written) {
+    // Data that ends early or does not match its checksum is a failed read, not a success.
+    const int closed = unzCloseCurrentFile(Archive(m_zip));
+    m_openEntry = -1;
+    if (written != m_recordSize || closed != UNZ_OK) return kZipReadFailed;
+    target.SetTimes(m_record.lastAccessTime, m_record.lastWriteTime);
+    return target.Close() ? kZipOk : kZipWriteFailed;
+}
