@@ -53,5 +53,9 @@ function(quillarn_add_gtest name)
     QUILLARN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     QUILLARN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
     QUILLARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  if(T_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -11,6 +11,9 @@ namespace gfx {
 namespace {
 
 constexpr int kMaxImageDimension = 32767;
+// Icon images are at most 256 pixels square; a file names at most this many of them.
+constexpr int kMaxIconDimension = 256;
+constexpr int kMaxIconImages = 64;
 
 // Little-endian reader that reports reads past the end instead of performing them.
 class ByteReader {
@@ -128,7 +131,8 @@ std::optional<IconImage> ReadIconImage(const ByteReader& r, size_t at) {
     if (!h || !SupportedDepth(h->bitCount) || h->compression != 0) return std::nullopt;
     if (h->height <= 0 || h->height % 2 != 0) return std::nullopt;
     const int height = h->height / 2;
-    if (!ValidSize(h->width, height)) return std::nullopt;
+    if (!ValidSize(h->width, height) || h->width > kMaxIconDimension || height > kMaxIconDimension)
+        return std::nullopt;
     auto palette = ReadPalette(r, at + h->headerSize, *h);
     if (!palette) return std::nullopt;
     const size_t pixelsAt = at + h->headerSize + palette->size() * 4;
@@ -253,7 +257,7 @@ std::optional<Icon> ReadIco(std::span<const uint8_t> bytes) {
     const ByteReader r(bytes);
     if (!r.Has(0, 6) || r.U16(0) != 0 || r.U16(2) != 1) return std::nullopt;
     const int count = r.U16(4);
-    if (count == 0 || !r.Has(6, size_t(count) * 16)) return std::nullopt;
+    if (count == 0 || count > kMaxIconImages || !r.Has(6, size_t(count) * 16)) return std::nullopt;
     Icon icon;
     for (int i = 0; i < count; ++i) {
         const size_t entry = 6 + size_t(i) * 16;

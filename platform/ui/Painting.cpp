@@ -155,7 +155,8 @@ void PresentDirty(ThreadQueue& queue) {
 
 gfx::Bitmap ComposeLocal(const WindowData& d) {
     gfx::Bitmap out = d.surface;
-    ComposeChildren(d, {0, 0}, {0, 0, out.Width(), out.Height()}, out);
+    // A minimised window shows only its own drawing (its icon), not its children.
+    if (!d.iconic) ComposeChildren(d, {0, 0}, {0, 0, out.Width(), out.Height()}, out);
     return out;
 }
 

@@ -132,6 +132,15 @@ TEST(Ico, TooManyColoursForAPaletteAreKeptAt32Bits) {
     EXPECT_EQ(read->Images()[0].color, image.color);
 }
 
+TEST(Ico, SkipsImagesLargerThanIconsAre) {
+    const auto big = gfx::WriteIco(gfx::Icon({IconPicture(300, 32)}));
+    EXPECT_FALSE(gfx::ReadIco(big));
+    auto mixed = gfx::ReadIco(gfx::WriteIco(gfx::Icon({IconPicture(300, 32), IconPicture(16, 32)})));
+    ASSERT_TRUE(mixed);
+    ASSERT_EQ(mixed->Images().size(), 1u);
+    EXPECT_EQ(mixed->Images()[0].Width(), 16);
+}
+
 TEST(Ico, RejectsDamagedFiles) {
     const auto good = gfx::WriteIco(gfx::Icon({IconPicture(16, 32)}));
     std::vector<std::vector<uint8_t>> bad = {{}, {0, 0, 1, 0}, {0, 0, 1, 0, 0, 0}};
@@ -144,6 +153,10 @@ TEST(Ico, RejectsDamagedFiles) {
     auto offsetPastEnd = good;
     offsetPastEnd[18] = 0xFF; offsetPastEnd[19] = 0xFF; offsetPastEnd[20] = 0xFF;
     bad.push_back(offsetPastEnd);
+    auto tooManyImages = good;
+    tooManyImages[4] = 0xFF;   // 255 directory entries
+    tooManyImages.resize(6 + 255 * 16 + 4096, 0);
+    bad.push_back(tooManyImages);
     for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(gfx::ReadIco(bad[i])) << "case " << i;
 }
 

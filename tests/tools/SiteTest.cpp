@@ -132,6 +132,17 @@ public:
         m_port = std::stoi(line->substr(prefix.size()));
     }
 
+    // Every test ends the server as a script would; a clean exit also means the sanitizers of
+    // an instrumented build found nothing in it.
+    ~RunningSite()
+    {
+        m_process->Signal(SIGTERM);
+        const ChildProcess::Result result = m_process->Wait();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    RunningSite(const RunningSite&) = delete;
+    RunningSite& operator=(const RunningSite&) = delete;
+
     int Port() const { return m_port; }
     ChildProcess& Process() { return *m_process; }
 

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/fs/File.h"
 #include "tests/zip/ZipFixture.h"
 
 using namespace ziptest;
@@ -59,6 +60,15 @@ TEST_F(ZipReaderTest, OpenGivesNoHandleForWhatIsNoArchive) {
     EXPECT_EQ(code, kZipBadArgument);
     EXPECT_NE(OpenIn(Root(), Path("good.zip"), &code), nullptr);
     EXPECT_EQ(code, kZipOk);
+
+    // An archive still being written by someone else is not read.
+    fs::File writer;
+    ASSERT_TRUE(writer.Open(Path("good.zip"), fs::File::modeWrite | fs::File::modeNoTruncate |
+                                                  fs::File::modeCreate | fs::File::shareDenyNone));
+    EXPECT_EQ(OpenIn(Root(), Path("good.zip"), &code), nullptr);
+    EXPECT_EQ(code, kZipFileError);
+    writer.Close();
+    EXPECT_NE(OpenIn(Root(), Path("good.zip"), &code), nullptr);
 }
 
 TEST_F(ZipReaderTest, NullHandleGivesBadArgument) {

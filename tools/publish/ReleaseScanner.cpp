@@ -44,8 +44,10 @@ std::vector<ReleaseItem> ReleaseScanner::Scan()
         AddTopLevel(entry, items);
     std::sort(items.begin(), items.end(), ByName);
     CheckDuplicates(items);
-    if (!m_problems.empty())
+    if (!m_problems.empty()) {
+        std::sort(m_problems.begin(), m_problems.end());  // the directory's order is arbitrary
         throw Refusal(m_problems);
+    }
     return items;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "updater/zip/ArchiveInput.h"
 #include "updater/zip/EntryAttributes.h"
 #include "updater/zip/EntryTimes.h"
 
@@ -16,54 +17,6 @@ namespace {
 constexpr size_t kCopyBlockSize = 16384;
 
 unzFile Archive(void* handle) { return static_cast<unzFile>(handle); }
-
-// The library's own file functions; the reader adds a count of the reads on top of them.
-const zlib_filefunc64_def& StandardIo() {
-    static const zlib_filefunc64_def io = [] {
-        zlib_filefunc64_def functions{};
-        fill_fopen64_filefunc(&functions);
-        return functions;
-    }();
-    return io;
-}
-
-voidpf ZCALLBACK CountedOpen(voidpf, const void* filename, int mode) {
-    return StandardIo().zopen64_file(StandardIo().opaque, filename, mode);
-}
-
-uLong ZCALLBACK CountedRead(voidpf counter, voidpf stream, void* buf, uLong size) {
-    ++*static_cast<uint64_t*>(counter);
-    return StandardIo().zread_file(StandardIo().opaque, stream, buf, size);
-}
-
-uLong ZCALLBACK CountedWrite(voidpf, voidpf stream, const void* buf, uLong size) {
-    return StandardIo().zwrite_file(StandardIo().opaque, stream, buf, size);
-}
-
-ZPOS64_T ZCALLBACK CountedTell(voidpf, voidpf stream) {
-    return StandardIo().ztell64_file(StandardIo().opaque, stream);
-}
-
-long ZCALLBACK CountedSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    return StandardIo().zseek64_file(StandardIo().opaque, stream, offset, origin);
-}
-
-int ZCALLBACK CountedClose(voidpf, voidpf stream) { return StandardIo().zclose_file(StandardIo().opaque, stream); }
-
-int ZCALLBACK CountedError(voidpf, voidpf stream) { return StandardIo().zerror_file(StandardIo().opaque, stream); }
-
-zlib_filefunc64_def CountedIo(uint64_t* counter) {
-    zlib_filefunc64_def io{};
-    io.zopen64_file = CountedOpen;
-    io.zread_file = CountedRead;
-    io.zwrite_file = CountedWrite;
-    io.ztell64_file = CountedTell;
-    io.zseek64_file = CountedSeek;
-    io.zclose_file = CountedClose;
-    io.zerror_file = CountedError;
-    io.opaque = counter;
-    return io;
-}
 
 bool EndsWithSeparator(const char* name) {
     const size_t length = std::strlen(name);
@@ -102,13 +55,10 @@ ZipReader* ZipReader::Open(const char* zipPath, int* code) {
 }
 
 int ZipReader::OpenArchive(const char* zipPath) {
-    zlib_filefunc64_def io = CountedIo(&m_archiveReads);
+    zlib_filefunc64_def io{};
+    FillArchiveInputFunctions(io, m_input);
     m_zip = unzOpen2_64(zipPath, &io);
-    if (!m_zip) {
-        // Tell "no such file" from "a file, but no archive directory in it".
-        const bool isFile = fs::PathFileExists(zipPath) && !fs::PathIsDirectory(zipPath);
-        return isFile ? kZipReadFailed : kZipFileError;
-    }
+    if (!m_zip) return m_input.openFailed ? kZipFileError : kZipReadFailed;  // else no archive directory
     unz_global_info64 info{};
     if (unzGetGlobalInfo64(Archive(m_zip), &info) != UNZ_OK || info.number_entry > INT_MAX) return kZipReadFailed;
     m_entryCount = static_cast<int>(info.number_entry);

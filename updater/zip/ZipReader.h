@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/fs/Folder.h"
+#include "updater/zip/ArchiveInput.h"
 #include "updater/zip/ZipEntry.h"
 #include "updater/zip/ZipResult.h"
 
@@ -40,7 +41,7 @@ public:
     };
 
     // How many reads this handle has made from the archive file so far (a kept record costs none).
-    uint64_t ArchiveReads() const { return m_archiveReads; }
+    uint64_t ArchiveReads() const { return m_input.reads; }
 
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -71,7 +72,7 @@ private:
     uint64_t m_recordSize = 0;        // full uncompressed size of the record's entry
     std::string m_root;               // current folder at opening, separator appended
     fs::Folder m_rootFolder;
-    uint64_t m_archiveReads = 0;
+    ArchiveInputStats m_input;        // filled in by the archive file's input
     std::vector<uint8_t> m_extraField;  // local extra field of the entry being read
     std::vector<char> m_buffer;         // one block of inflated data
 };

@@ -125,10 +125,11 @@ OutputFile Folder::CreateFile(std::string_view relative, unsigned mode) const {
     const int dir = WalkDown(m_fd, parts, parts.size() - 1, nullptr, holder);
     if (dir == -1) return OutputFile();
     const char* leaf = parts.back().c_str();
-    // A new file instead of the old one: writing through an existing name could follow a link or
-    // change a file hard-linked from elsewhere. A folder there stays and makes the create fail.
-    ::unlinkat(dir, leaf, 0);
-    const int fd = ::openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Always a new file: writing through an existing name could follow a link or change a file
+    // hard-linked from elsewhere. A folder in the way stays and makes the create fail.
+    constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(dir, leaf, kCreateNew, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, leaf, 0) == 0) fd = ::openat(dir, leaf, kCreateNew, 0600);
     if (fd < 0) return OutputFile();
     OutputFile file(fd);
     if (::fchmod(fd, mode & 0777) != 0) return OutputFile();
