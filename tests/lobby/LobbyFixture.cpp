@@ -34,7 +34,7 @@ void LobbyFixture::SetUp()
     std::random_device random;
     root = fs::temp_directory_path() / ("quillarn-lobby-test-" + std::to_string(random()));
     registry = root / "windows";
-    install = root / "install";
+    install = root / "bin";
     fs::create_directories(registry);
     fs::create_directories(install);
     fs::permissions(registry, fs::perms::owner_all, fs::perm_options::replace);

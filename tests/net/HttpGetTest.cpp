@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HttpGetStatus,
                                            StatusCase{"NotFound", "/status/404", 404, "status 404"},
                                            StatusCase{"ServerError", "/status/500", 500, "status 500"},
                                            StatusCase{"Redirect", "/redirect?to=/ok", 200, "hello"},
+                                           StatusCase{"RedirectWithBody", "/redirect-with-body", 200, "hello"},
                                            StatusCase{"BlankInName", "/echo/a b", 200, "/echo/a b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -58,9 +59,9 @@ TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
 TEST(HttpGet, ASlowButLiveAnswerIsNotCutOff)
 {
     TestServer server;
-    // 10 pieces 20 ms apart take longer than the receive limit in total, never between two pieces.
-    net::HttpResponse response = net::HttpGet(server.Url("/drip/10"), net::Timeouts{5000, 5000, 5000, 150});
-    EXPECT_EQ(response.body, nettest::MakeBody(1000));
+    // 25 pieces 60 ms apart take longer than the receive limit in total, never between two pieces.
+    net::HttpResponse response = net::HttpGet(server.Url("/drip/25/60"), net::Timeouts{5000, 5000, 5000, 1000});
+    EXPECT_EQ(response.body, nettest::MakeBody(2500));
 }
 
 int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts)

@@ -69,6 +69,14 @@ TEST_F(SessionTest, AnErrorPageIsOpenedLikeAnyBody)
     EXPECT_EQ(ReadAll(*file), "status 404");
 }
 
+TEST_F(SessionTest, OnlyTheFinalAnswerOfARedirectIsSeen)
+{
+    auto file = Open("/redirect-with-body");
+    EXPECT_EQ(file->StatusCode(), 200);
+    EXPECT_EQ(file->ContentLength(), 5u);
+    EXPECT_EQ(ReadAll(*file), "hello");
+}
+
 TEST_F(SessionTest, AnEmptyBodyEndsAtOnce)
 {
     auto file = Open("/body/0");
@@ -79,7 +87,7 @@ TEST_F(SessionTest, AnEmptyBodyEndsAtOnce)
 TEST_F(SessionTest, ASlowDripArrivesWhole)
 {
     net::Session patient("QuillarnTest", net::SessionOptions{5000, 2000});
-    auto file = patient.OpenUrl(server.Url("/drip/20"), 1, downloadFlags);
+    auto file = patient.OpenUrl(server.Url("/drip/20/20"), 1, downloadFlags);
     EXPECT_EQ(ReadAll(*file), MakeBody(2000));
 }
 
@@ -101,7 +109,8 @@ TEST_F(SessionTest, AConnectionClosedMidBodyFailsAfterTheBytesThatCame)
 
 TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout)
 {
-    net::Session impatient("QuillarnTest", net::SessionOptions{5000, 300});
+    // Long enough for the headers to come even on a loaded machine.
+    net::Session impatient("QuillarnTest", net::SessionOptions{5000, 1000});
     auto file = impatient.OpenUrl(server.Url("/silent-body"), 1, downloadFlags);
     EXPECT_EQ(file->ContentLength(), 1000u);
     char block[blockSize];

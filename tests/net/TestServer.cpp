@@ -93,11 +93,12 @@ void TestServer::AddRoutes()
                                              return sink.write(body->data() + offset, n);
                                          });
     });
-    m_server.Get(R"(/drip/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    m_server.Get(R"(/drip/(\d+)/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         auto body = std::make_shared<std::string>(MakeBody(SizeFrom(req) * 100));
+        int pauseMs = std::stoi(req.matches[2].str());
         res.set_content_provider(body->size(), "application/octet-stream",
-                                 [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                 [body, pauseMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
                                      return sink.write(body->data() + offset, 100);
                                  });
     });
@@ -125,6 +126,11 @@ void TestServer::AddRoutes()
     });
     m_server.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
         res.set_redirect(req.get_param_value("to"));
+    });
+    m_server.Get("/redirect-with-body", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/ok");
+        res.set_content(std::string(20000, 'r'), "text/plain");
     });
     m_server.Get(R"(/echo/(.*))", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(req.path, "text/plain");

@@ -19,11 +19,12 @@ std::string MakeBody(std::size_t size, unsigned seed = 1);
 //   /status/<n>         status n, body "status <n>"
 //   /body/<n>           n bytes of MakeBody with Content-Length
 //   /chunked/<n>        n bytes of MakeBody, chunked (no Content-Length)
-//   /drip/<pieces>      pieces x 100 bytes of MakeBody, one piece every 20 ms
+//   /drip/<pieces>/<ms> pieces x 100 bytes of MakeBody, one piece every <ms> milliseconds
 //   /cut/<n>            announces n bytes, sends half of them and closes the connection
 //   /silent             never answers until the server stops
 //   /silent-body        headers (Content-Length 1000), then nothing until the server stops
 //   /redirect?to=<url>  302 to the url
+//   /redirect-with-body 302 to /ok with a body of its own
 //   /echo/<rest>        the path as the server decoded it
 class TestServer
 {

@@ -27,7 +27,7 @@ TEST(Transfer, BufferStaysBoundedWhateverTheBodySize)
         body.append(block, n);
         peak = std::max(peak, transfer.BufferedBytes());
     }
-    EXPECT_LE(peak, Transfer::bufferCapacity + CURL_MAX_WRITE_SIZE);
+    EXPECT_LE(peak, Transfer::bufferCapacity + Transfer::receiveBlockSize);
     EXPECT_EQ(body, nettest::MakeBody(2000000));
 }
 

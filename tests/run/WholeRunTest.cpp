@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,10 +65,9 @@ class WholeRunTest : public ::testing::Test {
 protected:
     WholeRunTest()
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fsys::temp_directory_path() / ("quillarn-run-" + std::string(info->name()) + "-" +
-                                                 std::to_string(::getpid()));
-        fsys::remove_all(m_root);
+        // Short: the window registry's socket names must fit a socket address.
+        std::string pattern = (fsys::temp_directory_path() / "qrun-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
         m_install = m_root / "install";
         m_windows = m_root / "windows";
         fsys::create_directories(m_install);
@@ -127,6 +127,14 @@ protected:
         return std::find(events.begin(), events.end(), line) != events.end();
     }
 
+    static std::string OpenWindows()
+    {
+        std::string list;
+        for (const auto& window : ipc::ListWindows())
+            list += window.className + " '" + window.titleUtf8 + "'\n";
+        return list;
+    }
+
     bool QuillarnEnded() const { return ProcessesOf((m_install / "Quillarn").string()).empty(); }
 
     int Winctl(const std::vector<std::string>& args)
@@ -142,9 +150,12 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     WriteFile(m_install / "readme.txt", "version 1\n");
     WriteFile(m_install / "data/stale.txt", "left from version 1\n");
     WriteFile(m_install / "docs/guide.txt", "old guide\n");
+    // A nested item is received into the same folder below the download folder, which
+    // must exist already.
+    fsys::create_directories(m_install / "Update/docs");
 
     const fsys::path release = m_root / "release";
-    WriteFile(release / "readme.txt", "version 2\n");
+    WriteFile(release / "readme.txt", "Orrinvale lobby, version 2 of the readme\n");
     WriteFile(release / "data/maps/forest.map", std::string(200000, 'f'));
     WriteFile(release / "data/run.sh", "#!/bin/sh\necho ok\n");
     fsys::permissions(release / "data/run.sh", fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::others_read);
@@ -167,12 +178,13 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     WriteSettings(server.BaseUrl());
 
     const int lobby = StartLobby();
-    ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("start -noupdate"); })) << ReadFile(m_install / "lobby.log");
+    ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("start -noupdate"); }))
+        << ReadFile(m_install / "lobby.log") << OpenWindows();
     EXPECT_EQ(proc::WaitExitCode(lobby), 0);  // the first lobby ended on "notify 1"
     ASSERT_TRUE(WaitUntil([&] { return QuillarnEnded(); }));
 
     EXPECT_EQ(LobbyEvents(), (std::vector<std::string>{"start", "notify 1", "start -noupdate"}));
-    EXPECT_EQ(ReadFile(m_install / "readme.txt"), "version 2\n");
+    EXPECT_EQ(ReadFile(m_install / "readme.txt"), "Orrinvale lobby, version 2 of the readme\n");
     EXPECT_EQ(ReadFile(m_install / "docs/guide.txt"), guide);
     EXPECT_EQ(ReadFile(m_install / "data/maps/forest.map"), std::string(200000, 'f'));
     EXPECT_FALSE(fsys::exists(m_install / "data/stale.txt"));

@@ -232,7 +232,7 @@ protected:
 
     void SetUp() override
     {
-        WriteFile(m_release / "readme.txt", "hello\n");
+        WriteFile(m_release / "readme.txt", "hello, this is the readme of the release\n");
         WriteFile(m_release / "app" / "bin" / "tool", "#!/bin/sh\necho tool\n");
         stdfs::permissions(m_release / "app" / "bin" / "tool", stdfs::perms(0755));
         WriteFile(m_release / "app" / "data" / "info.txt", RandomBytes(200000, 7));
@@ -271,7 +271,7 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndKeyOfTheServedFile)
         EXPECT_EQ(line.key, Md5Sum(m_site / line.name));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt"}));
-    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello\n");
+    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello, this is the readme of the release\n");
 }
 
 TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
@@ -346,11 +346,11 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
 {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     WriteFile(m_site / "unrelated.txt", "kept");
-    WriteFile(m_release / "readme.txt", "hello again\n");
+    WriteFile(m_release / "readme.txt", "hello again, the readme of the next release\n");
 
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello again\n");
+    EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello again, the readme of the next release\n");
     EXPECT_EQ(ReadFile(m_site / "unrelated.txt"), "kept");
     EXPECT_EQ(Listing(m_site),
               (std::set<std::string>{"a.b.zip", "app.zip", "readme.txt", "unrelated.txt", "update.xml"}));
@@ -380,7 +380,9 @@ struct RefusalCase {
 TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlone)
 {
     auto file = [](const std::string& name) {
-        return [name](const stdfs::path& release, const stdfs::path&) { WriteFile(release / name, "x"); };
+        return [name](const stdfs::path& release, const stdfs::path&) {
+            WriteFile(release / name, "a file long enough for the updater\n");
+        };
     };
     const std::vector<RefusalCase> cases = {
         {"colon", file("a:b"), "a:b", "colon"},
@@ -407,17 +409,26 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
         {"manifest's own name", file("Update.xml"), "Update.xml", "manifest's own name"},
         {"names differing in case only",
          [](const stdfs::path& release, const stdfs::path&) {
-             WriteFile(release / "Data.zip.txt", "x");
-             WriteFile(release / "data.ZIP.txt", "y");
+             WriteFile(release / "Data.zip.txt", "a file long enough for the updater\n");
+             WriteFile(release / "data.ZIP.txt", "another file long enough for it\n");
          },
          "data.ZIP.txt", "letter case"},
+        {"body the updater takes for an error reply",
+         [](const stdfs::path& release, const stdfs::path&) { WriteFile(release / "tiny.txt", "21 bytes of text.....");
+         },
+         "tiny.txt", "fewer than 22 bytes"},
+        {"file that starts like an error page",
+         [](const stdfs::path& release, const stdfs::path&) {
+             WriteFile(release / "page.htm", "<html><body>a page that is long enough</body></html>");
+         },
+         "page.htm", "error page"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder temp;
         const stdfs::path release = temp / "release";
         const stdfs::path site = temp / "site";
-        WriteFile(release / "fine.txt", "fine");
+        WriteFile(release / "fine.txt", "a fine file, long enough for the updater\n");
         WriteFile(temp / "outside.txt", "outside");
         c.make(release, temp / "outside.txt");
         WriteFile(site / "update.xml", "the old manifest");

@@ -3,6 +3,9 @@
 // object made for it; the window itself is created only by tests that need it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,12 +28,9 @@ class ProgramFolder {
 public:
     ProgramFolder()
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quillarn-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        // Short: the window registry's socket names must fit a socket address.
+        std::string pattern = (std::filesystem::temp_directory_path() / "qupd-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
     }
     ~ProgramFolder() { std::filesystem::remove_all(m_dir); }
 

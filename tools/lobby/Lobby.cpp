@@ -1,5 +1,7 @@
 #include "Lobby.h"
 
+#include "ComponentReport.h"
+
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/ipc/WindowRegistration.h"
@@ -35,6 +37,10 @@ int Lobby::Run(proc::TerminationRequests& termination)
 {
     PutUpdaterCopyInPlace();
     LogStart();
+    // The lobby's files (Companion.DAT among them) are found relative to its own folder.
+    if (!fs::SetCurrentDirectory(m_folder))
+        std::cerr << "Orrinvale: cannot make " << m_folder << " the current folder\n";
+    ComponentReport(m_folder, m_log).Run();
     try {
         ipc::WindowRegistration window(windowClass, windowTitle,
                                        [this](const ipc::Message& m) { return OnMessage(m.msg, m.wParam); });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string_view>
 #include <limits>
 #include <map>
 
@@ -64,6 +66,22 @@ void ReleaseScanner::AddTopLevel(const stdfs::directory_entry& entry, std::vecto
         Refuse(entry.path(), "only plain files and folders are published");
 }
 
+namespace {
+
+// The updater refuses a body shorter than this, or one that starts like an error page.
+constexpr std::uintmax_t kMinimumBody = 22;
+
+bool StartsLikeAnErrorPage(const stdfs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[21] = {};
+    in.read(head, sizeof head);
+    const std::string_view start(head, std::size_t(in.gcount()));
+    return start.substr(0, 6) == "<html>" || start == "<!DOCTYPE HTML PUBLIC";
+}
+
+}  // namespace
+
 ReleaseItem ReleaseScanner::ScanPlainFile(const stdfs::directory_entry& entry)
 {
     ReleaseItem item;
@@ -76,6 +94,12 @@ ReleaseItem ReleaseScanner::ScanPlainFile(const stdfs::directory_entry& entry)
                             "put the package's folder in the release instead");
     if (entry.file_size() >= kSizeLimit)
         Refuse(item.source, "the file has 4 GiB or more; the manifest's size is a 32-bit number");
+    else if (entry.file_size() < kMinimumBody)
+        Refuse(item.source, "the file has fewer than 22 bytes; the updater takes a body that short for an error "
+                            "reply and never installs it");
+    else if (StartsLikeAnErrorPage(entry.path()))
+        Refuse(item.source, "the file begins like an HTML error page (\"<html>\" or \"<!DOCTYPE HTML PUBLIC\"), "
+                            "which the updater refuses to install");
     return item;
 }
 

@@ -54,7 +54,7 @@ Transfer::Transfer(const std::string& url, const TransferOptions& options, std::
     m_easy.reset(curl_easy_init());
     if (!m_multi || !m_easy)
         throw NetworkException(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-    m_buffer.reserve(bufferCapacity + CURL_MAX_WRITE_SIZE);
+    m_buffer.reserve(bufferCapacity + receiveBlockSize);
     Configure(url);
     if (curl_multi_add_handle(m_multi.get(), m_easy.get()) != CURLM_OK)
         throw NetworkException(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
@@ -82,6 +82,7 @@ void Transfer::Configure(const std::string& url)
     Check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L), "redirects");
     Check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects), "redirect limit");
     Check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L), "method");
+    Check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBlockSize), "receive block");
     // Worker threads must never see a signal from the resolver.
     Check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L), "signals");
     if (m_options.connectTimeoutMs > 0)

@@ -29,8 +29,10 @@ struct TransferOptions
 class Transfer
 {
 public:
-    // Bytes kept before libcurl is paused; one delivery of libcurl may add up to 16 KiB more.
-    static constexpr std::size_t bufferCapacity = 64 * 1024;
+    // libcurl's receive block: large blocks keep the per-block overhead low on fast links.
+    static constexpr long receiveBlockSize = 128 * 1024;
+    // Bytes kept before libcurl is paused; one delivery of libcurl may add up to one receive block.
+    static constexpr std::size_t bufferCapacity = 256 * 1024;
 
     // abort may be null (no abort switch).
     Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort);
