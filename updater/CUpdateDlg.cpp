@@ -168,7 +168,6 @@ ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui:
     case ui::WM_ERASEBKGND:
         return OnEraseBkgnd(reinterpret_cast<gfx::Dc*>(wParam)) ? 1 : 0;
     case ui::WM_SIZE:
-        ui::Dialog::WindowProc(message, wParam, lParam);
         OnSize(std::uint32_t(wParam), int(lParam & 0xFFFF), int((lParam >> 16) & 0xFFFF));
         return 0;
     case ui::WM_QUERYDRAGICON:
@@ -176,6 +175,8 @@ ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui:
     case ui::WM_CLOSE:
         OnClose();
         return 0;
+    case WM_APPLYPROGRESS:
+        return OnApplyProgress(*reinterpret_cast<const ProgressUpdate*>(lParam));
     case WM_DRAWCHILDBKGND:
         return OnDrawChildBkgnd(wParam, lParam);
     case ui::WM_COMMAND:

@@ -74,6 +74,16 @@ protected:
     ui::LResult OnDrawChildBkgnd(ui::WParam wParam, ui::LParam lParam);
 
 private:
+    // The labels' texts and the bars' positions after one block, applied on the UI thread.
+    struct ProgressUpdate {
+        std::string fileLine;
+        std::string sizeLine;
+        std::uint32_t filePosition = 0;
+        std::uint32_t totalPosition = 0;
+    };
+    static constexpr std::uint32_t WM_APPLYPROGRESS = 0x8000 + 1;  // WM_APP + 1, in-process only
+
+    ui::LResult OnApplyProgress(const ProgressUpdate& update);
     void ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount);
     int ReportDownloadFailure(const std::string& detail);
     std::string ErrorMsg() const;

@@ -149,8 +149,11 @@ int CUpdateDlg::ReportDownloadFailure(const std::string& detail)
     const std::string shownDetail = text::TruncateCp936(detail, 511);
     const std::string message =
         text::Format(UpdaterTexts::FailureFormat().c_str(), shownDetail.c_str(), ErrorMsg().c_str());
-    ui::MessageBox(m_hWnd, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
-    ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+    // Once the window is gone the program is ending: there is nobody left to tell.
+    const ui::Hwnd owner = m_hWnd;
+    if (owner != 0)
+        ui::MessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
+    ui::SendMessage(owner, ui::WM_CLOSE, 0, 0);
     return 1;
 }
 
@@ -166,10 +169,23 @@ void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t 
         ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nFileSize >> 10));
         ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
     } else if (code == kStateBlockWritten) {
-        ui::SetWindowText(m_staticFile.m_hWnd, text::Format(UpdaterTexts::DownloadingFormat().c_str(), name));
-        ui::SetWindowText(m_staticSize.m_hWnd, text::Format(UpdaterTexts::SizeFormat().c_str(),
-                                                            int(m_nFileSize >> 10), int(fileCount >> 10)));
-        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, ui::WParam(fileCount >> 10), 0);
-        ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, ui::WParam(runCount >> 10), 0);
+        // All four changes of a block travel in one synchronous message: the worker
+        // waits for the UI thread once per block instead of four times.
+        ProgressUpdate update;
+        update.fileLine = text::Format(UpdaterTexts::DownloadingFormat().c_str(), name);
+        update.sizeLine =
+            text::Format(UpdaterTexts::SizeFormat().c_str(), int(m_nFileSize >> 10), int(fileCount >> 10));
+        update.filePosition = fileCount >> 10;
+        update.totalPosition = runCount >> 10;
+        ui::SendMessage(m_hWnd, WM_APPLYPROGRESS, 0, reinterpret_cast<ui::LParam>(&update));
     }
+}
+
+ui::LResult CUpdateDlg::OnApplyProgress(const ProgressUpdate& update)
+{
+    m_staticFile.SetWindowText(update.fileLine);
+    m_staticSize.SetWindowText(update.sizeLine);
+    m_progressFile.SendMessage(ui::PBM_SETPOS, update.filePosition, 0);
+    m_progressTotal.SendMessage(ui::PBM_SETPOS, update.totalPosition, 0);
+    return 1;
 }

@@ -33,11 +33,6 @@ public:
     static void SetSize(Hwnd hwnd, int width, int height);
     static void Present(Hwnd hwnd, const gfx::Bitmap& picture);
     static void Poll(std::vector<DisplayInput>& out);
-    static void Wait(int timeoutMs);
-    static void Wake();   // any thread
 };
-
-// Wakes a UI thread that waits on the display.
-inline void WakeDisplayFromAnyThread() { DisplayBridge::Wake(); }
 
 }  // namespace ui

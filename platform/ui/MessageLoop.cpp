@@ -1,4 +1,9 @@
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/TopLevelPublication.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "platform/ui/DisplayBridge.h"
 #include "platform/ui/Input.h"
@@ -10,9 +15,16 @@ namespace ui {
 
 namespace {
 
-// How long a UI thread that shows windows waits on the display before looking at its
-// queue again; senders wake it earlier.
-constexpr int kDisplayWaitMs = 100;
+using Clock = std::chrono::steady_clock;
+
+// The loop paints at most once per frame, so updates arriving faster (a label changed
+// on every downloaded block) are coalesced into one repaint per frame.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// How often a UI thread that shows windows looks at the display while it waits.
+constexpr auto kDisplayPoll = std::chrono::milliseconds(10);
+constexpr auto kDisplayPollSpacing = std::chrono::milliseconds(4);
+
+enum class Pacing { immediate, frameRate };
 
 void DeliverDisplayInput(const DisplayInput& in) {
     WindowData* d = WindowManager::Local(in.window);
@@ -36,10 +48,11 @@ void DeliverDisplayInput(const DisplayInput& in) {
 }
 
 bool PollDisplay(ThreadQueue& queue) {
-    {
-        std::lock_guard lock(queue.mutex);
-        if (!queue.usesDisplay) return false;
-    }
+    if (!queue.usesDisplay) return false;
+    // Input is read a few times per frame, not after every message of a busy queue.
+    Clock::time_point now = Clock::now();
+    if (now < queue.lastDisplayPoll + kDisplayPollSpacing) return false;
+    queue.lastDisplayPoll = now;
     std::vector<DisplayInput> events;
     DisplayBridge::Poll(events);
     for (const DisplayInput& in : events) DeliverDisplayInput(in);
@@ -54,20 +67,57 @@ bool HasFrameToPresent(ThreadQueue& queue) {
     return false;
 }
 
-bool HasLocalWork(ThreadQueue& queue) {
-    return queue.quit || !queue.paintPending.empty() || HasFrameToPresent(queue);
+bool HasDrawingToDo(ThreadQueue& queue) { return !queue.paintPending.empty() || HasFrameToPresent(queue); }
+
+Clock::time_point NextFrameDue(const ThreadQueue& queue) { return queue.lastPaint + kFrameInterval; }
+
+// Paints what is invalid and presents what changed; with frame pacing only once the
+// frame is due. False when nothing was painted.
+bool DrawIfDue(ThreadQueue& queue, Pacing pacing) {
+    if (!HasDrawingToDo(queue)) return false;
+    Clock::time_point now = Clock::now();
+    if (pacing == Pacing::frameRate && now < NextFrameDue(queue)) return false;
+    bool painted = PaintPass(queue);
+    PresentDirty(queue);
+    queue.lastPaint = now;
+    return painted;
 }
 
-void WaitForWork(ThreadQueue& queue) {
-    {
-        std::unique_lock lock(queue.mutex);
-        if (!queue.posted.empty() || !queue.sent.empty()) return;
-        if (!queue.usesDisplay) {
-            queue.arrived.wait(lock, [&] { return !queue.posted.empty() || !queue.sent.empty(); });
-            return;
+bool Pump(Pacing pacing) {
+    auto queue = WindowManager::CurrentQueue();
+    for (;;) {
+        if (WindowManager::RunOneSent(*queue)) continue;
+        if (auto posted = WindowManager::PopPosted(*queue)) {
+            DispatchPosted(*posted);
+            continue;
         }
+        if (queue->quit) {
+            queue->quit = false;
+            return false;
+        }
+        if (PollDisplay(*queue)) continue;
+        // Painting may post messages (a leave notification): look at the queue again.
+        if (DrawIfDue(*queue, pacing)) continue;
+        return true;
     }
-    DisplayBridge::Wait(kDisplayWaitMs);
+}
+
+// Blocks until a message arrives, the next frame is due, or the display needs a look.
+void WaitForWork(ThreadQueue& queue) {
+    if (queue.quit) return;
+    std::optional<Clock::time_point> deadline;
+    if (HasDrawingToDo(queue)) deadline = NextFrameDue(queue);
+    if (queue.usesDisplay) {
+        Clock::time_point poll = Clock::now() + kDisplayPoll;
+        deadline = deadline ? std::min(*deadline, poll) : poll;
+    }
+    std::unique_lock lock(queue.mutex);
+    auto arrived = [&] { return !queue.posted.empty() || !queue.sent.empty(); };
+    if (deadline) {
+        queue.arrived.wait_until(lock, *deadline, arrived);
+    } else {
+        queue.arrived.wait(lock, arrived);
+    }
 }
 
 }  // namespace
@@ -93,28 +143,14 @@ void PostQuitMessage(int exitCode) {
 }
 
 bool PumpPendingMessages() {
-    auto queue = WindowManager::CurrentQueue();
-    for (;;) {
-        if (WindowManager::RunOneSent(*queue)) continue;
-        if (auto posted = WindowManager::PopPosted(*queue)) {
-            DispatchPosted(*posted);
-            continue;
-        }
-        if (queue->quit) {
-            queue->quit = false;
-            return false;
-        }
-        if (PollDisplay(*queue)) continue;
-        if (PaintPass(*queue)) continue;
-        PresentDirty(*queue);
-        return true;
-    }
+    TopLevelPublication::ReleaseRetired();
+    return Pump(Pacing::immediate);
 }
 
 bool PumpMessagesOnce() {
-    auto queue = WindowManager::CurrentQueue();
-    if (!HasLocalWork(*queue)) WaitForWork(*queue);
-    return PumpPendingMessages();
+    TopLevelPublication::ReleaseRetired();
+    WaitForWork(*WindowManager::CurrentQueue());
+    return Pump(Pacing::frameRate);
 }
 
 bool PumpModalStep() {
@@ -126,6 +162,7 @@ bool PumpModalStep() {
 int RunMessageLoop() {
     while (PumpMessagesOnce()) {
     }
+    TopLevelPublication::ReleaseRetired();
     return WindowManager::CurrentQueue()->quitCode;
 }
 

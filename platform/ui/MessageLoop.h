@@ -1,7 +1,9 @@
 #pragma once
 // The message loop of a UI thread. Sent messages from other threads are handled
-// first, then posted messages, then painting of invalid windows, then the frames of
-// shown top-level windows are presented, then input from the display is fed in.
+// first, then posted messages, then input from the display, then invalid windows are
+// painted and the frames of shown top-level windows presented. The loop paints at most
+// once per frame (about 60 per second), so a stream of updates costs one repaint per
+// frame, not one per update.
 #include <cstdint>
 
 #include "platform/ui/Types.h"
@@ -11,12 +13,13 @@ namespace ui {
 // Runs until PostQuitMessage; returns its exit code.
 int RunMessageLoop();
 
-// Handles everything that is pending now (messages, painting, presenting, display
-// input) without waiting. Returns false once the quit message was seen.
+// Handles everything that is pending now (messages, display input, painting and
+// presenting, without waiting for the frame) and returns. False once the quit message was seen.
 bool PumpPendingMessages();
 
 // Waits until something arrives for this thread (a message, a send from another
-// thread, display input), then handles everything pending. False once quit was seen.
+// thread, display input, a frame falling due), then handles what is pending, painting
+// only when the frame is due. False once quit was seen.
 bool PumpMessagesOnce();
 
 // One step of a modal loop: like PumpMessagesOnce, but a quit message seen here is

@@ -1,8 +1,26 @@
 #include "platform/ui/TopLevelPublication.h"
 
+#include <vector>
+
 #include "platform/ui/Messages.h"
 
 namespace ui {
+
+namespace {
+thread_local std::vector<std::unique_ptr<TopLevelPublication>> t_retired;
+}  // namespace
+
+void TopLevelPublication::Retire(std::unique_ptr<TopLevelPublication> publication)
+{
+    if (publication)
+        t_retired.push_back(std::move(publication));
+}
+
+void TopLevelPublication::ReleaseRetired()
+{
+    std::vector<std::unique_ptr<TopLevelPublication>> released;
+    released.swap(t_retired);
+}
 
 bool TopLevelPublication::AcceptsRemoteMessage(uint32_t msg) {
     switch (msg) {

@@ -21,6 +21,12 @@ public:
     // Messages from other processes carry plain numbers only: a message whose
     // parameters this system reads as pointers is refused.
     static bool AcceptsRemoteMessage(uint32_t msg);
+
+    // A destroyed window's publication may still be delivering the very message whose
+    // handling destroyed the window; it waits for that delivery. So it is retired and
+    // released by the thread's message loop once the current message is done.
+    static void Retire(std::unique_ptr<TopLevelPublication> publication);
+    static void ReleaseRetired();
 };
 
 }  // namespace ui

@@ -77,7 +77,6 @@ void OpenOnDisplay(WindowData& data) {
         return;
     }
     data.displayOpen = true;
-    std::lock_guard lock(data.queue->mutex);
     data.queue->usesDisplay = true;
 }
 
@@ -179,7 +178,7 @@ bool DestroyLocal(Hwnd hwnd) {
     // The handle goes first, so an ipc handler blocked on a send to it returns before
     // the publication waits for that handler.
     WindowManager::Unregister(hwnd);
-    data->publication.reset();
+    TopLevelPublication::Retire(std::move(data->publication));
     ForgetWindow(*data);
     WindowManager::Unbind(*data);
     ThreadQueue& queue = *data->queue;
@@ -618,5 +617,7 @@ gfx::Rect MapDialogRect(const gfx::Rect& units) {
     int top = ScaleRounded(units.top, 12, 8);
     return {left, top, left + ScaleRounded(units.Width(), 6, 4), top + ScaleRounded(units.Height(), 12, 8)};
 }
+
+Hwnd FindWindow(const std::string& className) { return WindowManager::FindTopLevel(className); }
 
 }  // namespace ui

@@ -35,6 +35,8 @@ void PostQuitMessage(int exitCode = 0);
 
 // Existence, relations, Z order (children are listed topmost first).
 bool IsWindow(Hwnd hwnd);
+// The oldest top-level window of this process with the class name (any thread); 0 when none.
+Hwnd FindWindow(const std::string& className);
 Hwnd GetParent(Hwnd hwnd);
 Hwnd GetOwner(Hwnd hwnd);
 Hwnd GetDlgItem(Hwnd dialog, int id);

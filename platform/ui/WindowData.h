@@ -2,6 +2,7 @@
 // Internal to the window system: the record behind every handle and the message
 // queue of every UI thread. A window's record is touched only on its own thread;
 // the registry map and the queues' cross-thread parts are guarded by mutexes.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,10 +56,12 @@ struct ThreadQueue {
     std::condition_variable arrived;
     std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentItem>> sent;
-    bool usesDisplay = false;   // waits on the display, so senders wake it there
     bool dead = false;          // the thread has ended
 
     // Owner thread only.
+    bool usesDisplay = false;   // shows windows: the display is polled while waiting
+    std::chrono::steady_clock::time_point lastPaint{};
+    std::chrono::steady_clock::time_point lastDisplayPoll{};
     bool quit = false;
     int quitCode = 0;
     Hwnd mainWindow = 0;

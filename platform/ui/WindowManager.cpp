@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "platform/ui/DisplayBridge.h"
+#include "platform/text/Text.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -81,6 +81,18 @@ Hwnd WindowManager::Register(std::shared_ptr<WindowData> data) {
     return hwnd;
 }
 
+Hwnd WindowManager::FindTopLevel(const std::string& className) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    Hwnd found = 0;
+    for (const auto& [hwnd, data] : registry.windows) {
+        // Class, parent and owner are fixed before a window is registered.
+        if (data->parent == 0 && text::EqualsNoCase(data->className, className) && (found == 0 || hwnd < found))
+            found = hwnd;
+    }
+    return found;
+}
+
 void WindowManager::Unregister(Hwnd hwnd) {
     std::shared_ptr<WindowData> data;
     {
@@ -117,7 +129,6 @@ LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult
     auto item = std::make_shared<SentItem>();
     item->hwnd = hwnd;
     item->work = work;
-    bool wakeDisplay = false;
     {
         // The registry lock is held while queueing so that the window cannot be
         // unregistered between the check and the queueing (Unregister then fails it).
@@ -133,12 +144,10 @@ LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult
             std::lock_guard queueLock(queue->mutex);
             if (queue->dead) return 0;
             queue->sent.push_back(item);
-            wakeDisplay = queue->usesDisplay;
         }
     }
     if (!item) return work();
     queue->arrived.notify_all();
-    if (wakeDisplay) WakeDisplayFromAnyThread();
     std::unique_lock lock(item->mutex);
     item->done.wait(lock, [&] { return item->finished; });
     return item->result;
@@ -146,7 +155,6 @@ LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult
 
 bool WindowManager::Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
     std::shared_ptr<ThreadQueue> queue;
-    bool wakeDisplay = false;
     {
         Registry& registry = TheRegistry();
         std::lock_guard lock(registry.mutex);
@@ -156,10 +164,8 @@ bool WindowManager::Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) 
         std::lock_guard queueLock(queue->mutex);
         if (queue->dead) return false;
         queue->posted.push_back({hwnd, msg, wParam, lParam});
-        wakeDisplay = queue->usesDisplay;
     }
     queue->arrived.notify_all();
-    if (wakeDisplay) WakeDisplayFromAnyThread();
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
     static Window* BoundObject(Hwnd hwnd);
 
     // All windows of the calling thread (for teardown and painting walks).
+    // The oldest top-level window of the process with that class (letter case ignored).
+    static Hwnd FindTopLevel(const std::string& className);
     static std::vector<Hwnd> WindowsOfThread(const ThreadQueue& queue);
 };
 

@@ -81,6 +81,7 @@ protected:
         if (duringRun)
             helper = std::thread([this, duringRun] { duringRun(m_dialog.load()); });
         ui::RunMessageLoop();
+        app.m_pUpdateDlg->StopWorker();
         m_finalState = app.m_pUpdateDlg->m_nState;
         app.ExitInstance();
         if (helper.joinable())
@@ -97,6 +98,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return std::nullopt;
+    }
+
+    // The stand-in lobby runs after the updater handed it over; wait for its line.
+    std::string RestartLog(int timeoutMs = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end && m_folder.Read("restarted.log").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m_folder.Read("restarted.log");
     }
 
     std::vector<int> Notifies()

@@ -91,7 +91,7 @@ TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
     EXPECT_EQ(m_folder.Read("first.dat"), first);
     EXPECT_EQ(m_folder.Read("second.dat"), second);
     EXPECT_EQ(m_folder.Read("third.dat"), third);
-    EXPECT_EQ(m_folder.Read("restarted.log"), "-noupdate\n");
+    EXPECT_EQ(RestartLog(), "-noupdate\n");
     EXPECT_EQ(m_site.Requests(),
               (std::vector<std::string>{"/update.xml", "/first.dat", "/second.dat", "/third.dat"}));
 
@@ -153,8 +153,9 @@ TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalle
     EXPECT_EQ(caption, "提示");
     EXPECT_NE(message.find("更新"), std::string::npos) << message;
     EXPECT_NE(message.find("文件失败，请到"), std::string::npos) << message;
-    if (GetParam().namedInMessage)
+    if (GetParam().namedInMessage) {
         EXPECT_EQ(message.rfind("更新下载 bad.dat 文件失败文件失败，", 0), 0u) << message;
+    }
     EXPECT_EQ(m_finalState, 32);
     const auto requests = m_site.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/later.dat"), 0);

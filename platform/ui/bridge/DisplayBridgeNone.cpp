@@ -14,7 +14,5 @@ void DisplayBridge::SetIcon(Hwnd, const gfx::Icon&) {}
 void DisplayBridge::SetSize(Hwnd, int, int) {}
 void DisplayBridge::Present(Hwnd, const gfx::Bitmap&) {}
 void DisplayBridge::Poll(std::vector<DisplayInput>&) {}
-void DisplayBridge::Wait(int) {}
-void DisplayBridge::Wake() {}
 
 }  // namespace ui

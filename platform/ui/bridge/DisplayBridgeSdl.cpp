@@ -14,8 +14,6 @@ void DisplayBridge::SetTitle(Hwnd hwnd, const std::string& titleUtf8) { display:
 void DisplayBridge::SetIcon(Hwnd hwnd, const gfx::Icon& icon) { display::SetIcon(hwnd, icon); }
 void DisplayBridge::SetSize(Hwnd hwnd, int width, int height) { display::SetSize(hwnd, width, height); }
 void DisplayBridge::Present(Hwnd hwnd, const gfx::Bitmap& picture) { display::Present(hwnd, picture); }
-void DisplayBridge::Wait(int timeoutMs) { display::WaitEvent(timeoutMs); }
-void DisplayBridge::Wake() { display::Wake(); }
 
 void DisplayBridge::Poll(std::vector<DisplayInput>& out) {
     std::vector<display::Event> events;

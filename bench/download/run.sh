@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A whole download of one 256 MiB item from a local site: the real Quillarn (worker
+# thread, DownloadItem, labels and bars updated on every block, digest check, install)
+# side by side with `curl -s -o FILE` from the same server, in one run.
+# Usage: bench/download/run.sh <build-dir>
+set -euo pipefail
+build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
+size_mib="${SIZE_MIB:-256}"
+work="$(mktemp -d /tmp/qdl-XXXXXX)"
+cleanup() { pkill -f "$work/install/Orrinvale" 2>/dev/null || true; kill "${site_pid:-0}" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work"/{site,install,windows}; chmod 700 "$work/windows"
+export QUILLARN_WINDOW_DIR="$work/windows" QUILLARN_HEADLESS=1
+unset QUILLARN_FRAME_DIR
+
+head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/site/big.bin"
+key="$(md5sum "$work/site/big.bin" | cut -d' ' -f1)"
+printf '<manifest><velmora><item name="big.bin" size="%d" key="%s"/></velmora></manifest>\n' \
+  $((size_mib * 1024 * 1024)) "$key" > "$work/site/update.xml"
+"$bin/quillarn-site" "$work/site" --port 0 > "$work/site.out" 2>/dev/null & site_pid=$!
+for _ in $(seq 100); do grep -q listening "$work/site.out" 2>/dev/null && break; sleep 0.1; done
+url="$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/site.out")"
+cp "$bin/Quillarn" "$bin/Orrinvale" "$work/install/"
+printf '[Download]\nsite1=%s\n' "$url" > "$work/install/Quillarn.INI"
+
+time_curl() { /usr/bin/time -o "$work/time.out" -f "%e %M" curl -s -o "$work/curl.bin" "${url}big.bin"; cat "$work/time.out"; }
+time_quillarn() {
+  rm -f "$work/install/big.bin" "$work/install/lobby.log"
+  pkill -f "$work/install/Orrinvale" 2>/dev/null || true
+  (cd "$work/install" && exec ./Orrinvale -noupdate >/dev/null 2>&1 &)
+  for _ in $(seq 100); do "$bin/quillarn-winctl" list 2>/dev/null | grep -q QVXOrrinvaleClass && break; sleep 0.05; done
+  (cd "$work/install" && /usr/bin/time -o "$work/time.out" -f "%e %M" ./Quillarn >/dev/null 2>&1)
+  [ "$(md5sum < "$work/install/big.bin" | cut -d' ' -f1)" = "$key" ] || { echo "bad download" >&2; exit 1; }
+  cat "$work/time.out"
+}
+best() { local best_s=999 rss=0; for _ in 1 2 3; do read -r s k < <("$@"); rss=$k
+  best_s=$(awk -v a="$best_s" -v b="$s" 'BEGIN{print (b<a)?b:a}'); done; echo "$best_s $rss"; }
+
+read -r c_s c_kb < <(best time_curl)
+read -r q_s q_kb < <(best time_quillarn)
+awk -v q="$q_s" -v c="$c_s" -v qk="$q_kb" -v ck="$c_kb" -v m="$size_mib" 'BEGIN{
+  printf "curl -s -o:    %.2f s  %.0f MiB/s  peak RSS %d KiB\n", c, m/c, ck;
+  printf "Quillarn run:  %.2f s  %.0f MiB/s  peak RSS %d KiB (includes manifest, digest check, install)\n", q, m/q, qk;
+  printf "throughput ratio (Quillarn / curl): %.2f  (target >= 0.8)\n", c/q }'
