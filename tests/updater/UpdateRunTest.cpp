@@ -218,13 +218,13 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
     WriteSettings();
     const std::string body = Bytes(400000, 'c');
     Publish({{"slow.dat", body}});
-    std::atomic<bool> cancelled{false};
-    m_site.Route("/slow.dat", [&](const httplib::Request&, httplib::Response& response) {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_site.Route("/slow.dat", [body, cancelled](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(body.size(), "application/octet-stream",
-                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                      [body, cancelled](size_t offset, size_t, httplib::DataSink& sink) {
                                           const size_t n = std::min<size_t>(8192, body.size() - offset);
                                           sink.write(body.data() + offset, n);
-                                          if (!cancelled)
+                                          if (!*cancelled)
                                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                           return true;
                                       });
@@ -234,7 +234,7 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (dialog)
             ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
-        cancelled = true;
+        *cancelled = true;
     });
     EXPECT_EQ(m_finalState, 7);
     const std::string partial = m_folder.Read("Update/slow.dat");
@@ -268,15 +268,16 @@ TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram)
     WriteSettings();
     const std::string body = Bytes(50000, 's');
     Publish({{"stuck.dat", body}});
-    std::atomic<bool> release{false};
-    m_site.Route("/stuck.dat", [&](const httplib::Request&, httplib::Response& response) {
+    // Shared with the server's thread, which may outlive this test body.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    m_site.Route("/stuck.dat", [body, release](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(body.size(), "application/octet-stream",
-                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                      [body, release](size_t offset, size_t, httplib::DataSink& sink) {
                                           if (offset == 0) {
                                               sink.write(body.data(), 8192);
                                               return true;
                                           }
-                                          while (!release)
+                                          while (!*release)
                                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                           return false;
                                       });
@@ -287,7 +288,7 @@ TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram)
         if (dialog)
             ipc::SendMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
     });
-    release = true;
+    *release = true;
     EXPECT_FALSE(m_folder.Exists("stuck.dat"));
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
