@@ -25,8 +25,13 @@ const std::string kBin = QUILLARN_BIN_DIR;
 
 std::string ReadFile(const fsys::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // A process's files under /proc may vanish while they are read.
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 void WriteFile(const fsys::path& path, const std::string& contents)
 {
@@ -50,7 +55,8 @@ bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
 std::vector<int> ProcessesOf(const std::string& program)
 {
     std::vector<int> pids;
-    for (const auto& entry : fsys::directory_iterator("/proc")) {
+    std::error_code error;
+    for (const auto& entry : fsys::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;

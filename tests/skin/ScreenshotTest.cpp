@@ -26,7 +26,9 @@ TEST(Screenshot, RealWindowMatchesTheHeadlessFrame) {
     if (!OnPath("xvfb-run") || !OnPath("import")) GTEST_SKIP() << "xvfb-run or ImageMagick's import is missing";
     auto folder = std::filesystem::temp_directory_path() / ("quillarn-shot-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::string command = "env -u QUILLARN_HEADLESS xvfb-run -a -s '-screen 0 1024x768x24' '" QUILLARN_BIN_DIR
+    // A real X display makes SDL load driver libraries that keep memory we cannot free;
+    // leaks of our own code are checked by the headless tests.
+    std::string command = "env -u QUILLARN_HEADLESS ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s '-screen 0 1024x768x24' '" QUILLARN_BIN_DIR
                           "/quillarn-skin-shot' '" + folder.string() + "' >'" + (folder / "log.txt").string() +
                           "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (folder / "log.txt");

@@ -96,6 +96,7 @@ TEST(MessageBoxTest, DialogWindowIsPublishedWithItsTitleAndVisibility) {
     ShowWindow(h, SW_SHOW);
     EXPECT_TRUE(find()->visible);
     DestroyWindow(h);
+    PumpPendingMessages();   // the publication is released once the current message is done
     EXPECT_FALSE(find().has_value());
 }
 
