@@ -90,15 +90,17 @@ protected:
         fsys::remove_all(m_root);
     }
 
+    // The updater first, so it cannot start another lobby, then the lobbies.
     static void StopProgramsOf(const fsys::path& folder)
     {
-        for (const char* program : {"Orrinvale", "Quillarn"})
-            for (int pid : ProcessesOf((folder / program).string()))
-                ::kill(pid, SIGTERM);
-        WaitUntil([&] {
-            return ProcessesOf((folder / "Orrinvale").string()).empty() &&
-                   ProcessesOf((folder / "Quillarn").string()).empty();
-        }, 20);
+        for (const char* program : {"Quillarn", "Orrinvale"}) {
+            const std::string path = (folder / program).string();
+            WaitUntil([&] {
+                for (int pid : ProcessesOf(path))
+                    ::kill(pid, SIGTERM);
+                return ProcessesOf(path).empty();
+            }, 20);
+        }
     }
 
     void WriteSettings(const std::string& site) { WriteFile(m_install / "Quillarn.INI", "[Download]\nsite1=" + site + "\n"); }
@@ -214,9 +216,10 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     // looked up under "a" and written under "a.b".
     StopProgramsOf(m_install);
     const int again = StartLobby({"-second"});
-    ASSERT_TRUE(WaitUntil([&] { return LobbyEvents().size() >= 5; })) << ReadFile(m_install / "lobby.log");
+    ASSERT_TRUE(WaitUntil([&] { return LobbyEvents().size() >= 6; })) << ReadFile(m_install / "lobby.log");
     EXPECT_EQ(LobbyEvents()[4], "notify 1");
-    (void)again;
+    EXPECT_EQ(LobbyEvents()[5], "start -noupdate");
+    EXPECT_EQ(proc::WaitExitCode(again), 0);
 }
 
 TEST_F(WholeRunTest, NothingToUpdateTellsTheLobbyAndFetchesNothingElse)

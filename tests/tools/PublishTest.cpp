@@ -14,7 +14,7 @@
 #include "tests/tools/ChildProcess.h"
 #include "tests/tools/TempFolder.h"
 #include "tests/tools/TestFiles.h"
-#include "tests/tools/ZipInspector.h"
+#include "tests/tools/ZipListing.h"
 #include "tools/publish/NameRules.h"
 #include "tools/publish/PackageWriter.h"
 
@@ -25,7 +25,7 @@ using toolstest::ChildProcess;
 using toolstest::ReadFile;
 using toolstest::TempFolder;
 using toolstest::WriteFile;
-using toolstest::ZipInspector;
+using toolstest::ZipListing;
 
 const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish";
 
@@ -151,7 +151,7 @@ TEST(PackageWriter, ExtendedTimestampHoldsTheModificationTimeLittleEndian)
     const auto field = publish::PackageWriter::ExtendedTimestamp(0x01020304);
     const std::string bytes(field.begin(), field.end());
     EXPECT_EQ(bytes, std::string("UT\x05\x00\x01\x04\x03\x02\x01", 9));
-    EXPECT_EQ(ZipInspector::ExtendedModificationTime(bytes), 0x01020304u);
+    EXPECT_EQ(ZipListing::ExtendedModificationTime(bytes), 0x01020304u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +277,7 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndKeyOfTheServedFile)
 TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
 {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
-    const std::vector<toolstest::ZippedEntry> entries = ZipInspector::Read(m_site / "app.zip");
+    const std::vector<toolstest::ZippedEntry> entries = ZipListing::Read(m_site / "app.zip");
 
     std::vector<std::string> names;
     for (const auto& entry : entries)
@@ -290,7 +290,7 @@ TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
         SCOPED_TRACE(entry.name);
         byName[entry.name] = &entry;
         EXPECT_EQ(entry.versionMadeBy, (3u << 8) | 20);
-        EXPECT_TRUE(ZipInspector::ExtendedModificationTime(entry.localExtra).has_value());
+        EXPECT_TRUE(ZipListing::ExtendedModificationTime(entry.localExtra).has_value());
         const bool isFolder = entry.name.back() == '/';
         EXPECT_EQ((entry.externalAttributes & 0x40000000u) != 0, isFolder);
         EXPECT_EQ((entry.externalAttributes & 0x10u) != 0, isFolder);
@@ -298,16 +298,16 @@ TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
     const auto& tool = *byName.at("bin/tool");
     EXPECT_EQ(tool.externalAttributes >> 16, 0100755u);
     EXPECT_EQ(tool.data, ReadFile(m_release / "app" / "bin" / "tool"));
-    EXPECT_EQ(ZipInspector::ExtendedModificationTime(tool.localExtra), std::uint32_t(kToolTime));
+    EXPECT_EQ(ZipListing::ExtendedModificationTime(tool.localExtra), std::uint32_t(kToolTime));
     EXPECT_EQ(tool.dosDate, publish::PackageWriter::DosDateTime(kToolTime));
 
     const auto& info = *byName.at("data/info.txt");
     EXPECT_EQ(info.externalAttributes >> 16, 0100444u);
     EXPECT_EQ(info.externalAttributes & 0x01u, 0x01u);
     EXPECT_EQ(info.data, ReadFile(m_release / "app" / "data" / "info.txt"));
-    EXPECT_EQ(ZipInspector::ExtendedModificationTime(info.localExtra), std::uint32_t(kInfoTime));
+    EXPECT_EQ(ZipListing::ExtendedModificationTime(info.localExtra), std::uint32_t(kInfoTime));
 
-    EXPECT_EQ(ZipInspector::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
+    EXPECT_EQ(ZipListing::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
 }
 
 TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool)
@@ -325,7 +325,7 @@ TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning)
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("warning: a.b:"), std::string::npos) << result.out;
-    const auto entries = ZipInspector::Read(m_site / "a.b.zip");
+    const auto entries = ZipListing::Read(m_site / "a.b.zip");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "f.txt");  // relative to the package's own folder
 }

@@ -17,7 +17,7 @@ struct ZippedEntry {
     std::string data;        // inflated
 };
 
-class ZipInspector {
+class ZipListing {
 public:
     // Entries in archive order; throws std::runtime_error when the archive cannot be read.
     static std::vector<ZippedEntry> Read(const std::filesystem::path& archive);

@@ -1,4 +1,4 @@
-#include "tests/tools/ZipInspector.h"
+#include "tests/tools/ZipListing.h"
 
 #include <unzip.h>
 
@@ -50,7 +50,7 @@ ZippedEntry ReadCurrent(void* archive)
 
 }  // namespace
 
-std::vector<ZippedEntry> ZipInspector::Read(const std::filesystem::path& archive)
+std::vector<ZippedEntry> ZipListing::Read(const std::filesystem::path& archive)
 {
     std::unique_ptr<void, UnzipCloser> zip(unzOpen64(archive.c_str()));
     if (!zip)
@@ -61,7 +61,7 @@ std::vector<ZippedEntry> ZipInspector::Read(const std::filesystem::path& archive
     return entries;
 }
 
-std::optional<std::uint32_t> ZipInspector::ExtendedModificationTime(const std::string& extra)
+std::optional<std::uint32_t> ZipListing::ExtendedModificationTime(const std::string& extra)
 {
     std::size_t at = 0;
     while (at + 4 <= extra.size()) {
