@@ -66,7 +66,7 @@ bool CopyIntoPlace(const std::string& src, const struct stat& srcStatus, const s
     Descriptor in(open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!in.Valid()) return false;
     std::string folder = RemoveFileSpec(dst);
-    std::string temp = Combine(folder.empty() ? "." : folder, "." + FindFileName(dst) + ".XXXXXX");
+    std::string temp = Combine(folder.empty() ? "." : folder, std::string(".").append(FindFileName(dst)).append(".XXXXXX"));
     Descriptor out(mkostemp(temp.data(), O_CLOEXEC));
     if (!out.Valid()) return false;
     const struct timespec times[2] = {srcStatus.st_atim, srcStatus.st_mtim};

@@ -216,7 +216,7 @@ bool WriteAll(int fd, std::string_view data) {
 // Writes content to a temporary file beside target and renames it over target.
 bool ReplaceAtomically(const std::string& target, std::string_view content, std::optional<mode_t> mode) {
     std::string folder = RemoveFileSpec(target);
-    std::string pattern = Combine(folder.empty() ? "." : folder, "." + FindFileName(target) + ".XXXXXX");
+    std::string pattern = Combine(folder.empty() ? "." : folder, std::string(".").append(FindFileName(target)).append(".XXXXXX"));
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode.value_or(NewFileMode())) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
