@@ -87,7 +87,8 @@ protected:
     ~WholeRunTest() override
     {
         StopProgramsOf(m_install);
-        fsys::remove_all(m_root);
+        std::error_code error;
+        fsys::remove_all(m_root, error);
     }
 
     // The updater first, so it cannot start another lobby, then the lobbies.

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,7 +34,17 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "qupd-XXXXXX").string();
         m_dir = ::mkdtemp(pattern.data());
     }
-    ~ProgramFolder() { std::filesystem::remove_all(m_dir); }
+    ~ProgramFolder()
+    {
+        // A program started by the run (the stand-in lobby) may still be writing here.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove_all(m_dir, error);
+            if (!error)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 
     std::string Path() const { return m_dir.string() + "/"; }
     std::string Exe() const { return (m_dir / "Quillarn").string(); }
