@@ -22,6 +22,9 @@ public:
 };
 
 // Asks another process to end (SIGTERM). False when there is no such process.
+// A peer closing its connection must not end a server: writes then fail with an error instead.
+void IgnoreBrokenPipes();
+
 bool Terminate(int pid);
 
 // Ends another process at once (SIGKILL); it gets no chance to clean up.

@@ -3,10 +3,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/proc/Signals.h"
+
 #include "tools/site/RequestLog.h"
 #include "tools/site/SiteOptions.h"
 #include "tools/site/SiteServer.h"
-#include "tools/site/StopSignals.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ constexpr int kBadUsage = 2;
 
 int Serve(const site::SiteOptions& options)
 {
-    site::StopSignals signals;
+    // Before any other thread starts, so every thread blocks the stop signals.
+    proc::IgnoreBrokenPipes();
+    proc::TerminationRequests signals;
     site::RequestLog log(options.logFile);
     site::SiteServer server(options, log);
     const int port = server.Bind();
@@ -24,7 +27,7 @@ int Serve(const site::SiteOptions& options)
     bool served = true;
     std::thread serving([&] {
         served = server.Run();
-        site::StopSignals::Interrupt();
+        proc::TerminationRequests::RequestOwnTermination();
     });
     server.WaitUntilServing();
     std::cout << "listening on http://" << site::SiteServer::kHost << ':' << port << '/' << std::endl;

@@ -36,6 +36,8 @@ int TerminationRequests::Wait()
     return number;
 }
 
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
 void TerminationRequests::RequestOwnTermination()
 {
     kill(getpid(), SIGTERM);
