@@ -120,6 +120,7 @@ bool CUpdateDlg::OnInitDialog()
         ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
         ui::ShowWindow(m_hWnd, ui::SW_SHOW);
         ui::UpdateWindow(m_hWnd);
+        ui::SetTimer(m_hWnd, kProgressTimer, kProgressTimerMs);
         m_hEvents[0].Set();
         return true;
     }
@@ -176,7 +177,14 @@ ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui:
         OnClose();
         return 0;
     case WM_APPLYPROGRESS:
-        return OnApplyProgress(*reinterpret_cast<const ProgressUpdate*>(lParam));
+        ApplyPendingProgress();
+        return 1;
+    case ui::WM_TIMER:
+        if (wParam == kProgressTimer) {
+            ApplyPendingProgress();
+            return 0;
+        }
+        break;
     case WM_DRAWCHILDBKGND:
         return OnDrawChildBkgnd(wParam, lParam);
     case ui::WM_COMMAND:

@@ -16,6 +16,7 @@
 #include "platform/thread/Event.h"
 #include "platform/ui/Dialog.h"
 #include "updater/AppContext.h"
+#include "updater/ProgressMailbox.h"
 #include "updater/UpdateItem.h"
 #include "updater/ui/CSkinButton.h"
 #include "updater/ui/CSkinProgressCtrl.h"
@@ -74,16 +75,15 @@ protected:
     ui::LResult OnDrawChildBkgnd(ui::WParam wParam, ui::LParam lParam);
 
 private:
-    // The labels' texts and the bars' positions after one block, applied on the UI thread.
-    struct ProgressUpdate {
-        std::string fileLine;
-        std::string sizeLine;
-        std::uint32_t filePosition = 0;
-        std::uint32_t totalPosition = 0;
-    };
+    // Asks the window to show the waiting download figures now (sent by the worker).
     static constexpr std::uint32_t WM_APPLYPROGRESS = 0x8000 + 1;  // WM_APP + 1, in-process only
+    // The window looks for new figures once per frame while a run goes on.
+    static constexpr std::uintptr_t kProgressTimer = 1;
+    static constexpr unsigned kProgressTimerMs = 16;
 
-    ui::LResult OnApplyProgress(const ProgressUpdate& update);
+    void ApplyPendingProgress();
+    // Worker: returns once the window shows every figure left so far.
+    void FlushProgress();
     void ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount);
     int ReportDownloadFailure(const std::string& detail);
     std::string ErrorMsg() const;
@@ -117,4 +117,6 @@ public:
 
 private:
     const AppContext& m_context;
+    ProgressMailbox m_progress;
+    bool m_bLengthUnknown = false;  // worker only: the current reply announced no length
 };

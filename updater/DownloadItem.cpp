@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
@@ -11,7 +12,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
-#include "updater/digest/FileDigest.h"
+#include "updater/digest/StreamDigest.h"
 #include "updater/ItemName.h"
 #include "updater/UpdaterTexts.h"
 
@@ -72,6 +73,7 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         httpFile = m_pSession->OpenUrl(m_strSiteUrl + item->szName, kOpenContext, kOpenFlags);
         const std::optional<std::uint32_t> announced = httpFile->ContentLength();
         const std::uint32_t length = announced.value_or(0);
+        m_bLengthUnknown = !announced;
 
         unsigned char buffer[kBlockSize];
         unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
@@ -88,16 +90,16 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
             throw openError;
 
+        // The digest is worked out while the blocks arrive, from the very bytes written.
+        StreamDigest digest;
         localFile.Write(buffer, got);
+        digest.Append(buffer, got);
         std::uint32_t received = got;
         std::uint32_t runCount = m_nDownloaded + received;
         for (;;) {
             m_nDownloaded = runCount;
-            if (!announced) {
-                // Without an announced length the file bar measures what has arrived.
-                m_nFileSize = received;
-                ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(received >> 10));
-            }
+            if (!announced)
+                m_nFileSize = received;  // the file bar then measures what has arrived
             m_nState = kStateBlockWritten;
             ReportDownloadStatus(kStateBlockWritten, item->szName, runCount, received);
             if ((announced && received >= length) || m_bAbort)
@@ -106,9 +108,11 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
             if (got == 0)
                 break;
             localFile.Write(buffer, got);
+            digest.Append(buffer, got);
             received += got;
             runCount = m_nDownloaded + got;
         }
+        FlushProgress();
         closeAll();
 
         if (m_bAbort) {
@@ -117,13 +121,7 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
             return 2;
         }
 
-        std::string digest;
-        try {
-            digest = GetFileMD5(localPath);
-        } catch (const fs::FileException&) {
-            throw DownloadRefused{};
-        }
-        if (!text::EqualsNoCase(digest, item->strKey))
+        if (!text::EqualsNoCase(digest.FinishHex(), item->strKey))
             throw DownloadRefused{};
 
         item->bDone = 1;
@@ -165,27 +163,36 @@ std::string CUpdateDlg::ErrorMsg() const
 void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount)
 {
     if (code == kStateFirstBlock) {
+        // The last item's final figures must not land on the new item's bar.
+        FlushProgress();
         m_nFileSize = runCount;
         ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nFileSize >> 10));
         ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
     } else if (code == kStateBlockWritten) {
-        // All four changes of a block travel in one synchronous message: the worker
-        // waits for the UI thread once per block instead of four times.
-        ProgressUpdate update;
-        update.fileLine = text::Format(UpdaterTexts::DownloadingFormat().c_str(), name);
-        update.sizeLine =
-            text::Format(UpdaterTexts::SizeFormat().c_str(), int(m_nFileSize >> 10), int(fileCount >> 10));
-        update.filePosition = fileCount >> 10;
-        update.totalPosition = runCount >> 10;
-        ui::SendMessage(m_hWnd, WM_APPLYPROGRESS, 0, reinterpret_cast<ui::LParam>(&update));
+        // Left for the window instead of sent: a synchronous hand-over per 8 KiB block
+        // would cost the worker and the UI thread a thread switch each.
+        DownloadProgress progress;
+        std::strncpy(progress.name, name, sizeof progress.name - 1);
+        progress.fileSize = m_nFileSize;
+        progress.fileReceived = fileCount;
+        progress.runReceived = runCount;
+        progress.fileSizeGrows = m_bLengthUnknown;
+        m_progress.Publish(progress);
     }
 }
 
-ui::LResult CUpdateDlg::OnApplyProgress(const ProgressUpdate& update)
+void CUpdateDlg::FlushProgress() { ui::SendMessage(m_hWnd, WM_APPLYPROGRESS, 0, 0); }
+
+void CUpdateDlg::ApplyPendingProgress()
 {
-    m_staticFile.SetWindowText(update.fileLine);
-    m_staticSize.SetWindowText(update.sizeLine);
-    m_progressFile.SendMessage(ui::PBM_SETPOS, update.filePosition, 0);
-    m_progressTotal.SendMessage(ui::PBM_SETPOS, update.totalPosition, 0);
-    return 1;
+    const std::optional<DownloadProgress> progress = m_progress.Take();
+    if (!progress)
+        return;
+    if (progress->fileSizeGrows)
+        m_progressFile.SendMessage(ui::PBM_SETRANGE32, 0, ui::LParam(progress->fileSize >> 10));
+    m_staticFile.SetWindowText(text::Format(UpdaterTexts::DownloadingFormat().c_str(), progress->name));
+    m_staticSize.SetWindowText(text::Format(UpdaterTexts::SizeFormat().c_str(), int(progress->fileSize >> 10),
+                                            int(progress->fileReceived >> 10)));
+    m_progressFile.SendMessage(ui::PBM_SETPOS, progress->fileReceived >> 10, 0);
+    m_progressTotal.SendMessage(ui::PBM_SETPOS, progress->runReceived >> 10, 0);
 }

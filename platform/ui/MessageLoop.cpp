@@ -96,17 +96,19 @@ bool Pump(Pacing pacing) {
             return false;
         }
         if (PollDisplay(*queue)) continue;
+        if (DispatchDueTimer(*queue)) continue;
         // Painting may post messages (a leave notification): look at the queue again.
         if (DrawIfDue(*queue, pacing)) continue;
         return true;
     }
 }
 
-// Blocks until a message arrives, the next frame is due, or the display needs a look.
+// Blocks until a message arrives, the next frame or timer is due, or the display needs a look.
 void WaitForWork(ThreadQueue& queue) {
     if (queue.quit) return;
     std::optional<Clock::time_point> deadline;
     if (HasDrawingToDo(queue)) deadline = NextFrameDue(queue);
+    if (auto timer = NextTimerDue(queue)) deadline = deadline ? std::min(*deadline, *timer) : *timer;
     if (queue.usesDisplay) {
         Clock::time_point poll = Clock::now() + kDisplayPoll;
         deadline = deadline ? std::min(*deadline, poll) : poll;

@@ -1,6 +1,6 @@
 #pragma once
 // The message loop of a UI thread. Sent messages from other threads are handled
-// first, then posted messages, then input from the display, then invalid windows are
+// first, then posted messages, then input from the display, then due timers, then invalid windows are
 // painted and the frames of shown top-level windows presented. The loop paints at most
 // once per frame (about 60 per second), so a stream of updates costs one repaint per
 // frame, not one per update.

@@ -43,6 +43,7 @@ constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;          // wParam: MakeWParam(id, code), lParam: control Hwnd
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_TIMER = 0x0113;            // wParam: timer id
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;        // wParam: MK_* flags, lParam: client point
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;

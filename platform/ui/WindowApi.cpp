@@ -91,6 +91,7 @@ void ForgetWindow(WindowData& data) {
     ThreadQueue& queue = *data.queue;
     queue.paintPending.erase(data.hwnd);
     queue.topLevels.erase(data.hwnd);
+    ForgetTimers(queue, data.hwnd);
     if (queue.capture == data.hwnd) queue.capture = 0;
     if (auto parent = WindowManager::Find(data.parent)) {
         std::erase(parent->children, data.hwnd);

@@ -85,6 +85,12 @@ Hwnd SetCapture(Hwnd hwnd);                              // UI thread only
 bool ReleaseCapture();
 Hwnd GetCapture();
 
+// Timers (window's thread only). WM_TIMER with the id arrives every `intervalMs`
+// milliseconds once nothing else is waiting; missed ticks are not made up. Setting an
+// id again restarts it. A window's timers end with the window.
+bool SetTimer(Hwnd hwnd, uintptr_t id, unsigned intervalMs);
+bool KillTimer(Hwnd hwnd, uintptr_t id);
+
 // Lifetime.
 bool DestroyWindow(Hwnd hwnd);
 

@@ -41,6 +41,14 @@ struct SentItem {
     void Finish(LResult value);
 };
 
+// A window's timer: WM_TIMER with `id` once `due` has passed, then again every `interval`.
+struct TimerEntry {
+    Hwnd hwnd = 0;
+    uintptr_t id = 0;
+    std::chrono::milliseconds interval{0};
+    std::chrono::steady_clock::time_point due{};
+};
+
 struct PostedMessage {
     Hwnd hwnd = 0;
     uint32_t msg = 0;
@@ -68,6 +76,7 @@ struct ThreadQueue {
     std::set<Hwnd> paintPending;
     std::set<Hwnd> topLevels;
     Hwnd capture = 0;
+    std::vector<TimerEntry> timers;
 };
 
 struct WindowData {

@@ -1,7 +1,9 @@
 #pragma once
 // Internal to the window system: operations shared by its source files. All of them
 // run on the window's own thread.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/Dc.h"
@@ -41,6 +43,11 @@ gfx::Color ClassBackground(const WindowData& data);
 // Asks the parent to draw an owner-drawn control into `dc` (WM_DRAWITEM).
 void SendDrawItem(WindowData& data, uint32_t controlType, uint32_t itemState, gfx::Dc& dc);
 int RunMessageBoxLocal(Hwnd owner, const std::string& text, const std::string& caption, uint32_t type);
+
+// Timers.
+bool DispatchDueTimer(ThreadQueue& queue);        // true when a WM_TIMER was dispatched
+std::optional<std::chrono::steady_clock::time_point> NextTimerDue(const ThreadQueue& queue);
+void ForgetTimers(ThreadQueue& queue, Hwnd hwnd);
 
 // Input and the loop.
 void PostLeaveIfTracked(Hwnd hwnd);

@@ -48,6 +48,8 @@ void Md5::Reset()
 
 void Md5::Update(const void* data, std::size_t size)
 {
+    if (size == 0)
+        return;  // an empty buffer may come with no pointer at all
     const auto* input = static_cast<const std::uint8_t*>(data);
     std::size_t used = (m_count[0] >> 3) & 0x3F;
 

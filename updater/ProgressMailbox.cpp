@@ -1,0 +1,17 @@
+#include "updater/ProgressMailbox.h"
+
+void ProgressMailbox::Publish(const DownloadProgress& progress)
+{
+    std::lock_guard lock(m_mutex);
+    m_latest = progress;
+    m_fresh = true;
+}
+
+std::optional<DownloadProgress> ProgressMailbox::Take()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_fresh)
+        return std::nullopt;
+    m_fresh = false;
+    return m_latest;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The newest download figures on their way from the worker to the window. The worker
+// leaves them after every block and never waits; the window takes the latest when it
+// next looks (on a timer at the frame rate, or when the worker asks it to at an item's
+// start and end). Figures superseded in between were never going to be seen: the
+// window shows at most one frame per tick.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "updater/UpdateItem.h"
+
+struct DownloadProgress {
+    char name[UpdateItem::kNameSize] = {};
+    std::uint32_t fileSize = 0;       // bytes announced, or received so far without an announced length
+    std::uint32_t fileReceived = 0;
+    std::uint32_t runReceived = 0;    // the whole run's bytes, for the overall bar
+    bool fileSizeGrows = false;       // no announced length: the file bar's range follows fileSize
+};
+
+class ProgressMailbox {
+public:
+    void Publish(const DownloadProgress& progress);
+    // The figures left since the last call, if any.
+    std::optional<DownloadProgress> Take();
+
+private:
+    std::mutex m_mutex;
+    DownloadProgress m_latest;
+    bool m_fresh = false;
+};
