@@ -2,6 +2,8 @@
 # A whole download of one 256 MiB item from a local site: the real Quillarn (worker
 # thread, DownloadItem, labels and bars updated on every block, digest check, install)
 # side by side with `curl -s -o FILE` from the same server, in one run.
+# When perf can sample here, one more run measures the UI thread's CPU time while the
+# item arrives (from the first to the last sample of the worker and digest threads).
 # Usage: bench/download/run.sh <build-dir>
 set -euo pipefail
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
@@ -29,7 +31,7 @@ time_quillarn() {
   pkill -f "$work/install/Orrinvale" 2>/dev/null || true
   (cd "$work/install" && exec ./Orrinvale -noupdate >/dev/null 2>&1 &)
   for _ in $(seq 100); do "$bin/quillarn-winctl" list 2>/dev/null | grep -q QVXOrrinvaleClass && break; sleep 0.05; done
-  (cd "$work/install" && /usr/bin/time -o "$work/time.out" -f "%e %M" ./Quillarn >/dev/null 2>&1)
+  (cd "$work/install" && /usr/bin/time -o "$work/time.out" -f "%e %M" ${QUILLARN_WRAP:-} ./Quillarn >/dev/null 2>&1)
   [ "$(md5sum < "$work/install/big.bin" | cut -d' ' -f1)" = "$key" ] || { echo "bad download" >&2; exit 1; }
   cat "$work/time.out"
 }
@@ -38,7 +40,22 @@ best() { local best_s=999 rss=0; for _ in 1 2 3; do read -r s k < <("$@"); rss=$
 
 read -r c_s c_kb < <(best time_curl)
 read -r q_s q_kb < <(best time_quillarn)
+ui_share() {
+  command -v perf >/dev/null && perf record -q -e task-clock -c 250000 -o "$work/perf.data" -- true 2>/dev/null ||
+    { echo "UI thread share: not measured (perf cannot sample here)"; return; }
+  QUILLARN_WRAP="perf record -q -e task-clock -c 250000 -o $work/perf.data --" time_quillarn >/dev/null
+  # The window: first to last sample of the busiest other thread, the worker.
+  perf script -i "$work/perf.data" --comm Quillarn -F pid,tid,time 2>/dev/null | awk '
+    { split($1, ids, "/"); n++; t[n] = $2 + 0; tid[n] = ids[2]; main[n] = (ids[1] == ids[2])
+      if (!main[n]) { c[ids[2]]++; if (!(ids[2] in lo) || t[n] < lo[ids[2]]) lo[ids[2]] = t[n]; if (t[n] > hi[ids[2]]) hi[ids[2]] = t[n] } }
+    END { for (k in c) if (c[k] > best) { best = c[k]; w = k }
+      for (i = 1; i <= n; i++) if (main[i] && t[i] >= lo[w] && t[i] <= hi[w]) ui++
+      ms = ui * 0.25; span = (hi[w] - lo[w]) * 1000
+      printf "UI thread while the item arrives: %.1f ms of CPU in %.0f ms = %.1f%% of one core (target < 5%%; under perf)\n", ms, span, 100 * ms / span }'
+}
+
 awk -v q="$q_s" -v c="$c_s" -v qk="$q_kb" -v ck="$c_kb" -v m="$size_mib" 'BEGIN{
   printf "curl -s -o:    %.2f s  %.0f MiB/s  peak RSS %d KiB\n", c, m/c, ck;
   printf "Quillarn run:  %.2f s  %.0f MiB/s  peak RSS %d KiB (includes manifest, digest check, install)\n", q, m/q, qk;
   printf "throughput ratio (Quillarn / curl): %.2f  (target >= 0.8)\n", c/q }'
+ui_share

@@ -19,19 +19,42 @@ struct Tap {
 
 // For destination pixel i of `count`, the source pixels of the span [start, start+span)
 // it covers and by how much; units: 1 source pixel = `count`.
-std::vector<Tap> AreaTaps(int i, int count, int start, int span) {
-    std::vector<Tap> taps;
+void AppendAreaTaps(std::vector<Tap>& taps, int i, int count, int start, int span) {
     const int64_t from = int64_t(i) * span, to = int64_t(i + 1) * span;
     for (int64_t k = from / count; k * count < to; ++k) {
         const int64_t overlap = std::min(to, (k + 1) * count) - std::max(from, k * count);
         if (overlap > 0) taps.push_back({int(start + k), overlap});
     }
-    return taps;
 }
 
 int NearestSource(int i, int count, int start, int span) {
     return start + int((int64_t(2 * i + 1) * span) / (int64_t(2) * count));
 }
+
+// The taps of every destination pixel along one axis, kept in one flat list (a stretch
+// is drawn on every frame, and a list per pixel cost more than the drawing):
+// pixel p uses taps[first[p]] up to taps[first[p + 1]].
+struct AxisTaps {
+    std::vector<Tap> taps;
+    std::vector<size_t> first;
+
+    // Destination pixels [from, to) of a stretch that starts at `origin` and is `count` wide.
+    AxisTaps(int from, int to, int origin, int count, int start, int span, bool halftone) {
+        first.reserve(size_t(std::max(to - from, 0)) + 1);
+        for (int d = from; d < to; ++d) {
+            first.push_back(taps.size());
+            const int i = d - origin;
+            if (halftone) {
+                AppendAreaTaps(taps, i, count, start, span);
+            } else {
+                taps.push_back({NearestSource(i, count, start, span), 1});
+            }
+        }
+        first.push_back(taps.size());
+    }
+    const Tap* Begin(size_t p) const { return taps.data() + first[p]; }
+    const Tap* End(size_t p) const { return taps.data() + first[p + 1]; }
+};
 
 uint8_t Blend(uint8_t over, uint8_t under, uint8_t coverage) {
     return uint8_t((over * coverage + under * (255 - coverage) + 127) / 255);
@@ -120,28 +143,19 @@ bool Dc::StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX
     if (area.IsEmpty()) return true;
     const int sx = srcX + src.m_origin.x, sy = srcY + src.m_origin.y;
     const bool halftone = m_stretchMode == HALFTONE;
-    std::vector<std::vector<Tap>> columns, rows;
-    for (int dx = area.left; dx < area.right; ++dx) {
-        const int i = dx - target.left;
-        columns.push_back(halftone ? AreaTaps(i, width, sx, srcWidth)
-                                   : std::vector<Tap>{{NearestSource(i, width, sx, srcWidth), 1}});
-    }
-    for (int dy = area.top; dy < area.bottom; ++dy) {
-        const int j = dy - target.top;
-        rows.push_back(halftone ? AreaTaps(j, height, sy, srcHeight)
-                                : std::vector<Tap>{{NearestSource(j, height, sy, srcHeight), 1}});
-    }
-    for (size_t r = 0; r < rows.size(); ++r) {
-        uint8_t* out = m_bitmap->Row(area.top + int(r)) + size_t(area.left) * 3;
-        for (size_t c = 0; c < columns.size(); ++c, out += 3) {
+    const AxisTaps columns(area.left, area.right, target.left, width, sx, srcWidth, halftone);
+    const AxisTaps rows(area.top, area.bottom, target.top, height, sy, srcHeight, halftone);
+    for (int r = 0; r < area.Height(); ++r) {
+        uint8_t* out = m_bitmap->Row(area.top + r) + size_t(area.left) * 3;
+        for (int c = 0; c < area.Width(); ++c, out += 3) {
             int64_t sum[3] = {0, 0, 0}, total = 0;
-            for (const Tap& row : rows[r]) {
-                if (row.index < 0 || row.index >= source->Height()) continue;
-                const uint8_t* line = source->Row(row.index);
-                for (const Tap& col : columns[c]) {
-                    if (col.index < 0 || col.index >= source->Width()) continue;
-                    const int64_t w = row.weight * col.weight;
-                    const uint8_t* p = line + size_t(col.index) * 3;
+            for (const Tap* row = rows.Begin(size_t(r)); row != rows.End(size_t(r)); ++row) {
+                if (row->index < 0 || row->index >= source->Height()) continue;
+                const uint8_t* line = source->Row(row->index);
+                for (const Tap* col = columns.Begin(size_t(c)); col != columns.End(size_t(c)); ++col) {
+                    if (col->index < 0 || col->index >= source->Width()) continue;
+                    const int64_t w = row->weight * col->weight;
+                    const uint8_t* p = line + size_t(col->index) * 3;
                     sum[0] += p[0] * w;
                     sum[1] += p[1] * w;
                     sum[2] += p[2] * w;
