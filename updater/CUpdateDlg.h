@@ -74,7 +74,7 @@ protected:
     ui::LResult OnQueryDragIcon();
     ui::LResult OnDrawChildBkgnd(ui::WParam wParam, ui::LParam lParam);
 
-private:
+    // The download's figures on their way to the window.
     // Asks the window to show the waiting download figures now (sent by the worker).
     static constexpr std::uint32_t WM_APPLYPROGRESS = 0x8000 + 1;  // WM_APP + 1, in-process only
     // The window looks for new figures once per frame while a run goes on.
@@ -85,6 +85,8 @@ private:
     // Worker: returns once the window shows every figure left so far.
     void FlushProgress();
     void ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount);
+
+private:
     int ReportDownloadFailure(const std::string& detail);
     std::string ErrorMsg() const;
 

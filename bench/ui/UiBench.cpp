@@ -1,6 +1,7 @@
-// Cost of the update window's work during a download: one block's worth of updates
-// (two label texts, two bar positions) through to the presented frame, and the frame
-// rate while a worker streams updates the way the download does.
+// Cost of the update window's work during a download: one look at the waiting figures
+// (two label texts, two bar positions) through to the presented frame, and the UI
+// thread's share of a core, the frame rate and the block rate while a worker reports
+// blocks the way the download does.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
-#include "platform/text/Text.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowApi.h"
@@ -39,9 +40,22 @@ public:
         ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
         ShowWindow(ui::SW_SHOW);
         UpdateWindow();
+        ui::SetTimer(m_hWnd, kProgressTimer, kProgressTimerMs);
         return true;
     }
+    // What the worker does after writing a block.
+    void ReportBlock(uint32_t runBytes, uint32_t fileBytes) {
+        m_nFileSize = 256u << 20;
+        ReportDownloadStatus(kStateBlockWritten, "big.zip", runBytes, fileBytes);
+    }
+    void ApplyNow() { ApplyPendingProgress(); }
 };
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 struct Window {
     Window() {
@@ -67,59 +81,60 @@ struct Window {
         dlg->DestroyWindow();
         ui::PumpPendingMessages();
     }
-    // What the download sends after one block.
-    void SendBlockUpdates(uint32_t kb) const {
-        dlg->m_staticFile.SetWindowText(text::Format("\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 %s ", "big.zip"));
-        dlg->m_staticSize.SetWindowText(
-            text::Format("\xB4\xF3\xD0\xA1 %d KB  \xD2\xD1\xCF\xC2\xD4\xD8 %d KB", 262144, int(kb)));
-        ui::SendMessage(dlg->m_progressFile.m_hWnd, ui::PBM_SETPOS, kb, 0);
-        ui::SendMessage(dlg->m_progressTotal.m_hWnd, ui::PBM_SETPOS, kb, 0);
-    }
     std::unique_ptr<BenchUpdateDlg> dlg;
 };
 
-// One block's updates, then everything they cause up to the presented frame.
-void BM_BlockUpdateToPresentedFrame(benchmark::State& state) {
+// One look at new figures (what the window's timer does once per frame while blocks
+// arrive), then everything it causes up to the presented frame.
+void BM_FiguresToPresentedFrame(benchmark::State& state) {
     Window w;
-    uint32_t kb = 0;
+    uint32_t bytes = 0;
     uint64_t framesBefore = ui::GetPresentedFrameCount(w.dlg->m_hWnd);
     for (auto _ : state) {
-        kb = (kb + 8) % 262144;
-        w.SendBlockUpdates(kb);
+        bytes = (bytes + 8192) % (256u << 20);
+        w.dlg->ReportBlock(bytes, bytes);
+        w.dlg->ApplyNow();
         ui::PumpPendingMessages();
     }
     state.counters["frames"] = double(ui::GetPresentedFrameCount(w.dlg->m_hWnd) - framesBefore);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BlockUpdateToPresentedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiguresToPresentedFrame)->Unit(benchmark::kMicrosecond);
 
-// A worker sends every block's updates synchronously (as the download does, 8 KB per
-// block) while the UI thread runs its loop: blocks per second and frames per second.
-void BM_StreamOfUpdatesFromAWorker(benchmark::State& state) {
+// A worker reports 256 MiB in 8 KiB blocks at `MiB/s` (the argument) while the UI thread
+// runs its loop: the UI thread's share of one core, frames and blocks per second.
+void BM_DownloadStreamAtRate(benchmark::State& state) {
     Window w;
-    const uint32_t blocks = uint32_t(state.range(0));
-    double totalFrames = 0, totalSeconds = 0, totalBlocks = 0;
+    const double mibPerSecond = double(state.range(0));
+    const uint32_t blocks = 32768;
+    double uiCpu = 0, seconds = 0, frames = 0;
     for (auto _ : state) {
-        uint64_t framesBefore = ui::GetPresentedFrameCount(w.dlg->m_hWnd);
+        const uint64_t framesBefore = ui::GetPresentedFrameCount(w.dlg->m_hWnd);
         std::atomic<bool> done{false};
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ThreadCpuSeconds();
         std::thread worker([&] {
-            for (uint32_t i = 0; i < blocks; ++i) w.SendBlockUpdates(i % 262144);
+            const double secondsPerBlock = 8192.0 / (mibPerSecond * 1024 * 1024);
+            for (uint32_t i = 1; i <= blocks; ++i) {
+                const auto due = start + std::chrono::duration<double>(i * secondsPerBlock);
+                while (std::chrono::steady_clock::now() < due) {
+                }
+                w.dlg->ReportBlock(i * 8192, i * 8192);
+            }
             done = true;
             ui::PostMessage(w.dlg->m_hWnd, ui::WM_NULL, 0, 0);
         });
         while (!done) ui::PumpMessagesOnce();
         worker.join();
-        ui::PumpPendingMessages();
-        totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        totalFrames += double(ui::GetPresentedFrameCount(w.dlg->m_hWnd) - framesBefore);
-        totalBlocks += blocks;
+        uiCpu += ThreadCpuSeconds() - cpuBefore;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += double(ui::GetPresentedFrameCount(w.dlg->m_hWnd) - framesBefore);
     }
-    state.counters["frames_per_s"] = totalFrames / totalSeconds;
-    state.counters["blocks_per_s"] = totalBlocks / totalSeconds;
-    state.counters["MiB_per_s_at_8KiB_blocks"] = totalBlocks * 8192.0 / (1024.0 * 1024.0) / totalSeconds;
+    state.counters["ui_core_percent"] = 100.0 * uiCpu / seconds;
+    state.counters["frames_per_s"] = frames / seconds;
+    state.counters["blocks_per_s"] = double(blocks) * double(state.iterations()) / seconds;
 }
-BENCHMARK(BM_StreamOfUpdatesFromAWorker)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadStreamAtRate)->Arg(500)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -103,6 +103,49 @@ TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
     EXPECT_EQ(atThird.totalPos, (20000 + 300000) >> 10);
 }
 
+TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
+{
+    StartLobby();
+    WriteSettings();
+    const std::string body = Bytes(300000, 'd');
+    constexpr std::size_t kBeforeStall = 12 * 8192;  // whole blocks: a part-filled block is not reported yet
+    Publish({{"stalls.dat", body}});
+
+    // The body stops after its first part until the window shows that part in full;
+    // the worker is blocked in a read meanwhile, so only the window's own looks can show it.
+    ControlSnapshot duringStall;
+    m_site.Route("/stalls.dat", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(body.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              sink.write(body.data(), kBeforeStall);
+                                              return true;
+                                          }
+                                          if (offset == kBeforeStall) {
+                                              // Well inside the receive time-out.
+                                              const auto giveUp =
+                                                  std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                                              do {
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                                  duringStall = Snapshot(WaitForHwnd(m_dialog));
+                                              } while (duringStall.filePos != long(kBeforeStall >> 10) &&
+                                                       std::chrono::steady_clock::now() < giveUp);
+                                          }
+                                          sink.write(body.data() + offset, body.size() - offset);
+                                          return true;
+                                      });
+    });
+    RunUpdater();
+
+    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_folder.Read("stalls.dat"), body);
+    EXPECT_EQ(duringStall.fileLine, "正在下载 stalls.dat ");
+    EXPECT_EQ(duringStall.sizeLine, "大小 292 KB  已下载 96 KB");
+    EXPECT_EQ(duringStall.fileHigh, long(body.size() >> 10));
+    EXPECT_EQ(duringStall.filePos, long(kBeforeStall >> 10));
+    EXPECT_EQ(duringStall.totalPos, long(kBeforeStall >> 10));
+}
+
 TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified)
 {
     StartLobby();
