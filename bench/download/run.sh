@@ -26,6 +26,9 @@ cp "$bin/Quillarn" "$bin/Orrinvale" "$work/install/"
 printf '[Download]\nsite1=%s\n' "$url" > "$work/install/Quillarn.INI"
 
 time_curl() { /usr/bin/time -o "$work/time.out" -f "%e %M" curl -s -o "$work/curl.bin" "${url}big.bin"; cat "$work/time.out"; }
+# The same verified download as a shell pipeline: the digest beside the transfer.
+time_curl_md5() { /usr/bin/time -o "$work/time.out" -f "%e %M" sh -c \
+  "curl -s '${url}big.bin' | tee '$work/curl.bin' | md5sum > '$work/curl.md5'"; cat "$work/time.out"; }
 time_quillarn() {
   rm -f "$work/install/big.bin" "$work/install/lobby.log"
   pkill -f "$work/install/Orrinvale" 2>/dev/null || true
@@ -39,6 +42,7 @@ best() { local best_s=999 rss=0; for _ in 1 2 3; do read -r s k < <("$@"); rss=$
   best_s=$(awk -v a="$best_s" -v b="$s" 'BEGIN{print (b<a)?b:a}'); done; echo "$best_s $rss"; }
 
 read -r c_s c_kb < <(best time_curl)
+read -r p_s p_kb < <(best time_curl_md5)
 read -r q_s q_kb < <(best time_quillarn)
 ui_share() {
   command -v perf >/dev/null && perf record -q -e task-clock -c 250000 -o "$work/perf.data" -- true 2>/dev/null ||
@@ -54,8 +58,9 @@ ui_share() {
       printf "UI thread while the item arrives: %.1f ms of CPU in %.0f ms = %.1f%% of one core (target < 5%%; under perf)\n", ms, span, 100 * ms / span }'
 }
 
-awk -v q="$q_s" -v c="$c_s" -v qk="$q_kb" -v ck="$c_kb" -v m="$size_mib" 'BEGIN{
+awk -v q="$q_s" -v c="$c_s" -v p="$p_s" -v qk="$q_kb" -v ck="$c_kb" -v m="$size_mib" 'BEGIN{
   printf "curl -s -o:    %.2f s  %.0f MiB/s  peak RSS %d KiB\n", c, m/c, ck;
   printf "Quillarn run:  %.2f s  %.0f MiB/s  peak RSS %d KiB (includes manifest, digest check, install)\n", q, m/q, qk;
-  printf "throughput ratio (Quillarn / curl): %.2f  (target >= 0.8)\n", c/q }'
+  printf "throughput ratio (Quillarn / curl): %.2f  (target >= 0.8)\n", c/q;
+  printf "curl | tee | md5sum (the same verified download as a pipeline): %.2f s, ratio Quillarn / it: %.2f\n", p, p/q }'
 ui_share
