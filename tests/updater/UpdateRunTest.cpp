@@ -130,6 +130,9 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
                                                   duringStall = Snapshot(WaitForHwnd(m_dialog));
                                               } while (duringStall.filePos != long(kBeforeStall >> 10) &&
                                                        std::chrono::steady_clock::now() < giveUp);
+                                              // The figures are applied in one go on the UI thread, but a
+                                              // snapshot reads control by control: read again once complete.
+                                              duringStall = Snapshot(WaitForHwnd(m_dialog));
                                           }
                                           sink.write(body.data() + offset, body.size() - offset);
                                           return true;
