@@ -137,6 +137,10 @@ struct BarCase {
     int fillWidth;
 };
 
+void PrintTo(const BarCase& c, std::ostream* out) {
+    *out << c.pos << " of " << c.low << ".." << c.high << " fills " << c.fillWidth;
+}
+
 class Bars : public UpdateWindow, public ::testing::WithParamInterface<BarCase> {};
 
 TEST_P(Bars, FillFollowsThePosition) {

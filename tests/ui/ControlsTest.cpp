@@ -40,6 +40,10 @@ struct RangeCase {
     int32_t low, high, set, expected;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.set << " in " << c.low << ".." << c.high << " gives " << c.expected;
+}
+
 class ProgressClamp : public Controls, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(ProgressClamp, PositionStaysWithinTheRange) {

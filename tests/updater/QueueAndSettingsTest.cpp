@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/updater/UpdaterFixture.h"
@@ -42,6 +43,16 @@ struct SiteCase {
     const char* ini;
     const char* expected;
 };
+
+// Test names show the settings on one line instead of the case's raw bytes.
+void PrintTo(const SiteCase& c, std::ostream* out)
+{
+    std::string line = *c.ini ? c.ini : "no settings";
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    *out << line;
+}
 
 class SettingsTest : public QueueTest, public ::testing::WithParamInterface<SiteCase> {};
 

@@ -172,6 +172,8 @@ struct FailureCase {
     const char* tempDir = nullptr;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+
 class DownloadFailureTest : public UpdateRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled)
