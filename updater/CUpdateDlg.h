@@ -74,8 +74,8 @@ protected:
     ui::LResult OnQueryDragIcon();
     ui::LResult OnDrawChildBkgnd(ui::WParam wParam, ui::LParam lParam);
 
-    // The download's figures on their way to the window.
-    // Asks the window to show the waiting download figures now (sent by the worker).
+    // The download's figures on their way to the window. WM_APPLYPROGRESS, sent by
+    // the worker, asks the window to show the waiting figures now.
     static constexpr std::uint32_t WM_APPLYPROGRESS = 0x8000 + 1;  // WM_APP + 1, in-process only
     // The window looks for new figures once per frame while a run goes on.
     static constexpr std::uintptr_t kProgressTimer = 1;
