@@ -120,5 +120,4 @@ public:
 private:
     const AppContext& m_context;
     ProgressMailbox m_progress;
-    bool m_bLengthUnknown = false;  // worker only: the current reply announced no length
 };

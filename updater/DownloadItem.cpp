@@ -73,7 +73,6 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         httpFile = m_pSession->OpenUrl(m_strSiteUrl + item->szName, kOpenContext, kOpenFlags);
         const std::optional<std::uint32_t> announced = httpFile->ContentLength();
         const std::uint32_t length = announced.value_or(0);
-        m_bLengthUnknown = !announced;
 
         unsigned char buffer[kBlockSize];
         unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
@@ -176,7 +175,6 @@ void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t 
         progress.fileSize = m_nFileSize;
         progress.fileReceived = fileCount;
         progress.runReceived = runCount;
-        progress.fileSizeGrows = m_bLengthUnknown;
         m_progress.Publish(progress);
     }
 }
@@ -188,8 +186,10 @@ void CUpdateDlg::ApplyPendingProgress()
     const std::optional<DownloadProgress> progress = m_progress.Take();
     if (!progress)
         return;
-    if (progress->fileSizeGrows)
-        m_progressFile.SendMessage(ui::PBM_SETRANGE32, 0, ui::LParam(progress->fileSize >> 10));
+    // Without an announced length the file size grows with every block, and the bar's range with it.
+    const auto fileRange = ui::LParam(progress->fileSize >> 10);
+    if (m_progressFile.SendMessage(ui::PBM_GETRANGE, 0, 0) != fileRange)
+        m_progressFile.SendMessage(ui::PBM_SETRANGE32, 0, fileRange);
     m_staticFile.SetWindowText(text::Format(UpdaterTexts::DownloadingFormat().c_str(), progress->name));
     m_staticSize.SetWindowText(text::Format(UpdaterTexts::SizeFormat().c_str(), int(progress->fileSize >> 10),
                                             int(progress->fileReceived >> 10)));

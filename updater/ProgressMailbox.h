@@ -15,7 +15,6 @@ struct DownloadProgress {
     std::uint32_t fileSize = 0;       // bytes announced, or received so far without an announced length
     std::uint32_t fileReceived = 0;
     std::uint32_t runReceived = 0;    // the whole run's bytes, for the overall bar
-    bool fileSizeGrows = false;       // no announced length: the file bar's range follows fileSize
 };
 
 class ProgressMailbox {

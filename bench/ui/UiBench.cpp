@@ -6,16 +6,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <time.h>
-#include <unistd.h>
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/PrivateWindowRegistry.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/ui/UpdaterTemplates.h"
 #include "updater/ui/res/UpdaterResources.h"
@@ -60,11 +58,7 @@ double ThreadCpuSeconds() {
 struct Window {
     Window() {
         static bool prepared = [] {
-            setenv("QUILLARN_HEADLESS", "1", 1);
-            auto dir = std::filesystem::temp_directory_path() / ("quillarn-ui-bench-" + std::to_string(getpid()));
-            std::filesystem::create_directories(dir);
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-            setenv("QUILLARN_WINDOW_DIR", dir.c_str(), 1);
+            testsupport::UsePrivateWindowRegistry("quillarn-ui-bench");
             RegisterUpdaterResources();
             RegisterUpdaterTemplates();
             return true;

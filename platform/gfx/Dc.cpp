@@ -103,16 +103,17 @@ Rect Dc::DeviceClip() const {
     return m_clip ? bounds.Intersect(*m_clip) : bounds;
 }
 
+const Bitmap* Dc::CopySource(const Dc& src, Bitmap& snapshot) const {
+    if (src.m_bitmap != m_bitmap) return src.m_bitmap;
+    snapshot = *src.m_bitmap;
+    return &snapshot;
+}
+
 bool Dc::BitBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, uint32_t rop) {
     if (rop != SRCCOPY || !HasSurface() || !src.HasSurface()) return false;
     if (width <= 0 || height <= 0) return true;
-    // Copying within one picture reads from a snapshot so overlapping areas stay right.
     Bitmap snapshot;
-    const Bitmap* source = src.m_bitmap;
-    if (source == m_bitmap) {
-        snapshot = *source;
-        source = &snapshot;
-    }
+    const Bitmap* source = CopySource(src, snapshot);
     Rect target{x + m_origin.x, y + m_origin.y, x + m_origin.x + width, y + m_origin.y + height};
     const int shiftX = srcX + src.m_origin.x - target.left, shiftY = srcY + src.m_origin.y - target.top;
     // Only destination pixels whose source lies inside the source picture are written.
@@ -133,11 +134,7 @@ bool Dc::StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return true;
     if (width == srcWidth && height == srcHeight) return BitBlt(x, y, width, height, src, srcX, srcY, rop);
     Bitmap snapshot;
-    const Bitmap* source = src.m_bitmap;
-    if (source == m_bitmap) {
-        snapshot = *source;
-        source = &snapshot;
-    }
+    const Bitmap* source = CopySource(src, snapshot);
     const Rect target{x + m_origin.x, y + m_origin.y, x + m_origin.x + width, y + m_origin.y + height};
     const Rect area = target.Intersect(DeviceClip());
     if (area.IsEmpty()) return true;
@@ -174,11 +171,7 @@ bool Dc::TransparentBlt(int x, int y, int width, int height, const Dc& src, int 
     if (!HasSurface() || !src.HasSurface()) return false;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
     Bitmap snapshot;
-    const Bitmap* source = src.m_bitmap;
-    if (source == m_bitmap) {
-        snapshot = *source;
-        source = &snapshot;
-    }
+    const Bitmap* source = CopySource(src, snapshot);
     const Rect target{x + m_origin.x, y + m_origin.y, x + m_origin.x + width, y + m_origin.y + height};
     const Rect area = target.Intersect(DeviceClip());
     const int sx = srcX + src.m_origin.x, sy = srcY + src.m_origin.y;

@@ -77,6 +77,9 @@ public:
 private:
     struct Line;
     Rect DeviceClip() const;
+    // The picture a copy from `src` reads: a copy within one picture reads from a
+    // snapshot (kept in `snapshot`) so overlapping areas stay right.
+    const Bitmap* CopySource(const Dc& src, Bitmap& snapshot) const;
     bool HasSurface() const { return m_bitmap && !m_bitmap->IsEmpty(); }
     void BlendPixelDevice(int dx, int dy, Color c, uint8_t coverage);
     void DrawLine(const Line& line, int x, int baseline, const Rect& clipLogical);

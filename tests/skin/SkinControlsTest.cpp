@@ -2,10 +2,6 @@
 // the fallback to erasing, binding details, and the rounding of the bar's fill.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Resources.h"
 #include "platform/ui/Frame.h"
@@ -15,17 +11,14 @@
 #include "updater/ui/CSkinStatic.h"
 #include "updater/ui/MulDiv.h"
 #include "updater/ui/TransparentChildren.h"
+#include "tests/support/PrivateWindowRegistry.h"
 #include "updater/ui/res/UpdaterResources.h"
 
 namespace {
 
 void Prepare() {
     static bool done = [] {
-        setenv("QUILLARN_HEADLESS", "1", 1);
-        auto dir = std::filesystem::temp_directory_path() / ("quillarn-skinctl-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        setenv("QUILLARN_WINDOW_DIR", dir.c_str(), 1);
+        testsupport::UsePrivateWindowRegistry("quillarn-skinctl-test");
         RegisterUpdaterResources();
         return true;
     }();

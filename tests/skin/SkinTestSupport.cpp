@@ -1,10 +1,7 @@
 #include "SkinTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 #include "platform/gfx/Resources.h"
+#include "tests/support/PrivateWindowRegistry.h"
 #include "updater/ui/UpdaterTemplates.h"
 #include "updater/ui/res/UpdaterResources.h"
 
@@ -12,11 +9,7 @@ namespace skintest {
 
 void PrepareProgram(bool headless) {
     static bool done = [headless] {
-        if (headless) setenv("QUILLARN_HEADLESS", "1", 1);
-        auto dir = std::filesystem::temp_directory_path() / ("quillarn-skin-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        setenv("QUILLARN_WINDOW_DIR", dir.c_str(), 1);
+        testsupport::UsePrivateWindowRegistry("quillarn-skin-test", headless);
         RegisterUpdaterResources();
         RegisterUpdaterTemplates();
         return true;

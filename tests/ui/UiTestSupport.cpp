@@ -1,22 +1,15 @@
 #include "UiTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 #include "platform/ui/WindowApi.h"
+#include "tests/support/PrivateWindowRegistry.h"
 
 namespace uitest {
 
 void UseHeadlessScreen() {
     static bool done = [] {
-        setenv("QUILLARN_HEADLESS", "1", 1);
-        std::string dir = (std::filesystem::temp_directory_path() / ("quillarn-ui-test-" + std::to_string(getpid())))
-                              .string();
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        setenv("QUILLARN_WINDOW_DIR", dir.c_str(), 1);
+        testsupport::UsePrivateWindowRegistry("quillarn-ui-test");
         return true;
     }();
     (void)done;

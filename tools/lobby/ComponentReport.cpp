@@ -52,15 +52,21 @@ std::string ComponentReport::FindLibrary(const std::string& fileName) const
     return {};
 }
 
-void ComponentReport::ReportLevel()
+std::unique_ptr<proc::SharedLibrary> ComponentReport::OpenLibrary(const std::string& fileName, const char* what) const
 {
-    std::string path = FindLibrary("libTessamont.so");
+    std::string path = FindLibrary(fileName);
     std::string error = "not found";
     std::unique_ptr<proc::SharedLibrary> library = path.empty() ? nullptr : proc::SharedLibrary::Load(path, &error);
-    if (!library) {
-        std::cerr << "Orrinvale: level table library libTessamont.so: " << error << "\n";
+    if (!library)
+        std::cerr << "Orrinvale: " << what << " library " << fileName << ": " << error << "\n";
+    return library;
+}
+
+void ComponentReport::ReportLevel()
+{
+    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary("libTessamont.so", "level table");
+    if (!library)
         return;
-    }
     auto levels = Create<ITessamontManager>(*library, kTessamontFactoryName, IID_ITessamontManager,
                                             kTessamontManagerVersion);
     if (!levels) {
@@ -80,13 +86,9 @@ void ComponentReport::ReportLevel()
 
 void ComponentReport::ReportCompanions()
 {
-    std::string path = FindLibrary("libCompanion.so");
-    std::string error = "not found";
-    std::unique_ptr<proc::SharedLibrary> library = path.empty() ? nullptr : proc::SharedLibrary::Load(path, &error);
-    if (!library) {
-        std::cerr << "Orrinvale: companion library libCompanion.so: " << error << "\n";
+    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary("libCompanion.so", "companion");
+    if (!library)
         return;
-    }
     auto companions = Create<ICompanionManager>(*library, kCompanionFactoryName, IID_ICompanionManager,
                                                 kCompanionManagerVersion);
     if (!companions) {

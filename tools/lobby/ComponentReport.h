@@ -3,7 +3,12 @@
 #include "LobbyLog.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace proc {
+class SharedLibrary;
+}
 
 namespace lobby {
 
@@ -23,6 +28,8 @@ public:
 
 private:
     std::string FindLibrary(const std::string& fileName) const;
+    // The library found and loaded, or null after a note on the error output.
+    std::unique_ptr<proc::SharedLibrary> OpenLibrary(const std::string& fileName, const char* what) const;
     void ReportLevel();
     void ReportCompanions();
     void Say(const std::string& line);
