@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/crypto/Sha256.h"
 #include "updater/digest/Md5.h"
 #include "updater/digest/StreamDigest.h"
 
@@ -66,3 +67,26 @@ TEST(StreamDigest, ADigestLeftUnfinishedEndsItsThread)
 }
 
 }  // namespace
+
+TEST(StreamDigest, GivesTheSha256BesideTheMd5WhenAskedFor)
+{
+    const std::vector<std::uint8_t> none;
+    const auto bytes = RandomBytes(3 * 64 * 1024 + 77);
+    struct Case {
+        const std::vector<std::uint8_t>& bytes;
+        std::size_t piece;
+    } cases[] = {{none, 1}, {bytes, 1}, {bytes, 8192}, {bytes, 1 << 30}};
+    for (const Case& c : cases) {
+        crypto::Sha256 whole;
+        whole.Update(c.bytes.data(), c.bytes.size());
+        StreamDigest digest(true);
+        for (std::size_t at = 0; at < c.bytes.size(); at += c.piece)
+            digest.Append(c.bytes.data() + at, std::min(c.piece, c.bytes.size() - at));
+        EXPECT_EQ(digest.FinishHex(), Md5::HexOf(c.bytes.data(), c.bytes.size())) << c.bytes.size();
+        EXPECT_EQ(digest.Sha256Hex(), whole.FinishHex()) << c.bytes.size() << " in pieces of " << c.piece;
+    }
+    StreamDigest md5Only;
+    md5Only.Append("abc", 3);
+    md5Only.FinishHex();
+    EXPECT_EQ(md5Only.Sha256Hex(), "");
+}

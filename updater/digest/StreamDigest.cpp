@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-StreamDigest::StreamDigest()
+StreamDigest::StreamDigest(bool withSha256)
 {
+    if (withSha256)
+        m_sha256 = std::make_unique<crypto::Sha256>();
     m_filling.reserve(kChunkSize);
     m_thread = std::thread(&StreamDigest::Run, this);
 }
@@ -14,6 +16,8 @@ StreamDigest::~StreamDigest() { Stop(); }
 void StreamDigest::Append(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (m_sha256)
+        m_sha256->Update(bytes, size);
     while (size > 0) {
         const std::size_t taken = std::min(size, kChunkSize - m_filling.size());
         m_filling.insert(m_filling.end(), bytes, bytes + taken);
@@ -45,6 +49,8 @@ std::string StreamDigest::FinishHex()
     if (!m_filling.empty())
         HandOver();
     Stop();
+    if (m_sha256)
+        m_sha256Hex = m_sha256->FinishHex();
     return Md5::ToHex(m_md5.Final());
 }
 
