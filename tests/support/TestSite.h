@@ -1,6 +1,7 @@
 #pragma once
 // An update site for tests: a real HTTP server on 127.0.0.1 with a port of its own,
 // serving files from memory and faults on demand, and recording every request.
+// Given a certificate and its key, the same site is served over HTTPS.
 #include <httplib.h>
 
 #include <chrono>
@@ -8,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,15 +22,15 @@ class TestSite {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    TestSite()
+    TestSite() : m_server(std::make_unique<httplib::Server>()) { Start(); }
+    // HTTPS with the certificate and private key in these PEM files.
+    TestSite(const std::string& certificatePem, const std::string& keyPem)
+        : m_server(std::make_unique<httplib::SSLServer>(certificatePem.c_str(), keyPem.c_str())),
+          m_scheme("https")
     {
-        m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-            Handle(request, response);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!m_server->is_valid())
+            throw std::runtime_error("TestSite: cannot use certificate " + certificatePem + " with key " + keyPem);
+        Start();
     }
     ~TestSite() { Stop(); }
     TestSite(const TestSite&) = delete;
@@ -35,13 +38,13 @@ public:
 
     void Stop()
     {
-        m_server.stop();
+        m_server->stop();
         if (m_thread.joinable())
             m_thread.join();
     }
 
     int Port() const { return m_port; }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string BaseUrl() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
     // A file served with status 200 and its length.
     void Serve(const std::string& path, std::string body, const char* type = "application/octet-stream")
@@ -81,6 +84,17 @@ public:
     }
 
 private:
+    void Start()
+    {
+        m_server->Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+            Handle(request, response);
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     void Handle(const httplib::Request& request, httplib::Response& response)
     {
         Handler handler;
@@ -97,7 +111,8 @@ private:
             response.status = 404;
     }
 
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme = "http";
     int m_port = 0;
     std::thread m_thread;
     mutable std::mutex m_mutex;
