@@ -1,5 +1,7 @@
 #include "updater/zip/ArchiveInput.h"
 
+#include <cstdint>
+
 #include "tests/zip/ZipFixture.h"
 
 using namespace ziptest;
@@ -41,6 +43,21 @@ TEST_F(ArchiveInputTest, ReadsAnyRangeAcrossBlocksAndSeeksFromEveryOrigin) {
     }
     EXPECT_FALSE(input.Seek(-1, 0));
     EXPECT_FALSE(input.Seek(-static_cast<int64_t>(bytes.size()) - 1, 2));
+    EXPECT_FALSE(input.Failed());
+}
+
+// A crafted Zip64 end record can hand the library any 64-bit offset to seek to.
+TEST_F(ArchiveInputTest, ExtremeOffsetsAreRefusedOrLeadPastTheEnd) {
+    WriteBytes(Path("file"), "0123456789");
+    ArchiveInput input;
+    ASSERT_TRUE(input.Open(Path("file")));
+    for (int origin : {0, 1, 2}) {
+        EXPECT_FALSE(input.Seek(INT64_MIN, origin)) << origin;
+        EXPECT_FALSE(input.Seek(INT64_MIN + 1, origin)) << origin;
+    }
+    ASSERT_TRUE(input.Seek(INT64_MAX, 0));
+    char byte = 0;
+    EXPECT_EQ(input.Read(&byte, 1), 0u);
     EXPECT_FALSE(input.Failed());
 }
 

@@ -64,8 +64,12 @@ size_t ArchiveInput::Read(void* buffer, size_t size) {
 
 bool ArchiveInput::Seek(int64_t offset, int origin) {
     const uint64_t base = origin == 0 ? 0 : origin == 1 ? m_position : m_length;
-    if (offset < 0 && static_cast<uint64_t>(-offset) > base) return false;
-    m_position = base + static_cast<uint64_t>(offset);
+    // Worked out unsigned: the offset comes from the archive and may be any 64-bit value,
+    // the smallest one included, whose negation would not fit.
+    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+    if (offset < 0 && distance > base) return false;
+    if (offset >= 0 && distance > UINT64_MAX - base) return false;
+    m_position = offset < 0 ? base - distance : base + distance;
     return true;
 }
 

@@ -27,7 +27,7 @@ public:
     // the file, 0 (and Failed()) when the file could not be read.
     size_t Read(void* buffer, size_t size);
     // origin: 0 from the start, 1 from the current position, 2 from the end. False when the
-    // position would lie before the start.
+    // position would lie before the start or past the largest 64-bit position.
     bool Seek(int64_t offset, int origin);
     uint64_t Tell() const { return m_position; }
     bool Failed() const { return m_failed; }

@@ -2,8 +2,12 @@
 
 #include <minizip/unzip.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "platform/fs/FileSystem.h"
@@ -11,10 +15,12 @@
 #include "updater/zip/ArchiveInput.h"
 #include "updater/zip/EntryAttributes.h"
 #include "updater/zip/EntryTimes.h"
+#include "updater/zip/Zip64Sizes.h"
 
 namespace {
 
 constexpr size_t kCopyBlockSize = 16384;
+constexpr size_t kMaxExtraField = 0xFFFF;
 
 unzFile Archive(void* handle) { return static_cast<unzFile>(handle); }
 
@@ -141,9 +147,16 @@ int ZipReader::LoadRecord(int index) {
     if (result != kZipOk) return result;
     unz_file_info64 info{};
     char name[kMaxPath] = {};
-    if (unzGetCurrentFileInfo64(Archive(m_zip), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    m_centralExtra.resize(kMaxExtraField);
+    if (unzGetCurrentFileInfo64(Archive(m_zip), &info, name, sizeof name, m_centralExtra.data(), kMaxExtraField,
+                                nullptr, 0) != UNZ_OK)
         return kZipReadFailed;
     if (info.size_filename >= static_cast<uLong>(kMaxPath)) return kZipPathTooLong;
+    EntrySizes sizes{info.compressed_size, info.uncompressed_size};
+    const std::span<const uint8_t> centralExtra(m_centralExtra.data(), std::min<size_t>(info.size_file_extra, kMaxExtraField));
+    // The library keeps the sizes as the 32-bit fields gave them and then leaves the checksum
+    // unchecked: the copy checks it itself.
+    const bool sizesCompleted = CompleteZip64Sizes(sizes, centralExtra);
 
     // The local extra field can only be read once the entry's data is open.
     if ((result = OpenEntryData()) != kZipOk) return result;
@@ -156,14 +169,16 @@ int ZipReader::LoadRecord(int index) {
     record.index = index;
     std::memcpy(record.name, name, sizeof record.name);
     record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
-    record.compressedSize = static_cast<uint32_t>(info.compressed_size);
-    record.uncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
+    record.compressedSize = static_cast<uint32_t>(sizes.compressed);
+    record.uncompressedSize = static_cast<uint32_t>(sizes.uncompressed);
     FillEntryTimes(record, static_cast<uint32_t>(info.dosDate), m_extraField);
 
     m_record = record;
     m_recordIndex = index;
     m_recordUnixMode = UnixModeOf(static_cast<uint32_t>(info.version), static_cast<uint32_t>(info.external_fa));
-    m_recordSize = info.uncompressed_size;
+    m_recordSize = sizes.uncompressed;
+    m_recordCrc = static_cast<uint32_t>(info.crc);
+    m_checkCrc = sizesCompleted;
     return kZipOk;
 }
 
@@ -207,8 +222,11 @@ int ZipReader::CopyEntryData(const char* targetName) {
     }
     if (m_buffer.empty()) m_buffer.resize(kCopyBlockSize);
     uint64_t written = 0;
-    for (;;) {
-        const int count = unzReadCurrentFile(Archive(m_zip), m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    // Never more than the record's size: the library may believe in a larger one (see LoadRecord).
+    while (written < m_recordSize) {
+        const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(m_buffer.size(), m_recordSize - written));
+        const int count = unzReadCurrentFile(Archive(m_zip), m_buffer.data(), wanted);
         if (count == 0) break;
         if (count < 0) {
             CloseEntryData();
@@ -218,16 +236,17 @@ int ZipReader::CopyEntryData(const char* targetName) {
             CloseEntryData();
             return kZipWriteFailed;
         }
+        if (m_checkCrc) crc = crc32(crc, reinterpret_cast<const Bytef*>(m_buffer.data()), static_cast<uInt>(count));
         written += static_cast<uint64_t>(count);
     }
-    return FinishCopy(target, written);
+    return FinishCopy(target, written, !m_checkCrc || crc == m_recordCrc);
 }
 
-int ZipReader::FinishCopy(fs::OutputFile& target, uint64_t written) {
+int ZipReader::FinishCopy(fs::OutputFile& target, uint64_t written, bool crcMatches) {
     // Data that ends early or does not match its checksum is a failed read, not a success.
     const int closed = unzCloseCurrentFile(Archive(m_zip));
     m_openEntry = -1;
-    if (written != m_recordSize || closed != UNZ_OK) return kZipReadFailed;
+    if (written != m_recordSize || closed != UNZ_OK || !crcMatches) return kZipReadFailed;
     target.SetTimes(m_record.lastAccessTime, m_record.lastWriteTime);
     return target.Close() ? kZipOk : kZipWriteFailed;
 }

@@ -60,7 +60,7 @@ private:
     void CloseEntryData();
     int CreateDirectoryEntry();
     int CopyEntryData(const char* targetName);
-    int FinishCopy(fs::OutputFile& target, uint64_t written);
+    int FinishCopy(fs::OutputFile& target, uint64_t written, bool crcMatches);
 
     void* m_zip = nullptr;            // the library's archive handle
     int m_entryCount = 0;
@@ -70,10 +70,13 @@ private:
     int m_recordIndex = -1;           // ... and its index, -1 at first
     std::optional<uint32_t> m_recordUnixMode;
     uint64_t m_recordSize = 0;        // full uncompressed size of the record's entry
+    uint32_t m_recordCrc = 0;         // its checksum ...
+    bool m_checkCrc = false;          // ... which the copy checks when the library would not
     std::string m_root;               // current folder at opening, separator appended
     fs::Folder m_rootFolder;
     ArchiveInputStats m_input;        // filled in by the archive file's input
-    std::vector<uint8_t> m_extraField;  // local extra field of the entry being read
+    std::vector<uint8_t> m_extraField;    // local extra field of the entry being read
+    std::vector<uint8_t> m_centralExtra;  // central extra field of the entry being read
     std::vector<char> m_buffer;         // one block of inflated data
 };
 
