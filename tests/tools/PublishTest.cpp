@@ -161,6 +161,7 @@ struct ManifestLine {
     std::string name;
     std::string size;
     std::string key;
+    std::string sha256;
 };
 
 std::vector<ManifestLine> ReadManifest(const stdfs::path& file)
@@ -187,7 +188,8 @@ std::vector<ManifestLine> ReadManifest(const stdfs::path& file)
     };
     for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
         xmlNode* node = found->nodesetval->nodeTab[i];
-        lines.push_back({attribute(node, "name"), attribute(node, "size"), attribute(node, "key")});
+        lines.push_back(
+            {attribute(node, "name"), attribute(node, "size"), attribute(node, "key"), attribute(node, "sha256")});
     }
     return lines;
 }
@@ -199,6 +201,25 @@ std::string Md5Sum(const stdfs::path& file)
     if (result.exitCode != 0 || result.out.size() < 32)
         throw std::runtime_error("md5sum failed on " + file.string());
     return result.out.substr(0, 32);
+}
+
+std::string Sha256Sum(const stdfs::path& file)
+{
+    const ChildProcess::Result result = ChildProcess::Run("/usr/bin/sha256sum", {file.string()});
+    if (result.exitCode != 0 || result.out.size() < 64)
+        throw std::runtime_error("sha256sum failed on " + file.string());
+    return result.out.substr(0, 64);
+}
+
+// The manifest with its serial's value blanked: the serial follows the clock.
+std::string WithoutSerial(std::string manifest)
+{
+    const std::string attribute = " serial=\"";
+    const std::size_t start = manifest.find(attribute);
+    if (start == std::string::npos)
+        return manifest;
+    const std::size_t valueStart = start + attribute.size();
+    return manifest.erase(valueStart, manifest.find('"', valueStart) - valueStart);
 }
 
 std::string RandomBytes(std::size_t count, unsigned seed)
@@ -254,7 +275,7 @@ protected:
     stdfs::path m_site = m_temp / "site";
 };
 
-TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndKeyOfTheServedFile)
+TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFile)
 {
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -269,6 +290,7 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndKeyOfTheServedFile)
         ASSERT_TRUE(stdfs::is_regular_file(m_site / line.name));
         EXPECT_EQ(line.size, std::to_string(stdfs::file_size(m_site / line.name)));
         EXPECT_EQ(line.key, Md5Sum(m_site / line.name));
+        EXPECT_EQ(line.sha256, Sha256Sum(m_site / line.name));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt"}));
     EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello, this is the readme of the release\n");
@@ -330,7 +352,7 @@ TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning)
     EXPECT_EQ(entries[0].name, "f.txt");  // relative to the package's own folder
 }
 
-TEST_F(PublishTest, PublishingTwiceGivesTheSameBytes)
+TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial)
 {
     const stdfs::path otherSite = m_temp / "other-site";
     ASSERT_EQ(Publish(m_site).exitCode, 0);
@@ -338,7 +360,7 @@ TEST_F(PublishTest, PublishingTwiceGivesTheSameBytes)
     ASSERT_EQ(Listing(m_site), Listing(otherSite));
     for (const std::string& name : Listing(m_site)) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadFile(m_site / name), ReadFile(otherSite / name));
+        EXPECT_EQ(WithoutSerial(ReadFile(m_site / name)), WithoutSerial(ReadFile(otherSite / name)));
     }
 }
 
@@ -354,8 +376,10 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
     EXPECT_EQ(ReadFile(m_site / "unrelated.txt"), "kept");
     EXPECT_EQ(Listing(m_site),
               (std::set<std::string>{"a.b.zip", "app.zip", "readme.txt", "unrelated.txt", "update.xml"}));
-    for (const ManifestLine& line : ReadManifest(m_site / "update.xml"))
+    for (const ManifestLine& line : ReadManifest(m_site / "update.xml")) {
         EXPECT_EQ(line.key, Md5Sum(m_site / line.name)) << line.name;
+        EXPECT_EQ(line.sha256, Sha256Sum(m_site / line.name)) << line.name;
+    }
 }
 
 TEST_F(PublishTest, EmptyReleaseGivesAnEmptyManifest)
@@ -407,6 +431,7 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
          "app/link", "symbolic link"},
         {"plain file named .zip", file("prebuilt.ZIP"), "prebuilt.ZIP", "unpacked"},
         {"manifest's own name", file("Update.xml"), "Update.xml", "manifest's own name"},
+        {"signature's own name", file("update.XML.sig"), "update.XML.sig", "signature's own name"},
         {"names differing in case only",
          [](const stdfs::path& release, const stdfs::path&) {
              WriteFile(release / "Data.zip.txt", "a file long enough for the updater\n");
@@ -481,11 +506,14 @@ TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused)
 {
     const ChildProcess::Result help = ChildProcess::Run(kPublish, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes"})
+    for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes", "sha256=",
+                              "serial=", "--new-key", "--sign", "--expires", "update.xml.sig", "PublicKey="})
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
 
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"only-one"}, {"a", "b", "c"}, {"--bogus", "b"}}) {
+         {std::vector<std::string>{}, {"only-one"}, {"a", "b", "c"}, {"--bogus", "b"}, {"--new-key"},
+          {"--new-key", "k", "extra"}, {"--new-key", "k", "a", "b"}, {"--sign", "a", "b"}, {"a", "b", "--sign"},
+          {"--expires", "a", "b"}, {"--help", "a"}}) {
         const ChildProcess::Result result = ChildProcess::Run(kPublish, args);
         EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
         EXPECT_NE(result.err.find("usage:"), std::string::npos);

@@ -3,25 +3,29 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/crypto/Sha256.h"
 #include "tools/publish/WriteFailure.h"
 #include "updater/digest/Md5.h"
 
 namespace publish {
 
-std::string FileDigest::Text(const std::filesystem::path& file)
+FileDigests FileDigest::Of(const std::filesystem::path& file)
 {
     std::ifstream input(file, std::ios::binary);
     if (!input)
         throw WriteFailure("cannot read " + file.string());
     Md5 md5;
+    crypto::Sha256 sha256;
     std::vector<char> block(64 * 1024);
     while (input) {
         input.read(block.data(), static_cast<std::streamsize>(block.size()));
-        md5.Update(block.data(), static_cast<std::size_t>(input.gcount()));
+        const auto count = static_cast<std::size_t>(input.gcount());
+        md5.Update(block.data(), count);
+        sha256.Update(block.data(), count);
     }
     if (input.bad())
         throw WriteFailure("cannot read " + file.string());
-    return Md5::ToHex(md5.Final());
+    return FileDigests{Md5::ToHex(md5.Final()), sha256.FinishHex()};
 }
 
 }  // namespace publish

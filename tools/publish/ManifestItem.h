@@ -8,7 +8,8 @@ namespace publish {
 struct ManifestItem {
     std::string name;
     std::uint32_t size = 0;  // bytes
-    std::string key;         // digest text of the file as served
+    std::string key;         // MD5 digest text of the file as served
+    std::string sha256;      // SHA-256 digest text of the same bytes
 };
 
 }  // namespace publish

@@ -31,12 +31,13 @@ void WriteItem(xmlTextWriter* writer, const ManifestItem& item)
     Check(xmlTextWriterWriteAttribute(writer, Xml("name"), Xml(item.name.c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("size"), Xml(std::to_string(item.size).c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("key"), Xml(item.key.c_str())));
+    Check(xmlTextWriterWriteAttribute(writer, Xml("sha256"), Xml(item.sha256.c_str())));
     Check(xmlTextWriterEndElement(writer));
 }
 
 }  // namespace
 
-std::string ManifestWriter::Compose(const std::vector<ManifestItem>& items)
+std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items)
 {
     std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
     if (!buffer)
@@ -49,6 +50,9 @@ std::string ManifestWriter::Compose(const std::vector<ManifestItem>& items)
         Check(xmlTextWriterSetIndentString(writer.get(), Xml("  ")));
         Check(xmlTextWriterStartDocument(writer.get(), nullptr, "UTF-8", nullptr));
         Check(xmlTextWriterStartElement(writer.get(), Xml("manifest")));
+        Check(xmlTextWriterWriteAttribute(writer.get(), Xml("serial"), Xml(std::to_string(header.serial).c_str())));
+        if (!header.expires.empty())
+            Check(xmlTextWriterWriteAttribute(writer.get(), Xml("expires"), Xml(header.expires.c_str())));
         Check(xmlTextWriterStartElement(writer.get(), Xml("velmora")));
         for (const ManifestItem& item : items)
             WriteItem(writer.get(), item);

@@ -1,5 +1,7 @@
 #pragma once
-// Produces update.xml: "/manifest/velmora/item" elements with name, size and key, UTF-8.
+// Produces update.xml, UTF-8: the root "manifest" with its serial (and expiry date when one is
+// set), then "/manifest/velmora/item" elements with name, size, key and sha256.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,10 +9,15 @@
 
 namespace publish {
 
+struct ManifestHeader {
+    std::uint64_t serial = 0;
+    std::string expires;  // YYYY-MM-DDThh:mm:ssZ; empty: the manifest does not expire
+};
+
 class ManifestWriter {
 public:
     // The whole document as text; throws WriteFailure when libxml2 fails.
-    static std::string Compose(const std::vector<ManifestItem>& items);
+    static std::string Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items);
 };
 
 }  // namespace publish

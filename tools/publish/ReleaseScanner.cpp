@@ -18,6 +18,7 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::string_view kManifestName = "update.xml";
+constexpr std::string_view kSignatureName = "update.xml.sig";
 constexpr std::string_view kPackageExtension = ".zip";
 
 std::string Lowered(std::string_view text)
@@ -161,6 +162,8 @@ void ReleaseScanner::CheckItemName(const std::string& name, const stdfs::path& s
         Refuse(source, "site name \"" + name + "\": " + *broken);
     if (Lowered(name) == kManifestName)
         Refuse(source, "site name \"" + name + "\" is the manifest's own name");
+    if (Lowered(name) == kSignatureName)
+        Refuse(source, "site name \"" + name + "\" is the manifest signature's own name");
 }
 
 // The updater's home file system and its version record ignore letter case, so two items whose

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "tools/publish/CommandLine.h"
+#include "tools/publish/KeyFile.h"
 #include "tools/publish/Publisher.h"
 #include "tools/publish/Refusal.h"
 #include "tools/publish/WriteFailure.h"
@@ -14,7 +16,8 @@ constexpr int kPublished = 0;
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
-constexpr const char* kHelp = R"(Usage: quillarn-publish <release-folder> <site-folder>
+constexpr const char* kHelp = R"(Usage: quillarn-publish [--sign <private-key-file>] [--expires <time>] <release-folder> <site-folder>
+       quillarn-publish --new-key <private-key-file>
        quillarn-publish --help
 
 Writes an update site for the Quillarn updater from a release folder.
@@ -30,16 +33,37 @@ What the site gets:
   * update.xml, written last and atomically, describing every item:
 
       <?xml version="1.0" encoding="UTF-8"?>
-      <manifest>
+      <manifest serial="1767225600" expires="2026-06-30T00:00:00Z">
         <velmora>
-          <item name="bin.zip" size="1234" key="0123456789abcdef0123456789abcdef"/>
+          <item name="bin.zip" size="1234" key="0123456789abcdef0123456789abcdef" sha256="..."/>
           ...
         </velmora>
       </manifest>
 
     name = the item's name on the site, size = its size in bytes, key = the MD5 digest
-    of the file as the site serves it (32 lower-case hexadecimal digits). Items are
-    sorted by name.
+    of the file as the site serves it (32 lower-case hexadecimal digits), sha256 = the
+    SHA-256 digest of the same bytes (64 lower-case hexadecimal digits). Items are
+    sorted by name. serial only ever grows: the site's previous serial plus one, or the
+    current time in seconds (Unix time) when that is larger. expires is written only
+    with --expires;
+  * with --sign, update.xml.sig: one line, the base64 text of the 64-byte Ed25519
+    signature over the exact bytes of update.xml. It is put in place just before
+    update.xml. Publishing without --sign removes an old update.xml.sig.
+
+Signing:
+  --new-key <file>   writes a new Ed25519 private key (PKCS#8 PEM, mode 0600; an
+                     existing file is never overwritten) and prints its public key
+                     text, base64 of the 32 raw key bytes, for Quillarn.INI:
+                       [Security]
+                       PublicKey=<public key text>[,<another for key rotation>]
+  --sign <file>      signs update.xml with that private key. The file must be the
+                     owner's only (no read or write for group or others), else nothing
+                     is published. openssl can make and check the same files:
+                       openssl genpkey -algorithm ED25519 -out key.pem
+                       openssl pkeyutl -sign -rawin -inkey key.pem -in update.xml | base64 -w0
+  --expires <time>   writes expires="<time>", a UTC time of the exact form
+                     YYYY-MM-DDThh:mm:ssZ in the future; updaters that check signatures
+                     refuse the manifest after that time, so a frozen site is noticed.
 
 Items are written into a private folder inside the site folder and renamed into
 place, so a site being served never shows a half-written file. Files of the site that
@@ -51,46 +75,76 @@ Refused (the updater would refuse or mis-install them), with exit code 2 and no 
   * names with characters that break a download address (space # ? % " < > ^ ` { | }),
     control characters, backslashes or non-ASCII characters; paths inside a package
     over 259 characters;
-  * a plain file named *.zip (the updater would unpack it), a file named update.xml,
-    two site names that differ only in letter case;
+  * a plain file named *.zip (the updater would unpack it), a file named update.xml or
+    update.xml.sig, two site names that differ only in letter case;
   * symbolic links and other special files anywhere in the release;
   * a file or package of 4 GiB or more (sizes are 32-bit), a package of more than
-    65535 entries.
+    65535 entries;
+  * a signing key file that others may read or write, or that holds no Ed25519 key;
+    an --expires time of another form or in the past.
 
 A folder whose name holds a '.' (such as "a.b") is published with a warning: the
 updater records its version under "a.b" but looks it up under "a", so every update
 run fetches it again.
 
-Exit codes: 0 published, 1 the site could not be written, 2 refused or bad usage.
+Exit codes: 0 published (or key written), 1 the site or key could not be written,
+2 refused or bad usage.
 )";
 
-int Usage()
+int Usage(const std::string& problem)
 {
-    std::cerr << "usage: quillarn-publish <release-folder> <site-folder>   (--help explains)\n";
+    std::cerr << "quillarn-publish: " << problem << '\n'
+              << "usage: quillarn-publish [--sign <key>] [--expires <time>] <release-folder> <site-folder>\n"
+              << "       quillarn-publish --new-key <key>   (--help explains)\n";
     return kRefused;
+}
+
+// The public key text alone on standard output, so that scripts can take it as it is.
+void NewKey(const std::string& file)
+{
+    const std::string publicKey = publish::KeyFile::Create(file);
+    std::cerr << "quillarn-publish: wrote the private key " << file
+              << " (keep it secret); its public key for [Security] PublicKey=:\n";
+    std::cout << publicKey << '\n';
+}
+
+void Publish(const publish::CommandLine& line)
+{
+    publish::PublishOptions options;
+    if (line.sign)
+        options.signingKey = publish::KeyFile::Load(line.keyFile);
+    options.expires = line.expires;
+    publish::Publisher(line.release, line.site, std::move(options), std::cout).Publish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << kHelp;
-        return kPublished;
-    }
-    if (argc != 3 || std::string_view(argv[1]).starts_with("-") || std::string_view(argv[2]).starts_with("-"))
-        return Usage();
+    publish::CommandLine line;
     try {
-        publish::Publisher(argv[1], argv[2], std::cout).Publish();
+        line = publish::CommandLine::Parse(argc, argv);
+    } catch (const publish::UsageError& problem) {
+        return Usage(problem.what());
+    }
+    const bool newKey = line.action == publish::CommandLine::Action::newKey;
+    try {
+        if (line.action == publish::CommandLine::Action::help)
+            std::cout << kHelp;
+        else if (newKey)
+            NewKey(line.keyFile);
+        else
+            Publish(line);
         return kPublished;
     } catch (const publish::Refusal& refusal) {
         for (const std::string& problem : refusal.Problems())
             std::cerr << "quillarn-publish: refused: " << problem << '\n';
-        std::cerr << "quillarn-publish: nothing was published; no manifest was written\n";
+        std::cerr << (newKey ? "quillarn-publish: no key was written\n"
+                             : "quillarn-publish: nothing was published; no manifest was written\n");
         return kRefused;
     } catch (const std::exception& failure) {
         std::cerr << "quillarn-publish: error: " << failure.what() << '\n'
-                  << "quillarn-publish: no manifest was written\n";
+                  << (newKey ? "quillarn-publish: no key was written\n" : "quillarn-publish: no manifest was written\n");
         return kFailed;
     }
 }
