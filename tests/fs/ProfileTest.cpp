@@ -112,6 +112,35 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
     }
 }
 
+// A carriage return that ends the file without its line feed belongs to the last line: a write
+// elsewhere must keep that line byte for byte and so keep the value read from it.
+TEST_F(ProfileTest, LoneCarriageReturnAtTheEndIsKept) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+        const char* keptKey;   // a key of section S whose value must read the same afterwards
+    } cases[] = {
+        {"other key replaced", "[S]\nx=1\ny=2\r", "S", "x", "3", "[S]\nx=3\ny=2\r", "y"},
+        {"key appended after it", "[S]\nx=1\r", "S", "y", "2", "[S]\nx=1\r\ny=2\n", "x"},
+        {"section appended after it", "[S]\nx=1\r\r", "T", "k", "v", "[S]\nx=1\r\r\n[T]\nk=v\n", "x"},
+        {"crlf file", "[S]\r\nx=1\r\ny=2\r", "S", "z", "3", "[S]\r\nx=1\r\ny=2\r\nz=3\r\n", "y"},
+        {"its own key replaced", "[S]\nx=1\ny=2\r", "S", "y", "5", "[S]\nx=1\ny=5\r", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fstest::WriteText(Ini(), c.before);
+        const std::string kept = fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini());
+        ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+        EXPECT_EQ(fstest::ReadText(Ini()), c.after);
+        EXPECT_EQ(fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini()), kept);
+        EXPECT_EQ(fs::GetPrivateProfileString(c.section, c.key, "<none>", Ini()), c.value);
+    }
+}
+
 TEST_F(ProfileTest, WrittenValuesReadBack) {
     ASSERT_TRUE(fs::WritePrivateProfileString("Version", "base", "d41d8cd98f00b204e9800998ecf8427e", Ini()));
     ASSERT_TRUE(fs::WritePrivateProfileString("Version", "quoted", "\"x y\"", Ini()));

@@ -39,26 +39,26 @@ std::string_view DropQuotes(std::string_view value) {
     return value;
 }
 
-// One line of the file: its text without the line end, and whether it ended with "\r\n".
+// One line of the file: its text without the line end, and the end as it stands: "\r\n", "\n",
+// or for an unterminated last line "" or a lone "\r" (kept, so that the line is written back as
+// it was).
 struct Line {
     std::string_view text;
-    bool crlf = false;
-    bool terminated = false;
+    std::string_view end;
+    bool Terminated() const { return !end.empty() && end.back() == '\n'; }
 };
 
 std::vector<Line> SplitLines(std::string_view content) {
     std::vector<Line> lines;
     while (!content.empty()) {
-        std::size_t end = content.find('\n');
+        const std::size_t feed = content.find('\n');
+        const std::size_t next = feed == std::string_view::npos ? content.size() : feed + 1;
         Line line;
-        line.text = content.substr(0, end);
-        line.terminated = end != std::string_view::npos;
-        if (!line.text.empty() && line.text.back() == '\r') {
-            line.text.remove_suffix(1);
-            line.crlf = line.terminated;
-        }
+        line.text = content.substr(0, feed);
+        if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+        line.end = content.substr(line.text.size(), next - line.text.size());
         lines.push_back(line);
-        content = line.terminated ? content.substr(end + 1) : std::string_view();
+        content.remove_prefix(next);
     }
     return lines;
 }
@@ -140,12 +140,12 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 // The file's own line end, "\r\n" for a new file (the format's native one).
 std::string_view LineEnd(const std::vector<Line>& lines) {
     for (const Line& line : lines) {
-        if (line.terminated) return line.crlf ? "\r\n" : "\n";
+        if (line.Terminated()) return line.end;
     }
     return "\r\n";
 }
 
-// A line as it will be written: text and its own line end ("" for an unterminated last line).
+// A line as it will be written: text and its own line end (see Line).
 struct OutLine {
     std::string text;
     std::string end;
@@ -155,13 +155,15 @@ std::vector<OutLine> ToOutLines(const std::vector<Line>& lines) {
     std::vector<OutLine> out;
     out.reserve(lines.size() + 2);
     for (const Line& line : lines) {
-        out.push_back({std::string(line.text), line.terminated ? (line.crlf ? "\r\n" : "\n") : ""});
+        out.push_back({std::string(line.text), std::string(line.end)});
     }
     return out;
 }
 
 void InsertLines(std::vector<OutLine>& out, std::size_t at, std::vector<std::string> texts, std::string_view eol) {
-    if (at > 0 && out[at - 1].end.empty()) out[at - 1].end = eol;  // the old last line gets its end
+    // The old last line gets its end; a lone "\r" there becomes a whole "\r\n".
+    if (at > 0 && out[at - 1].end.empty()) out[at - 1].end = eol;
+    if (at > 0 && out[at - 1].end == "\r") out[at - 1].end += '\n';
     for (std::string& text : texts) {
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(at++), OutLine{std::move(text), std::string(eol)});
     }
