@@ -126,10 +126,15 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         m_process = std::make_unique<ChildProcess>(kSite, args);
         const std::optional<std::string> line = m_process->ReadLine();
-        const std::string prefix = "listening on http://127.0.0.1:";
-        if (!line || line->rfind(prefix, 0) != 0 || line->back() != '/')
-            throw std::runtime_error("unexpected first line: " + line.value_or("<none>"));
-        m_port = std::stoi(line->substr(prefix.size()));
+        for (const char* scheme : {"http", "https"}) {
+            const std::string prefix = std::string("listening on ") + scheme + "://127.0.0.1:";
+            if (line && line->rfind(prefix, 0) == 0 && line->back() == '/') {
+                m_scheme = scheme;
+                m_port = std::stoi(line->substr(prefix.size()));
+                return;
+            }
+        }
+        throw std::runtime_error("unexpected first line: " + line.value_or("<none>"));
     }
 
     // Every test ends the server as a script would; a clean exit also means the sanitizers of
@@ -144,6 +149,7 @@ public:
     RunningSite& operator=(const RunningSite&) = delete;
 
     int Port() const { return m_port; }
+    const std::string& Scheme() const { return m_scheme; }
     ChildProcess& Process() { return *m_process; }
 
     httplib::Client Client() const
@@ -177,6 +183,7 @@ private:
     TempFolder m_logFolder;
     stdfs::path m_log = m_logFolder / "requests.log";
     std::unique_ptr<ChildProcess> m_process;
+    std::string m_scheme;
     int m_port = 0;
 };
 
@@ -311,6 +318,71 @@ TEST(SiteServer, ThrottledBodyStillArrivesWhole)
     EXPECT_EQ(response->body, body);
 }
 
+// ---------------------------------------------------------------------------------------------
+// HTTPS with the build's test certificates
+
+const std::string kCerts = QUILLARN_TEST_CERT_DIR;
+
+std::vector<std::string> CertificateOptions(const std::string& server)
+{
+    return {"--cert", kCerts + server + ".pem", "--key", kCerts + server + ".key"};
+}
+
+// A client that trusts only the test authority and checks the host name, as the updater does.
+httplib::Client TrustingClient(int port)
+{
+    httplib::Client client("https://127.0.0.1:" + std::to_string(port));
+    client.set_ca_cert_path((kCerts + "ca.pem").c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_url_encode(false);
+    return client;
+}
+
+TEST(SiteServer, ServesOverHttpsWithTheGivenCertificate)
+{
+    SiteFolder folder;
+    RunningSite site(folder.Root(), CertificateOptions("server"));
+    EXPECT_EQ(site.Scheme(), "https");
+    httplib::Client client = TrustingClient(site.Port());
+    for (const char* name : {"small.txt", "sub/nested.bin"}) {
+        SCOPED_TRACE(name);
+        const auto response = client.Get((std::string("/") + name).c_str());
+        ASSERT_TRUE(response) << httplib::to_string(response.error());
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, ReadFile(folder.Root() / name));
+    }
+    EXPECT_EQ(client.Get("/escape")->status, 403);
+    EXPECT_NE(site.LogLine("GET /sub/nested.bin ").find(" 200 300000"), std::string::npos);
+    EXPECT_FALSE(site.Client().Get("/small.txt")) << "plain HTTP is not answered on an HTTPS site";
+}
+
+TEST(SiteServer, HttpsClientsSeeTheCertificateThatWasGiven)
+{
+    SiteFolder folder;
+    RunningSite site(folder.Root(), CertificateOptions("untrusted-server"));
+    const auto response = TrustingClient(site.Port()).Get("/small.txt");
+    EXPECT_FALSE(response);
+    EXPECT_EQ(response.error(), httplib::Error::SSLServerVerification);
+}
+
+TEST(SiteServer, UnusableCertificatesAreReported)
+{
+    SiteFolder folder;
+    const std::string root = folder.Root().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {root, "--cert", kCerts + "server.pem", "--key", kCerts + "ca.key"},  // another certificate's key
+        {root, "--cert", kCerts + "server.key", "--key", kCerts + "server.key"},
+        {root, "--cert", (folder.Temp() / "missing.pem").string(), "--key", kCerts + "server.key"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[2] + " " + args[4]);
+        const ChildProcess::Result result = ChildProcess::Run(kSite, args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("cannot serve HTTPS"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("listening"), std::string::npos) << result.out;
+    }
+}
+
 TEST(SiteServer, TakenPortAndBadCommandLinesAreReported)
 {
     SiteFolder folder;
@@ -326,7 +398,8 @@ TEST(SiteServer, TakenPortAndBadCommandLinesAreReported)
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "b"}, {"a", "--port", "x"},
                                                  {"a", "--port", "70000"}, {"a", "--throttle-kbps", "0"},
-                                                 {"a", "--bogus"}}) {
+                                                 {"a", "--bogus"}, {"a", "--cert", "c.pem"},
+                                                 {"a", "--key", "k.pem"}, {"a", "--cert"}}) {
         const ChildProcess::Result result = ChildProcess::Run(kSite, args);
         EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;
@@ -334,6 +407,7 @@ TEST(SiteServer, TakenPortAndBadCommandLinesAreReported)
     const ChildProcess::Result help = ChildProcess::Run(kSite, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("127.0.0.1"), std::string::npos);
+    EXPECT_NE(help.out.find("--cert"), std::string::npos);
 }
 
 }  // namespace

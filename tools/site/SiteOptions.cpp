@@ -38,6 +38,10 @@ std::optional<SiteOptions> SiteOptions::Parse(const std::vector<std::string>& ar
                 error = "--throttle-kbps wants a number from 1 to 1048576";
                 return std::nullopt;
             }
+        } else if (arg == "--cert" && hasValue) {
+            options.certificateFile = args[++i];
+        } else if (arg == "--key" && hasValue) {
+            options.keyFile = args[++i];
         } else if (!arg.starts_with("-") && options.folder.empty()) {
             options.folder = arg;
         } else {
@@ -49,22 +53,31 @@ std::optional<SiteOptions> SiteOptions::Parse(const std::vector<std::string>& ar
         error = "no folder given";
         return std::nullopt;
     }
+    if (options.certificateFile.empty() != options.keyFile.empty()) {
+        error = "--cert and --key go together";
+        return std::nullopt;
+    }
     return options;
 }
 
 const char* SiteOptions::HelpText()
 {
     return R"(Usage: quillarn-site <folder> [--port N] [--log FILE] [--throttle-kbps N]
+                     [--cert PEM --key PEM]
        quillarn-site --help
 
-Serves <folder> read-only over HTTP on 127.0.0.1, as an update site for the
-Quillarn updater (for the demo and the tests).
+Serves <folder> read-only over HTTP (or HTTPS) on 127.0.0.1, as an update site for
+the Quillarn updater (for the demo and the tests).
 
   --port N            listen on port N; 0 (the default) lets the system choose
   --log FILE          append the request log to FILE instead of standard output
   --throttle-kbps N   send every response body at most N KiB (1024 bytes) per second
+  --cert PEM          serve HTTPS with this certificate (chain) file ...
+  --key PEM           ... and its private key; both or neither. The certificate should
+                      name 127.0.0.1 (subjectAltName IP:127.0.0.1) for clients to accept it.
 
-Once listening it prints "listening on http://127.0.0.1:<port>/" on standard output.
+Once listening it prints "listening on http://127.0.0.1:<port>/" (https:// with
+--cert and --key) on standard output.
 Each request is logged as one line: method, path as sent, status, body bytes, and
 "incomplete" when the client went away before the body was sent whole.
 

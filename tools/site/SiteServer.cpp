@@ -29,6 +29,18 @@ std::string ContentType(const std::filesystem::path& file)
     return "application/octet-stream";
 }
 
+std::unique_ptr<httplib::Server> MakeServer(const SiteOptions& options)
+{
+    if (options.certificateFile.empty())
+        return std::make_unique<httplib::Server>();
+    auto server = std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.keyFile.c_str());
+    if (!server->is_valid())
+        throw std::runtime_error("cannot serve HTTPS with the certificate " + options.certificateFile +
+                                 " and the key " + options.keyFile +
+                                 " (missing, unreadable, not PEM, or a key of another certificate)");
+    return server;
+}
+
 }  // namespace
 
 SiteServer::SiteServer(const SiteOptions& options, RequestLog& log)
@@ -36,7 +48,8 @@ SiteServer::SiteServer(const SiteOptions& options, RequestLog& log)
       m_throttleKiBps(options.throttleKiBps),
       m_port(options.port),
       m_log(log),
-      m_server(std::make_unique<httplib::Server>())
+      m_secure(!options.certificateFile.empty()),
+      m_server(MakeServer(options))
 {
     Install();
 }

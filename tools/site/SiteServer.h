@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP side of quillarn-site: GET and HEAD of plain files below one folder, on 127.0.0.1.
+// The HTTP side of quillarn-site: GET and HEAD of plain files below one folder, on 127.0.0.1,
+// over HTTPS when the options name a certificate and its key.
 #include <atomic>
 #include <memory>
 
@@ -18,7 +19,8 @@ class RequestLog;
 
 class SiteServer {
 public:
-    SiteServer(const SiteOptions& options, RequestLog& log);  // throws std::runtime_error for a bad folder
+    // Throws std::runtime_error for a bad folder or a certificate and key that cannot be used.
+    SiteServer(const SiteOptions& options, RequestLog& log);
     ~SiteServer();
     SiteServer(const SiteServer&) = delete;
     SiteServer& operator=(const SiteServer&) = delete;
@@ -33,6 +35,9 @@ public:
     // Thread-safe; Run returns soon after.
     void Stop();
 
+    // "https" or "http".
+    const char* Scheme() const { return m_secure ? "https" : "http"; }
+
     static constexpr const char* kHost = "127.0.0.1";
 
 private:
@@ -45,6 +50,7 @@ private:
     std::uint32_t m_throttleKiBps;
     int m_port;
     RequestLog& m_log;
+    bool m_secure;
     std::unique_ptr<httplib::Server> m_server;
     std::atomic<bool> m_runEnded = false;
 };

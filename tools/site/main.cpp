@@ -1,4 +1,4 @@
-// quillarn-site: serves a folder read-only over HTTP on 127.0.0.1, for the demo and the tests.
+// quillarn-site: serves a folder read-only over HTTP or HTTPS on 127.0.0.1, for the demo and the tests.
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -30,7 +30,7 @@ int Serve(const site::SiteOptions& options)
         proc::TerminationRequests::RequestOwnTermination();
     });
     server.WaitUntilServing();
-    std::cout << "listening on http://" << site::SiteServer::kHost << ':' << port << '/' << std::endl;
+    std::cout << "listening on " << server.Scheme() << "://" << site::SiteServer::kHost << ':' << port << '/' << std::endl;
     signals.Wait();
     server.Stop();
     serving.join();
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const auto options = site::SiteOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::cerr << "quillarn-site: " << error << "\nusage: quillarn-site <folder> [--port N] [--log FILE] "
-                     "[--throttle-kbps N]   (--help explains)\n";
+                     "[--throttle-kbps N] [--cert PEM --key PEM]   (--help explains)\n";
         return kBadUsage;
     }
     if (options->help) {
