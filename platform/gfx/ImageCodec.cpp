@@ -98,11 +98,17 @@ uint32_t PaletteIndex(const ByteReader& r, size_t rowAt, int x, int bitCount) {
     return (byte >> shift) & ((1u << bitCount) - 1);
 }
 
+// Whether the file holds every pixel row the header declares. Asked before the picture is
+// allocated, so that a few header bytes cannot make the reader allocate and fill a huge picture.
+bool HasPixels(const ByteReader& r, size_t at, const DibHeader& h, int height) {
+    return r.Has(at, RowStride(h.width, h.bitCount) * size_t(height));
+}
+
 // Decodes the pixel rows; `alpha` receives the 32-bit images' alpha channel when given.
 bool ReadPixels(const ByteReader& r, size_t at, const DibHeader& h, int height, bool bottomUp,
                 const std::vector<Color>& palette, Bitmap& out, std::vector<uint8_t>* alpha) {
     const size_t stride = RowStride(h.width, h.bitCount);
-    if (!r.Has(at, stride * size_t(height))) return false;
+    if (!HasPixels(r, at, h, height)) return false;
     for (int row = 0; row < height; ++row) {
         const int y = bottomUp ? height - 1 - row : row;
         const size_t rowAt = at + stride * size_t(row);
@@ -136,6 +142,7 @@ std::optional<IconImage> ReadIconImage(const ByteReader& r, size_t at) {
     auto palette = ReadPalette(r, at + h->headerSize, *h);
     if (!palette) return std::nullopt;
     const size_t pixelsAt = at + h->headerSize + palette->size() * 4;
+    if (!HasPixels(r, pixelsAt, *h, height)) return std::nullopt;
     IconImage image;
     image.bitCount = h->bitCount;
     image.color = Bitmap(h->width, height);
@@ -246,7 +253,7 @@ std::optional<Bitmap> ReadBmp(std::span<const uint8_t> bytes) {
     size_t paletteAt = 14 + size_t(h->headerSize);
     if (h->compression == 3 && h->headerSize == 40) paletteAt += 12;
     auto palette = ReadPalette(r, paletteAt, *h);
-    if (!palette) return std::nullopt;
+    if (!palette || !HasPixels(r, pixelsAt, *h, height)) return std::nullopt;
     Bitmap out(h->width, height);
     if (out.IsEmpty()) return std::nullopt;
     if (!ReadPixels(r, pixelsAt, *h, height, bottomUp, *palette, out, nullptr)) return std::nullopt;
