@@ -43,7 +43,15 @@ bool CompanionFileHeader::Accepts(uint64_t fileLength) const {
     }
     // A zero record size cannot describe any record; refusing it also keeps the
     // whole-multiple test below from dividing by zero.
-    return m_recordSize != 0 && (m_totalLength - kSize) % m_recordSize == 0;
+    if (m_recordSize == 0 || (m_totalLength - kSize) % m_recordSize != 0) {
+        return false;
+    }
+    // Every record is held as a whole 172-byte record however short it is in the file: tiny
+    // records would let a small file claim a huge list. The list may take at most twice the
+    // file's length plus 1 MiB, which every record size from 86 bytes up always meets, and
+    // shorter ones meet for lists of thousands of records.
+    const uint64_t listBytes = uint64_t{RecordCount()} * sizeof(CompanionRecord);
+    return listBytes <= 2 * fileLength + kListAllowance;
 }
 
 uint32_t CompanionFileHeader::RecordCount() const {

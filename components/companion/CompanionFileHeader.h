@@ -19,8 +19,10 @@ public:
     void Encode(Bytes& bytes) const;
 
     // Whether a file of fileLength bytes with this header can be read: known format, a
-    // length field that matches the file, and a non-zero record size dividing the records.
+    // length field that matches the file, a non-zero record size dividing the records, and
+    // records that take at most 2 * fileLength + kListAllowance bytes once held in the list.
     bool Accepts(uint64_t fileLength) const;
+    static constexpr uint64_t kListAllowance = 1024 * 1024;
     uint32_t RecordCount() const;
     uint16_t RecordSize() const { return m_recordSize; }
     uint32_t TotalLength() const { return m_totalLength; }

@@ -172,7 +172,8 @@ TEST_P(RecordSizeTest, RecordsOfOtherSizesAreReadFromTheirOffsets) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RecordSizeTest,
                          testing::Values(RecordSizeCase{"smaller_100", 100, 3}, RecordSizeCase{"larger_200", 200, 2},
-                                         RecordSizeCase{"exact_172", 172, 2}, RecordSizeCase{"id_only_4", 4, 5}),
+                                         RecordSizeCase{"exact_172", 172, 2}, RecordSizeCase{"id_only_4", 4, 5},
+                                         RecordSizeCase{"one_byte_small_list", 1, 200}),
                          [](const auto& info) { return info.param.label; });
 
 TEST_F(CompanionFileTest, FirstRecordOfAnIdWins) {
@@ -231,6 +232,9 @@ const HostileFile kHostileFiles[] = {
     {"zero_record_size_no_records", Header(0, 1, 0, 8), false},
     {"not_a_whole_multiple", Header(0, 1, 172, 8 + 100) + std::string(100, 'x'), false},
     {"length_below_header", Header(0, 1, 172, 4) + std::string(), false},
+    // Tiny records that would make a list hundreds of times the file's size.
+    {"one_byte_records_of_1MiB", Header(0, 1, 1, 8 + (1 << 20)) + std::string(1 << 20, 'x'), false},
+    {"four_byte_records_of_2MiB", Header(0, 1, 4, 8 + (2 << 20)) + std::string(2 << 20, 'x'), false},
     {"shorter_than_header", std::string("\x00\x01\xAC", 3), true},
     {"empty_file", std::string(), true},
 };
