@@ -10,6 +10,7 @@ namespace net {
 
 namespace detail {
 class AbortSignal;
+class HandlePool;
 }
 
 // Open flags callers pass by their classic values. Transfers are always binary-exact and
@@ -19,7 +20,9 @@ inline constexpr unsigned flagTransferBinary = 0x00000002;
 inline constexpr unsigned flagNoCacheWrite = 0x04000000;
 inline constexpr unsigned flagReload = 0x80000000;
 
-// One HTTP session of a program run: its agent name, its time-outs and its abort switch.
+// One HTTP session of a program run: its agent name, its time-outs, its abort switch, and its
+// connections, which stay open between requests so that a run of many items to one site
+// connects once.
 class Session
 {
 public:
@@ -45,6 +48,7 @@ private:
     std::string m_agent;
     SessionOptions m_options;
     std::shared_ptr<detail::AbortSignal> m_abort;
+    std::shared_ptr<detail::HandlePool> m_handles;  // shared with open files, which may outlive the session
 };
 
 }  // namespace net

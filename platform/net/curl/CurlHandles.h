@@ -18,4 +18,11 @@ struct MultiCleanup
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 
+// What one transfer drives: its easy handle inside a multi handle of its own.
+struct TransferHandles
+{
+    MultiHandle multi;
+    EasyHandle easy;
+};
+
 }  // namespace net::detail

@@ -46,14 +46,14 @@ void Check(CURLcode code, const char* what)
 
 }  // namespace
 
-Transfer::Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort)
-    : m_options(options), m_abort(std::move(abort))
+Transfer::Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort,
+                   std::shared_ptr<HandlePool> pool)
+    : m_options(options), m_abort(std::move(abort)), m_pool(std::move(pool))
 {
     EnsureCurlGlobalInit();
-    m_multi.reset(curl_multi_init());
-    m_easy.reset(curl_easy_init());
-    if (!m_multi || !m_easy)
-        throw NetworkException(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    TransferHandles handles = m_pool ? m_pool->Borrow() : HandlePool::Fresh();
+    m_multi = std::move(handles.multi);
+    m_easy = std::move(handles.easy);
     m_buffer.reserve(bufferCapacity + receiveBlockSize);
     Configure(url);
     if (curl_multi_add_handle(m_multi.get(), m_easy.get()) != CURLM_OK)
@@ -69,6 +69,13 @@ Transfer::~Transfer()
         m_abort->Detach(m_multi.get());
     if (m_added)
         curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    if (!m_pool)
+        return;
+    // The multi handle goes back with the site's open connection; libcurl closes it itself
+    // when the body was left unread. An easy handle left mid-transfer (paused, perhaps) is not kept.
+    if (!m_done)
+        m_easy.reset();
+    m_pool->GiveBack(TransferHandles{std::move(m_multi), std::move(m_easy)});
 }
 
 void Transfer::Configure(const std::string& url)

@@ -2,6 +2,7 @@
 
 #include "platform/net/curl/AbortSignal.h"
 #include "platform/net/curl/CurlHandles.h"
+#include "platform/net/curl/HandlePool.h"
 
 #include <chrono>
 #include <cstddef>
@@ -34,8 +35,10 @@ public:
     // Bytes kept before libcurl is paused; one delivery of libcurl may add up to one receive block.
     static constexpr std::size_t bufferCapacity = 256 * 1024;
 
-    // abort may be null (no abort switch).
-    Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort);
+    // abort may be null (no abort switch). pool may be null: the transfer then has handles of
+    // its own and its connection ends with it.
+    Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort,
+             std::shared_ptr<HandlePool> pool = nullptr);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -78,6 +81,7 @@ private:
 
     TransferOptions m_options;
     std::shared_ptr<AbortSignal> m_abort;
+    std::shared_ptr<HandlePool> m_pool;
     MultiHandle m_multi;
     EasyHandle m_easy;
     bool m_added = false;

@@ -1,0 +1,49 @@
+// The manifest body as the updater reads it: parsed by the hardened XML document, every item
+// element read for name, size and key, and the name put through the item-name rules. Checks that
+// a name the rules accept stays a relative path inside the program folder.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/text/Text.h"
+#include "platform/xml/Document.h"
+#include "updater/ItemName.h"
+
+namespace {
+
+void ReadItem(const xml::Node& node) {
+    if (!node.IsElement()) return;
+    const auto name = node.GetAttributeUtf8("name");
+    const auto size = node.GetAttributeUtf8("size");
+    const auto key = node.GetAttributeUtf8("key");
+    if (size) ItemName::ParseSize(*size);
+    if (!name || !key) return;
+    const std::string narrow = text::FromUtf8(*name);
+    text::FromUtf8(*key);
+    if (ItemName::IsUnsafe(narrow) || !ItemName::FitsQueueRecord(narrow)) return;
+    const std::string local = ItemName::ToLocalPath(narrow);
+    fuzz::Check(!local.empty() && local.front() != '/', "an accepted name is a relative path", local);
+    fuzz::Check(local.find("\\") == std::string::npos, "a local path has native separators only", local);
+    for (size_t start = 0; start <= local.size();) {
+        const size_t end = std::min(local.find('/', start), local.size());
+        fuzz::Check(std::string_view(local).substr(start, end - start) != "..", "an accepted name climbs out", local);
+        start = end + 1;
+    }
+    if (ItemName::IsPackage(narrow)) {
+        ItemName::VersionRecordBase(narrow);
+        ItemName::PackageRecordKey(narrow);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    const auto document = xml::Document::Parse(body);
+    if (!document) return 0;
+    document->Root().NameUtf8();
+    for (const xml::Node& node : document->SelectNodes("/manifest/velmora/item")) ReadItem(node);
+    return 0;
+}
