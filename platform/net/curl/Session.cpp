@@ -3,6 +3,7 @@
 #include "platform/net/NetworkException.h"
 #include "platform/net/curl/AbortSignal.h"
 #include "platform/net/curl/CurlGlobal.h"
+#include "platform/net/curl/HandlePool.h"
 #include "platform/net/curl/Transfer.h"
 
 #include <utility>
@@ -10,7 +11,8 @@
 namespace net {
 
 Session::Session(std::string agent, SessionOptions options)
-    : m_agent(std::move(agent)), m_options(options), m_abort(std::make_shared<detail::AbortSignal>())
+    : m_agent(std::move(agent)), m_options(options), m_abort(std::make_shared<detail::AbortSignal>()),
+      m_handles(std::make_shared<detail::HandlePool>())
 {
     detail::EnsureCurlGlobalInit();
 }
@@ -26,7 +28,7 @@ std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*co
     options.connectTimeoutMs = m_options.connectTimeoutMs;
     options.sendTimeoutMs = m_options.receiveTimeoutMs;
     options.receiveTimeoutMs = m_options.receiveTimeoutMs;
-    auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort);
+    auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort, m_handles);
     transfer->WaitForHeaders();
     return std::make_unique<HttpFile>(std::move(transfer));
 }
