@@ -22,6 +22,11 @@ bool RemoveDirectory(const std::string& path);
 // bits are kept; otherwise the source's bits go with it.
 bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags);
 
+// Swaps what lies at the two paths (files or folders) in one step, so that at every moment each
+// path names one of the two. False when either is missing or the file system cannot swap
+// (errno EINVAL): the caller then needs another way.
+bool ExchangePaths(const std::string& first, const std::string& second);
+
 // Deletes one file (not a folder).
 bool DeleteFile(const std::string& path);
 

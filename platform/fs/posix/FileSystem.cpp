@@ -127,6 +127,11 @@ bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags) 
     return unlink(src.c_str()) == 0;
 }
 
+bool ExchangePaths(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty()) return errno = ENOENT, false;
+    return renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 bool DeleteFile(const std::string& path) {
     auto status = LinkStatus(path);
     if (!status) return false;

@@ -1,0 +1,95 @@
+// The two pieces crash-safe installations and verified downloads stand on: swapping two
+// names in one step, and a close that reports its error.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/fs/File.h"
+#include "platform/fs/FileSystem.h"
+#include "tests/fs/TempFolder.h"
+
+namespace {
+
+using fstest::ReadText;
+using fstest::TempFolder;
+using fstest::WriteText;
+namespace fsys = std::filesystem;
+
+class SwapTest : public ::testing::Test {
+protected:
+    TempFolder m_dir;
+};
+
+TEST_F(SwapTest, FoldersTradePlacesWithTheirContents)
+{
+    fsys::create_directories(m_dir / "old/deeper");
+    WriteText(m_dir / "old/deeper/a.txt", "old");
+    fsys::create_directories(m_dir / "new");
+    WriteText(m_dir / "new/b.txt", "new");
+
+    ASSERT_TRUE(fs::ExchangePaths(m_dir / "new", m_dir / "old"));
+    EXPECT_EQ(ReadText(m_dir / "old/b.txt"), "new");
+    EXPECT_EQ(ReadText(m_dir / "new/deeper/a.txt"), "old");
+    EXPECT_FALSE(fsys::exists(m_dir / "old/deeper"));
+}
+
+TEST_F(SwapTest, AFolderAndAFileTradePlaces)
+{
+    fsys::create_directories(m_dir / "folder");
+    WriteText(m_dir / "folder/inside.txt", "inside");
+    WriteText(m_dir / "file", "a plain file");
+
+    ASSERT_TRUE(fs::ExchangePaths(m_dir / "folder", m_dir / "file"));
+    EXPECT_EQ(ReadText(m_dir / "file/inside.txt"), "inside");
+    EXPECT_EQ(ReadText(m_dir / "folder"), "a plain file");
+}
+
+TEST_F(SwapTest, AMissingSideChangesNothing)
+{
+    WriteText(m_dir / "present", "kept");
+    for (const auto& [first, second] : {std::pair{m_dir / "missing", m_dir / "present"},
+                                        std::pair{m_dir / "present", m_dir / "missing"},
+                                        std::pair{std::string(), m_dir / "present"}}) {
+        EXPECT_FALSE(fs::ExchangePaths(first, second)) << first << " " << second;
+        EXPECT_EQ(ReadText(m_dir / "present"), "kept");
+        EXPECT_FALSE(fsys::exists(m_dir / "missing"));
+    }
+}
+
+// The descriptor the file object holds, found through the process's own descriptor table.
+int DescriptorOf(const std::string& path)
+{
+    for (const auto& entry : fsys::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fsys::read_symlink(entry.path(), error) == fsys::path(path))
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// A close that fails (here because the descriptor was taken away underneath) is reported, so
+// a writer can tell a file that was not stored whole.
+TEST(CloseErrorTest, CloseThrowsWhatTheSystemsCloseReports)
+{
+    TempFolder dir;
+    const std::string path = fsys::canonical(dir.Path()).string() + "/written.bin";
+    fs::File file(path, fs::File::modeCreate | fs::File::modeWrite);
+    file.Write("data", 4);
+    const int fd = DescriptorOf(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::close(fd), 0);
+
+    try {
+        file.Close();
+        FAIL() << "the close error was dropped";
+    } catch (const fs::FileException& error) {
+        EXPECT_EQ(error.m_lOsError, EBADF);
+        EXPECT_EQ(error.m_strFileName, path);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_NO_THROW(file.Abort());
+}
+
+}  // namespace
