@@ -28,6 +28,8 @@ bool IsPackage(std::string_view name) { return text::EqualsNoCase(fs::FindExtens
 
 std::string VersionRecordBase(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
 
+std::string PackageRecordKey(std::string_view name) { return fs::RemoveExtension(name); }
+
 std::string ToLocalPath(std::string_view name)
 {
     std::string path(name);

@@ -21,6 +21,11 @@ bool IsPackage(std::string_view name);
 // The key under which the version record is looked up: the name up to its first ".".
 std::string VersionRecordBase(std::string_view name);
 
+// The key under which installation records a package: the name without its last extension,
+// separators kept as the manifest wrote them, so a name with a folder part (sub\pkg.zip) is
+// found again under the key it is looked up by.
+std::string PackageRecordKey(std::string_view name);
+
 // The name with backslashes turned into the native separator, for local paths.
 std::string ToLocalPath(std::string_view name);
 
