@@ -13,6 +13,7 @@
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/digest/StreamDigest.h"
+#include "updater/FailureText.h"
 #include "updater/ItemName.h"
 #include "updater/UpdaterTexts.h"
 
@@ -112,6 +113,10 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
             runCount = m_nDownloaded + got;
         }
         FlushProgress();
+        // The close reports what the disk could not store after all (full disk, quota): such
+        // a file must fail here, before it can count as verified.
+        if (!m_bAbort)
+            localFile.Close();
         closeAll();
 
         if (m_bAbort) {
@@ -129,13 +134,16 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         return 0;
     } catch (const net::NetworkException& e) {
         closeAll();
-        return ReportDownloadFailure(e.GetErrorMessage());
+        // The box gets the short text; the library's own, Detail(), is for the run log.
+        const FailureText failure = FailureText::OfNetwork(e, item->szName);
+        return ReportDownloadFailure(failure.Shown());
     } catch (const fs::FileException& e) {
         closeAll();
-        return ReportDownloadFailure(e.GetErrorMessage());
+        const FailureText failure = FailureText::OfFile(e, item->szName);
+        return ReportDownloadFailure(failure.Shown());
     } catch (...) {
         closeAll();
-        return ReportDownloadFailure(text::Format(UpdaterTexts::DownloadFailedFormat().c_str(), item->szName));
+        return ReportDownloadFailure(FailureText::DownloadFailed(item->szName).Shown());
     }
 }
 

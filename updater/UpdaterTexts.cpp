@@ -21,6 +21,14 @@ QUILLARN_TEXT(SizeFormat, "大小 %d KB  已下载 %d KB")
 QUILLARN_TEXT(FailureFormat, "更新%s文件失败，%s")
 QUILLARN_TEXT(DownloadFailedFormat, "下载 %s 文件失败")
 QUILLARN_TEXT(MessageCaption, "提示")
+QUILLARN_TEXT(CauseFormat, "%s（%s）")
+QUILLARN_TEXT(CannotConnect, "无法连接服务器")
+QUILLARN_TEXT(NameNotFound, "找不到服务器")
+QUILLARN_TEXT(TimedOut, "连接超时")
+QUILLARN_TEXT(ConnectionReset, "连接被重置")
+QUILLARN_TEXT(DiskFull, "磁盘空间不足")
+QUILLARN_TEXT(AccessDenied, "拒绝访问")
+QUILLARN_TEXT(PathTooLong, "路径过长")
 
 #undef QUILLARN_TEXT
 
