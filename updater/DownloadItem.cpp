@@ -7,6 +7,7 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
+#include "platform/fs/Path.h"
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
 #include "platform/text/Text.h"
@@ -16,6 +17,7 @@
 #include "updater/FailureText.h"
 #include "updater/ItemName.h"
 #include "updater/UpdaterTexts.h"
+#include "updater/zip/ExtractZip.h"
 
 namespace {
 
@@ -86,6 +88,9 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
         if (localPath.size() >= kMaxPath)
             throw fs::FileException(fs::FileException::badPath, -1, localPath);
+        // A name with a folder part lands in the same folder below the download folder.
+        if (std::strpbrk(item->szLocalName, "/\\") != nullptr)
+            EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
         fs::FileException openError;
         if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
             throw openError;
@@ -136,10 +141,12 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         closeAll();
         // The box gets the short text; the library's own, Detail(), is for the run log.
         const FailureText failure = FailureText::OfNetwork(e, item->szName);
+        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (const fs::FileException& e) {
         closeAll();
         const FailureText failure = FailureText::OfFile(e, item->szName);
+        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (...) {
         closeAll();
@@ -170,11 +177,10 @@ std::string CUpdateDlg::ErrorMsg() const
 void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount)
 {
     if (code == kStateFirstBlock) {
-        // The last item's final figures must not land on the new item's bar.
-        FlushProgress();
+        // The file bar's new range travels with the item's figures (the window applies it with
+        // them), so the start of an item costs no wait for the window; the last item's final
+        // figures were shown when it ended.
         m_nFileSize = runCount;
-        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nFileSize >> 10));
-        ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
     } else if (code == kStateBlockWritten) {
         // Left for the window instead of sent: a synchronous hand-over per 8 KiB block
         // would cost the worker and the UI thread a thread switch each.
