@@ -7,7 +7,6 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
-#include "platform/fs/Path.h"
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
 #include "platform/text/Text.h"
@@ -17,7 +16,6 @@
 #include "updater/FailureText.h"
 #include "updater/ItemName.h"
 #include "updater/UpdaterTexts.h"
-#include "updater/zip/ExtractZip.h"
 
 namespace {
 
@@ -88,9 +86,6 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
         if (localPath.size() >= kMaxPath)
             throw fs::FileException(fs::FileException::badPath, -1, localPath);
-        // A name with a folder part lands in the same folder below the download folder.
-        if (std::strpbrk(item->szLocalName, "/\\") != nullptr)
-            EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
         fs::FileException openError;
         if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
             throw openError;
@@ -141,12 +136,10 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         closeAll();
         // The box gets the short text; the library's own, Detail(), is for the run log.
         const FailureText failure = FailureText::OfNetwork(e, item->szName);
-        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (const fs::FileException& e) {
         closeAll();
         const FailureText failure = FailureText::OfFile(e, item->szName);
-        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (...) {
         closeAll();
