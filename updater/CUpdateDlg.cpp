@@ -9,6 +9,7 @@
 #include "platform/gfx/Resources.h"
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/ui/Messages.h"
+#include "updater/SiteUrl.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/ui/TransparentChildren.h"
 #include "updater/ui/UpdaterTemplates.h"
@@ -24,6 +25,17 @@ void CopyName(char (&field)[UpdateItem::kNameSize], const char* name)
 {
     std::strncpy(field, name, UpdateItem::kNameSize - 1);
     field[UpdateItem::kNameSize - 1] = '\0';
+}
+
+// A relative CaFile setting is taken from the program folder.
+std::string ExtraAuthorityFile(const std::string& setting, const std::string& appDir)
+{
+    if (setting.empty())
+        return setting;
+    const bool absolute = fs::IsSeparator(setting.front()) || (setting.size() > 1 && setting[1] == ':');
+    if (absolute)
+        return setting;
+    return appDir + setting;
 }
 
 void TellLobby(const ipc::WindowInfo& lobby, bool runFollows)
@@ -113,6 +125,7 @@ bool CUpdateDlg::OnInitDialog()
     PrepareUpdate();
 
     if (CheckManifest(m_strSiteUrl + "update.xml") > 0) {
+        m_log.Printf("%zu item(s) to update; the lobby is told 1", m_items.size());
         TellLobby(*lobby, true);
         ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
         const std::uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;
@@ -125,6 +138,7 @@ bool CUpdateDlg::OnInitDialog()
         return true;
     }
 
+    m_log.Write("nothing to update; the lobby is told 0");
     TellLobby(*lobby, false);
     ui::PostMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
     return true;
@@ -137,18 +151,20 @@ bool CUpdateDlg::PrepareUpdate()
     m_nTotalSize = 0;
 
     m_strAppDir = fs::AddBackslash(fs::RemoveFileSpec(m_context.ExePath()));
-    m_strSiteUrl = m_context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl);
-    if (m_strSiteUrl.compare(0, 7, "http://") != 0)
-        m_strSiteUrl.insert(0, "http://");
-    if (m_strSiteUrl.back() != '/')
-        m_strSiteUrl += '/';
+    m_strSiteUrl = SiteUrl::Normalize(m_context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl));
+    m_log.Open(fs::RenameExtension(m_context.ExePath(), ".log"));
+    m_log.Printf("run started; site %s", m_strSiteUrl.c_str());
+    m_strAgent = fs::RemoveExtension(fs::FindFileName(m_context.ExePath()));
+    m_strExtraCaFile = ExtraAuthorityFile(m_context.GetProfileString("Security", "CaFile", ""), m_strAppDir);
 
     m_strInstallDir = m_strAppDir;
     m_strTempDir = m_strAppDir + m_context.GetProfileString("Setup", "TempDir", "Update");
     if (!fs::PathIsDirectory(m_strTempDir))
         fs::CreateDirectory(m_strTempDir);
 
-    m_pSession = std::make_unique<net::Session>(std::string(), m_context.sessionOptions);
+    net::SessionOptions sessionOptions = m_context.sessionOptions;
+    sessionOptions.extraCaFile = m_strExtraCaFile;
+    m_pSession = std::make_unique<net::Session>(m_strAgent, sessionOptions);
     m_hEvents[0].Reset();
     m_hEvents[1].Reset();
     m_hThread = std::thread(&CUpdateDlg::UpdateThreadProc, this);

@@ -17,11 +17,17 @@
 #include "platform/ui/Dialog.h"
 #include "updater/AppContext.h"
 #include "updater/ProgressMailbox.h"
+#include "updater/RunLog.h"
 #include "updater/UpdateItem.h"
 #include "updater/ui/CSkinButton.h"
 #include "updater/ui/CSkinProgressCtrl.h"
 #include "updater/ui/CSkinStatic.h"
 #include "updater/ui/UpdaterTemplates.h"
+
+class ManifestTrust;
+namespace xml {
+class Node;
+}
 
 class CUpdateDlg : public ui::Dialog {
 public:
@@ -87,6 +93,11 @@ protected:
     void ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount);
 
 private:
+    // The manifest's trust checks (only when the settings name public keys).
+    net::HttpResponse FetchManifestPart(const std::string& url);
+    bool IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body);
+    bool IsFresh(const ManifestTrust& trust, const xml::Node& root);
+
     int ReportDownloadFailure(const std::string& detail);
     std::string ErrorMsg() const;
 
@@ -120,4 +131,9 @@ public:
 private:
     const AppContext& m_context;
     ProgressMailbox m_progress;
+    std::string m_strAgent;        // the program's name, sent with every request
+    std::string m_strExtraCaFile;  // [Security] CaFile, as a full path; empty when not set
+
+protected:
+    RunLog m_log;
 };

@@ -1,5 +1,6 @@
 // The manifest check: which items of the site's current release are out of date here.
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <mutex>
 
@@ -11,10 +12,14 @@
 #include "updater/CUpdateDlg.h"
 #include "updater/digest/FileDigest.h"
 #include "updater/ItemName.h"
+#include "updater/ManifestTrust.h"
 
 namespace {
 
 constexpr const char* kItemPath = "/manifest/velmora/item";
+constexpr const char* kSignatureSuffix = ".sig";
+// The highest manifest serial accepted, kept beside the version record.
+constexpr const char* kTrustFile = "trust.ini";
 // The version record's value is read into 33 characters: at most 32 take part.
 constexpr std::size_t kRecordedKeyLength = 32;
 
@@ -22,10 +27,18 @@ struct ManifestItem {
     std::string name;  // code page 936
     std::uint32_t size = 0;
     std::string key;
+    std::string sha256;  // empty when the manifest gives none
 };
 
 // Raised inside the check for anything that makes the whole check fail.
 struct ManifestError {};
+
+bool IsSha256Text(std::string_view text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
 
 ManifestItem ReadItem(const xml::Node& node)
 {
@@ -39,7 +52,14 @@ ManifestItem ReadItem(const xml::Node& node)
     auto parsedSize = ItemName::ParseSize(*size);
     if (!parsedSize)
         throw ManifestError{};
-    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key)};
+    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}};
+    if (auto sha256 = node.GetAttributeUtf8("sha256")) {
+        if (!IsSha256Text(*sha256))
+            throw ManifestError{};
+        item.sha256 = *sha256;
+        std::transform(item.sha256.begin(), item.sha256.end(), item.sha256.begin(),
+                       [](char c) { return c >= 'A' && c <= 'F' ? char(c - 'A' + 'a') : c; });
+    }
     // A name that leaves the program folder, or that the queue record cannot hold
     // whole (a cut name would fetch and install the wrong file), fails the check.
     if (ItemName::IsUnsafe(item.name) || !ItemName::FitsQueueRecord(item.name))
@@ -52,11 +72,20 @@ ManifestItem ReadItem(const xml::Node& node)
 int CUpdateDlg::CheckManifest(const std::string& url)
 {
     try {
-        const net::HttpResponse response = net::HttpGet(url, m_context.manifestTimeouts);
-        if (response.status != 200)
+        const net::HttpResponse response = FetchManifestPart(url);
+        if (response.status != 200) {
+            m_log.Printf("manifest refused: status %ld", response.status);
+            return -1;
+        }
+        const ManifestTrust trust(m_context.GetProfileString("Security", "PublicKey", ""), m_strAppDir + kTrustFile);
+        if (trust.IsRequired() && !IsSignedByTrustedKey(trust, url, response.body))
             return -1;
         const auto document = xml::Document::Parse(response.body);
-        if (!document)
+        if (!document) {
+            m_log.Write("manifest refused: not well-formed XML");
+            return -1;
+        }
+        if (trust.IsRequired() && !IsFresh(trust, document->Root()))
             return -1;
 
         const std::string versionFile = m_strAppDir + "verinfo.ini";
@@ -72,16 +101,63 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 const std::string path = m_strAppDir + ItemName::ToLocalPath(item.name);
                 stale = !fs::PathFileExists(path) || GetFileMD5(path) != item.key;
             }
+            m_log.Printf("item %s: %s", item.name.c_str(), stale ? "out of date, queued" : "current");
             if (stale) {
                 m_nTotalSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
-                AddItem(item.name.c_str(), item.key);
+                if (AddItem(item.name.c_str(), item.key)) {
+                    std::lock_guard lock(m_csQueue);
+                    m_items.back()->strSha256 = item.sha256;
+                }
             }
         }
         std::lock_guard lock(m_csQueue);
         return int(m_items.size());
     } catch (const ManifestError&) {
+        m_log.Write("manifest refused: an item is malformed or its name is unsafe");
         return -1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_log.Printf("manifest check failed: %s", e.what());
         return -1;
     }
+}
+
+net::HttpResponse CUpdateDlg::FetchManifestPart(const std::string& url)
+{
+    net::HttpResponse response = net::HttpGet(url, m_context.manifestTimeouts, m_strAgent, m_strExtraCaFile);
+    m_log.Printf("GET %s: status %ld, %zu bytes", url.c_str(), response.status, response.body.size());
+    return response;
+}
+
+// The signature is checked on the very bytes received, before any parser sees them.
+bool CUpdateDlg::IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body)
+{
+    const net::HttpResponse signature = FetchManifestPart(url + kSignatureSuffix);
+    if (signature.status != 200) {
+        m_log.Printf("manifest refused: no signature (status %ld)", signature.status);
+        return false;
+    }
+    if (const auto refusal = trust.CheckSignature(body, signature.body)) {
+        m_log.Printf("manifest refused: %s", refusal->c_str());
+        return false;
+    }
+    m_log.Write("manifest signature verified");
+    return true;
+}
+
+bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const xml::Node& root)
+{
+    if (root.NameUtf8() != "manifest") {
+        m_log.Write("manifest refused: its root element is not manifest");
+        return false;
+    }
+    const auto freshness =
+        trust.CheckFreshness(root.GetAttributeUtf8("serial"), root.GetAttributeUtf8("expires"), std::time(nullptr));
+    if (freshness.refusal) {
+        m_log.Printf("manifest refused: %s", freshness.refusal->c_str());
+        return false;
+    }
+    m_log.Printf("manifest serial %llu accepted", static_cast<unsigned long long>(freshness.serial));
+    if (!trust.Remember(freshness.serial))
+        m_log.Write("the accepted serial could not be written down");
+    return true;
 }

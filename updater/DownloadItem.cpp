@@ -1,5 +1,6 @@
 // The download of one queued item into the download folder, with the window's
 // labels and bars kept current block by block.
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
+#include "platform/fs/Path.h"
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
 #include "platform/text/Text.h"
@@ -16,6 +18,7 @@
 #include "updater/FailureText.h"
 #include "updater/ItemName.h"
 #include "updater/UpdaterTexts.h"
+#include "updater/zip/ExtractZip.h"
 
 namespace {
 
@@ -69,6 +72,7 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         localFile.Abort();
     };
     m_nState = kStateOpening;
+    const auto started = std::chrono::steady_clock::now();
 
     try {
         httpFile = m_pSession->OpenUrl(m_strSiteUrl + item->szName, kOpenContext, kOpenFlags);
@@ -77,8 +81,11 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
 
         unsigned char buffer[kBlockSize];
         unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
-        if (IsErrorPage(buffer, got))
+        if (IsErrorPage(buffer, got)) {
+            m_log.Printf("item %s refused: status %ld, an empty or error page (%u bytes)", item->szName,
+                         httpFile->StatusCode(), got);
             throw DownloadRefused{};
+        }
 
         m_nState = kStateFirstBlock;
         ReportDownloadStatus(kStateFirstBlock, item->szName, length, 0);
@@ -86,12 +93,15 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
         if (localPath.size() >= kMaxPath)
             throw fs::FileException(fs::FileException::badPath, -1, localPath);
+        // A name with a folder part lands in the same folder below the download folder.
+        if (std::strpbrk(item->szLocalName, "/\\") != nullptr)
+            EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
         fs::FileException openError;
         if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
             throw openError;
 
         // The digest is worked out while the blocks arrive, from the very bytes written.
-        StreamDigest digest;
+        StreamDigest digest(!item->strSha256.empty());
         localFile.Write(buffer, got);
         digest.Append(buffer, got);
         std::uint32_t received = got;
@@ -125,8 +135,18 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
             return 2;
         }
 
-        if (!text::EqualsNoCase(digest.FinishHex(), item->strKey))
+        if (!text::EqualsNoCase(digest.FinishHex(), item->strKey)) {
+            m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item->szName);
             throw DownloadRefused{};
+        }
+        if (!item->strSha256.empty() && digest.Sha256Hex() != item->strSha256) {
+            m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item->szName);
+            throw DownloadRefused{};
+        }
+        m_log.Printf("item %s received: %u bytes in %lld ms, verified", item->szName, received,
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - started)
+                                                .count()));
 
         item->bDone = 1;
         m_nState = kStateReceived;
@@ -136,10 +156,12 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
         closeAll();
         // The box gets the short text; the library's own, Detail(), is for the run log.
         const FailureText failure = FailureText::OfNetwork(e, item->szName);
+        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (const fs::FileException& e) {
         closeAll();
         const FailureText failure = FailureText::OfFile(e, item->szName);
+        m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (...) {
         closeAll();

@@ -12,4 +12,6 @@ struct UpdateItem {
     char szName[kNameSize] = {};
     char szLocalName[kNameSize] = {};
     std::string strKey;
+    // The item's SHA-256 from a manifest that carries one (64 hexadecimal digits); empty otherwise.
+    std::string strSha256;
 };

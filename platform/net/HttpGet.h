@@ -25,6 +25,8 @@ struct HttpResponse
 
 // GET over http or https (no other scheme, redirects included), without any cache.
 // Any HTTP status is a result; only failures to get an answer throw net::NetworkException.
-HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts);
+// agent names the program in the request (empty: no agent header); extraCaFile as in SessionOptions.
+HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts, const std::string& agent = {},
+                     const std::string& extraCaFile = {});
 
 }  // namespace net

@@ -13,7 +13,12 @@ namespace {
 using nettest::TestServer;
 
 // The receive limit is far beyond the test's run time, so only the abort can end these waits.
-constexpr net::SessionOptions patient{5000, 600000};
+const net::SessionOptions patient = [] {
+    net::SessionOptions options;
+    options.connectTimeoutMs = 5000;
+    options.receiveTimeoutMs = 600000;
+    return options;
+}();
 
 int CodeOf(const std::function<void()>& action)
 {

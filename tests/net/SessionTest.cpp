@@ -10,6 +10,14 @@
 
 namespace {
 
+net::SessionOptions TimeLimits(int connectMs, int receiveMs)
+{
+    net::SessionOptions options;
+    options.connectTimeoutMs = connectMs;
+    options.receiveTimeoutMs = receiveMs;
+    return options;
+}
+
 using nettest::MakeBody;
 using nettest::TestServer;
 
@@ -38,7 +46,7 @@ protected:
     }
 
     TestServer server;
-    net::Session session{"QuillarnTest", net::SessionOptions{5000, 5000}};
+    net::Session session{"QuillarnTest", TimeLimits(5000, 5000)};
 };
 
 TEST(SessionFlags, HaveTheirClassicValues)
@@ -86,7 +94,7 @@ TEST_F(SessionTest, AnEmptyBodyEndsAtOnce)
 
 TEST_F(SessionTest, ASlowDripArrivesWhole)
 {
-    net::Session patient("QuillarnTest", net::SessionOptions{5000, 2000});
+    net::Session patient("QuillarnTest", TimeLimits(5000, 2000));
     auto file = patient.OpenUrl(server.Url("/drip/20/20"), 1, downloadFlags);
     EXPECT_EQ(ReadAll(*file), MakeBody(2000));
 }
@@ -110,7 +118,7 @@ TEST_F(SessionTest, AConnectionClosedMidBodyFailsAfterTheBytesThatCame)
 TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout)
 {
     // Long enough for the headers to come even on a loaded machine.
-    net::Session impatient("QuillarnTest", net::SessionOptions{5000, 1000});
+    net::Session impatient("QuillarnTest", TimeLimits(5000, 1000));
     auto file = impatient.OpenUrl(server.Url("/silent-body"), 1, downloadFlags);
     EXPECT_EQ(file->ContentLength(), 1000u);
     char block[blockSize];
@@ -124,7 +132,7 @@ TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout)
 
 TEST_F(SessionTest, ASilentServerFailsTheOpenWithATimeout)
 {
-    net::Session impatient("QuillarnTest", net::SessionOptions{5000, 300});
+    net::Session impatient("QuillarnTest", TimeLimits(5000, 300));
     try {
         impatient.OpenUrl(server.Url("/silent"), 1, downloadFlags);
         FAIL() << "no time-out";

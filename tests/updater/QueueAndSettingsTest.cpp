@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SiteCase{"[Download]\nsite1=update.test/base\n", "http://update.test/base/"},
                       SiteCase{"[Download]\nsite1=http://update.test/base/\n", "http://update.test/base/"},
                       SiteCase{"[download]\nSITE1 = http://update.test/x\n", "http://update.test/x/"},
-                      SiteCase{"[Download]\nsite1=HTTP://update.test/\n", "http://HTTP://update.test/"},
+                      SiteCase{"[Download]\nsite1=HTTP://update.test/\n", "HTTP://update.test/"},
+                      SiteCase{"[Download]\nsite1=https://update.test/base\n", "https://update.test/base/"},
+                      SiteCase{"[Download]\nsite1=HTTPS://update.test/\n", "HTTPS://update.test/"},
+                      SiteCase{"[Download]\nsite1=update.test/a://b\n", "http://update.test/a://b/"},
                       SiteCase{"[Download]\nsite1=127.0.0.1:8080\n", "http://127.0.0.1:8080/"},
                       SiteCase{"", "http://update.orrinvale.example/velmora/"}));
 

@@ -24,7 +24,14 @@ namespace testsupport {
 
 class UpdateRunTest : public ::testing::Test {
 protected:
-    UpdateRunTest()
+    UpdateRunTest() { PrepareProgramFolder(); }
+    // The same over HTTPS: the site serves with this certificate and key.
+    UpdateRunTest(const std::string& certificatePem, const std::string& keyPem) : m_site(certificatePem, keyPem)
+    {
+        PrepareProgramFolder();
+    }
+
+    void PrepareProgramFolder()
     {
         m_windows = m_folder.Path() + "windows";
         std::filesystem::create_directories(m_windows);

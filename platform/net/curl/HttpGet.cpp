@@ -17,9 +17,12 @@ int SumOfLimits(int a, int b)
 
 }  // namespace
 
-HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts)
+HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts, const std::string& agent,
+                     const std::string& extraCaFile)
 {
     detail::TransferOptions options;
+    options.userAgent = agent;
+    options.extraCaFile = extraCaFile;
     options.connectTimeoutMs = SumOfLimits(timeouts.resolveMs, timeouts.connectMs);
     options.sendTimeoutMs = timeouts.sendMs;
     options.receiveTimeoutMs = timeouts.receiveMs;

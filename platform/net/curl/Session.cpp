@@ -28,6 +28,7 @@ std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*co
     options.connectTimeoutMs = m_options.connectTimeoutMs;
     options.sendTimeoutMs = m_options.receiveTimeoutMs;
     options.receiveTimeoutMs = m_options.receiveTimeoutMs;
+    options.extraCaFile = m_options.extraCaFile;
     auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort, m_handles);
     transfer->WaitForHeaders();
     return std::make_unique<HttpFile>(std::move(transfer));

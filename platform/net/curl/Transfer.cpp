@@ -2,6 +2,7 @@
 
 #include "platform/net/NetworkException.h"
 #include "platform/net/curl/CurlGlobal.h"
+#include "platform/net/curl/TlsAuthority.h"
 #include "platform/net/curl/UrlText.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ void Transfer::Configure(const std::string& url)
     if (m_options.connectTimeoutMs > 0)
         Check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeoutMs)),
               "connection time-out");
+    ConfigureTls();
     if (!m_options.userAgent.empty())
         Check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_options.userAgent.c_str()), "agent");
     Check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::WriteCallback), "body callback");
@@ -103,6 +105,25 @@ void Transfer::Configure(const std::string& url)
     Check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "header callback");
     Check(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::PrereqCallback), "connection callback");
     Check(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "connection callback");
+}
+
+void Transfer::ConfigureTls()
+{
+    CURL* easy = m_easy.get();
+    // Stated, not assumed: a site whose certificate or host name fails is never talked to.
+    Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L), "certificate check");
+    Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L), "host name check");
+    if (m_options.extraCaFile.empty())
+        return;
+    // The extra authority joins the store the library loaded; CURLOPT_CAINFO would replace it.
+    Check(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SslContextCallback), "authority callback");
+    Check(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this), "authority callback");
+}
+
+CURLcode Transfer::SslContextCallback(CURL*, void* sslContext, void* self)
+{
+    const std::string& file = static_cast<Transfer*>(self)->m_options.extraCaFile;
+    return AddAuthorityFile(sslContext, file) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 size_t Transfer::WriteCallback(char* data, size_t size, size_t count, void* self)

@@ -21,6 +21,7 @@ struct TransferOptions
     int connectTimeoutMs = 0;  // resolution + connection; <= 0: libcurl's default
     int sendTimeoutMs = 0;     // the request going out; <= 0: no limit
     int receiveTimeoutMs = 0;  // no byte for that long while waiting; <= 0: no limit
+    std::string extraCaFile;   // one more trusted authority for https; empty: the system's store alone
 };
 
 // One GET driven through its own multi handle so that the caller pulls the body: libcurl runs
@@ -56,10 +57,12 @@ public:
 private:
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
+    static CURLcode SslContextCallback(CURL* easy, void* sslContext, void* self);
     static int PrereqCallback(void* self, char* connPrimaryIp, char* connLocalIp, int connPrimaryPort,
                               int connLocalPort);
 
     void Configure(const std::string& url);
+    void ConfigureTls();
     size_t OnBody(const char* data, size_t size);
     size_t OnHeaderLine(std::string_view line);
     void OnHeaderBlockEnd();

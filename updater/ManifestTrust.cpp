@@ -1,0 +1,172 @@
+#include "updater/ManifestTrust.h"
+
+#include <charconv>
+
+#include "platform/crypto/Base64.h"
+#include "platform/fs/File.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Profile.h"
+
+namespace {
+
+constexpr const char* kStateSection = "Manifest";
+constexpr const char* kSerialKey = "Serial";
+
+std::string_view Trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + std::int64_t(dayOfEra) - 719468;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// The state file is replaced whole: a crash leaves the old serial or the new one, never half.
+bool WriteAtomically(const std::string& path, const std::string& content)
+{
+    const std::string temporary = path + ".new";
+    try {
+        fs::File file(temporary, fs::File::modeCreate | fs::File::modeWrite | fs::File::shareExclusive);
+        file.Write(content.data(), unsigned(content.size()));
+        file.Flush();
+        file.Close();
+    } catch (const fs::FileException&) {
+        fs::DeleteFile(temporary);
+        return false;
+    }
+    return fs::MoveFileEx(temporary, path, fs::moveReplaceExisting);
+}
+
+}  // namespace
+
+ManifestTrust::ManifestTrust(std::string_view publicKeys, std::string stateFile)
+    : m_stateFile(std::move(stateFile))
+{
+    while (!publicKeys.empty()) {
+        const std::size_t comma = publicKeys.find(',');
+        const std::string_view text = Trim(publicKeys.substr(0, comma));
+        publicKeys.remove_prefix(comma == std::string_view::npos ? publicKeys.size() : comma + 1);
+        if (text.empty())
+            continue;
+        m_required = true;
+        const auto bytes = crypto::Base64Decode(text);
+        if (bytes && bytes->size() == 32) {
+            crypto::Ed25519PublicKey key{};
+            std::copy(bytes->begin(), bytes->end(), key.begin());
+            m_keys.push_back(key);
+        }
+    }
+}
+
+std::optional<std::string> ManifestTrust::CheckSignature(std::string_view body, std::string_view signatureText) const
+{
+    if (m_keys.empty())
+        return "no configured public key could be read";
+    const auto bytes = crypto::Base64Decode(signatureText);
+    if (!bytes || bytes->size() != 64)
+        return "the signature is not 64 bytes of base64";
+    crypto::Ed25519Signature signature{};
+    std::copy(bytes->begin(), bytes->end(), signature.begin());
+    for (const auto& key : m_keys)
+        if (crypto::Ed25519Verify(key, body, signature))
+            return std::nullopt;
+    return "the signature does not match the manifest with any configured key";
+}
+
+ManifestTrust::Freshness ManifestTrust::CheckFreshness(const std::optional<std::string>& serial,
+                                                       const std::optional<std::string>& expires,
+                                                       std::time_t now) const
+{
+    Freshness result;
+    const auto parsed = serial ? ParseSerial(*serial) : std::nullopt;
+    if (!parsed) {
+        result.refusal = serial ? "the manifest's serial is not a decimal number" : "the manifest carries no serial";
+        return result;
+    }
+    result.serial = *parsed;
+    const std::uint64_t remembered = RememberedSerial();
+    if (result.serial < remembered) {
+        result.refusal = "serial " + std::to_string(result.serial) + " is older than serial " +
+                         std::to_string(remembered) + " accepted before";
+        return result;
+    }
+    if (expires) {
+        const auto until = ParseUtcTime(*expires);
+        if (!until)
+            result.refusal = "the manifest's expiry date is not of the form YYYY-MM-DDThh:mm:ssZ";
+        else if (std::int64_t(now) >= *until)
+            result.refusal = "the manifest expired at " + *expires;
+    }
+    return result;
+}
+
+std::uint64_t ManifestTrust::RememberedSerial() const
+{
+    const std::string text = fs::GetPrivateProfileString(kStateSection, kSerialKey, "", m_stateFile);
+    return ParseSerial(text).value_or(0);
+}
+
+bool ManifestTrust::Remember(std::uint64_t serial) const
+{
+    if (serial <= RememberedSerial())
+        return true;
+    return WriteAtomically(m_stateFile, std::string("[") + kStateSection + "]\n" + kSerialKey + "=" +
+                                            std::to_string(serial) + "\n");
+}
+
+std::optional<std::uint64_t> ManifestTrust::ParseSerial(std::string_view text)
+{
+    text = Trim(text);
+    std::uint64_t value = 0;
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> ManifestTrust::ParseUtcTime(std::string_view text)
+{
+    text = Trim(text);
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+    const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
+        *day > DaysInMonth(*year, *month) || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    return DaysFromCivil(*year, unsigned(*month), unsigned(*day)) * 86400 + *hour * 3600 + *minute * 60 + *second;
+}
