@@ -38,7 +38,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     if (!out) Fail("cannot write", path);
 }
 
-std::string DescribeTree(const std::string& folder) {
+std::vector<std::string> TreeOf(const std::string& folder) {
     std::vector<std::string> paths;
     std::error_code error;
     for (auto it = sfs::recursive_directory_iterator(folder, error); !error && it != sfs::recursive_directory_iterator();
@@ -49,8 +49,12 @@ std::string DescribeTree(const std::string& folder) {
         paths.push_back(relative);
     }
     std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::string Describe(const std::vector<std::string>& paths) {
     std::string text;
-    for (const std::string& path : paths) text += path + "\n";
+    for (const std::string& path : paths) text += "\"" + path + "\"\n";
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -12,9 +13,10 @@ const std::string& ScratchFolder();
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
-// Every path below folder, relative and sorted; folders end with '/'. Symbolic links are listed,
-// never followed.
-std::string DescribeTree(const std::string& folder);
+// Every path below folder, relative and sorted; folders end with '/', symbolic links (listed,
+// never followed) with " -> link". Names may hold any byte but '/' and NUL, line breaks included.
+std::vector<std::string> TreeOf(const std::string& folder);
+std::string Describe(const std::vector<std::string>& paths);
 
 void RemoveTree(const std::string& folder);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "updater/zip/ExtractZip.h"
@@ -42,18 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExtractZip(archive.c_str(), package.c_str());
 
     fuzz::Check(std::filesystem::current_path() == start, "current folder restored");
-    const std::string outside = fuzz::DescribeTree(parent);
-    std::string others;
-    for (size_t at = 0; at < outside.size();) {
-        const size_t end = outside.find('\n', at);
-        const std::string line = outside.substr(at, end - at);
-        if (line != "pkg/" && line.rfind("pkg/", 0) != 0) others += line + "\n";
-        at = end + 1;
-    }
-    fuzz::Check(others.empty(), "written outside the package folder", others);
-    fuzz::Check(fuzz::DescribeTree(start).empty(), "written into the current folder", fuzz::DescribeTree(start));
-    fuzz::Check(fuzz::DescribeTree(scratch) .find(" -> link") == std::string::npos, "a symbolic link was made",
-                fuzz::DescribeTree(scratch));
+    std::vector<std::string> outside;
+    for (const std::string& path : fuzz::TreeOf(parent))
+        if (path.rfind("pkg/", 0) != 0) outside.push_back(path);
+    fuzz::Check(outside.empty(), "written outside the package folder", fuzz::Describe(outside));
+    const std::vector<std::string> current = fuzz::TreeOf(start);
+    fuzz::Check(current.empty(), "written into the current folder", fuzz::Describe(current));
+    for (const std::string& path : fuzz::TreeOf(scratch))
+        fuzz::Check(!path.ends_with(" -> link"), "a symbolic link was made", path);
     fuzz::RemoveTree(parent);
     return 0;
 }

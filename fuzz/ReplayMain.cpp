@@ -28,20 +28,24 @@ bool Replay(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int inputs = 0;
+    // Every input is listed before the first runs: a target may change the current folder.
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::vector<std::filesystem::path> files;
-        if (std::filesystem::is_directory(argv[i])) {
-            for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) files.push_back(entry.path());
+        const std::filesystem::path named = std::filesystem::absolute(argv[i]);
+        std::vector<std::filesystem::path> found;
+        if (std::filesystem::is_directory(named)) {
+            for (const auto& entry : std::filesystem::directory_iterator(named))
+                if (entry.is_regular_file()) found.push_back(entry.path());
         } else {
-            files.emplace_back(argv[i]);
+            found.push_back(named);
         }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            if (!Replay(file)) return 1;
-            ++inputs;
-        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    int inputs = 0;
+    for (const auto& file : files) {
+        if (!Replay(file)) return 1;
+        ++inputs;
     }
     std::printf("replayed %d inputs\n", inputs);
     return inputs > 0 ? 0 : 1;
