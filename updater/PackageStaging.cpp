@@ -9,7 +9,12 @@ namespace {
 // Hidden names beside the folder: ".<folder name>.quillarn-<role>".
 std::string Beside(const std::string& folder, const char* role)
 {
-    return fs::Combine(fs::RemoveFileSpec(folder), "." + fs::FindFileName(folder) + ".quillarn-" + role);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string&&.
+    std::string name = ".";
+    name += fs::FindFileName(folder);
+    name += ".quillarn-";
+    name += role;
+    return fs::Combine(fs::RemoveFileSpec(folder), name);
 }
 
 }  // namespace
