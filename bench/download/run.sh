@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A whole download of one 256 MiB item from a local site: the real Quillarn (worker
 # thread, DownloadItem, labels and bars updated on every block, digest check, install)
-# side by side with `curl -s -o FILE` from the same server, in one run.
+# side by side with `curl -s -o FILE` from the same server, in one run; then the same
+# item with a sha256 in the manifest (both digests checked) beside the MD5-only run and
+# beside a curl | tee | md5sum + sha256sum pipeline.
 # When perf can sample here, one more run measures the UI thread's CPU time while the
 # item arrives (from the first to the last sample of the worker and digest threads).
 # Usage: bench/download/run.sh <build-dir>
@@ -17,8 +19,12 @@ unset QUILLARN_FRAME_DIR
 
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/site/big.bin"
 key="$(md5sum "$work/site/big.bin" | cut -d' ' -f1)"
-printf '<manifest><velmora><item name="big.bin" size="%d" key="%s"/></velmora></manifest>\n' \
-  $((size_mib * 1024 * 1024)) "$key" > "$work/site/update.xml"
+sha="$(sha256sum "$work/site/big.bin" | cut -d' ' -f1)"
+manifest() {  # [sha256 attribute]
+  printf '<manifest><velmora><item name="big.bin" size="%d" key="%s"%s/></velmora></manifest>\n' \
+    $((size_mib * 1024 * 1024)) "$key" "${1:+ sha256=\"$1\"}" > "$work/site/update.xml"
+}
+manifest
 "$bin/quillarn-site" "$work/site" --port 0 > "$work/site.out" 2>/dev/null & site_pid=$!
 for _ in $(seq 100); do grep -q listening "$work/site.out" 2>/dev/null && break; sleep 0.1; done
 url="$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/site.out")"
@@ -29,6 +35,9 @@ time_curl() { /usr/bin/time -o "$work/time.out" -f "%e %M" curl -s -o "$work/cur
 # The same verified download as a shell pipeline: the digest beside the transfer.
 time_curl_md5() { /usr/bin/time -o "$work/time.out" -f "%e %M" sh -c \
   "curl -s '${url}big.bin' | tee '$work/curl.bin' | md5sum > '$work/curl.md5'"; cat "$work/time.out"; }
+time_curl_both() { /usr/bin/time -o "$work/time.out" -f "%e %M" bash -c \
+  "curl -s '${url}big.bin' | tee '$work/curl.bin' | tee >(sha256sum > '$work/curl.sha') | md5sum > '$work/curl.md5'"
+  cat "$work/time.out"; }
 time_quillarn() {
   rm -f "$work/install/big.bin" "$work/install/lobby.log"
   pkill -f "$work/install/Orrinvale" 2>/dev/null || true
@@ -44,6 +53,20 @@ best() { local best_s=999 rss=0; for _ in 1 2 3; do read -r s k < <("$@"); rss=$
 read -r c_s c_kb < <(best time_curl)
 read -r p_s p_kb < <(best time_curl_md5)
 read -r q_s q_kb < <(best time_quillarn)
+# Both digests against MD5 alone: the runs alternate so that drift of the machine hits both.
+both_digests() {
+  local md5_best=999 both_best=999 s k
+  for _ in 1 2 3; do
+    manifest; read -r s k < <(time_quillarn); md5_best=$(awk -v a="$md5_best" -v b="$s" 'BEGIN{print (b<a)?b:a}')
+    manifest "$sha"; read -r s k < <(time_quillarn); both_best=$(awk -v a="$both_best" -v b="$s" 'BEGIN{print (b<a)?b:a}')
+  done
+  manifest
+  read -r pb_s pb_kb < <(best time_curl_both)
+  awk -v a="$md5_best" -v b="$both_best" -v p="$pb_s" 'BEGIN{
+    printf "Quillarn, MD5 only:        %.2f s\n", a;
+    printf "Quillarn, MD5 and SHA-256: %.2f s  ratio %.2f (target <= 1.1)\n", b, b/a;
+    printf "curl | tee | sha256sum + md5sum pipeline: %.2f s, ratio Quillarn (both) / it: %.2f\n", p, b/p }'
+}
 ui_share() {
   command -v perf >/dev/null && perf record -q -e task-clock -c 250000 -o "$work/perf.data" -- true 2>/dev/null ||
     { echo "UI thread share: not measured (perf cannot sample here)"; return; }
@@ -64,3 +87,4 @@ awk -v q="$q_s" -v c="$c_s" -v p="$p_s" -v qk="$q_kb" -v ck="$c_kb" -v m="$size_
   printf "throughput ratio (Quillarn / curl): %.2f  (target >= 0.8)\n", c/q;
   printf "curl | tee | md5sum (the same verified download as a pipeline): %.2f s, ratio Quillarn / it: %.2f\n", p, p/q }'
 ui_share
+both_digests
