@@ -16,6 +16,7 @@
 #include "platform/thread/Event.h"
 #include "platform/ui/Dialog.h"
 #include "updater/AppContext.h"
+#include "updater/DigestCache.h"
 #include "updater/ProgressMailbox.h"
 #include "updater/RunLog.h"
 #include "updater/UpdateItem.h"
@@ -133,6 +134,12 @@ private:
     ProgressMailbox m_progress;
     std::string m_strAgent;        // the program's name, sent with every request
     std::string m_strExtraCaFile;  // [Security] CaFile, as a full path; empty when not set
+    // The check's digests of installed files, made at the first plain item it looks at.
+    std::unique_ptr<DigestCache> m_pDigests;
+    // Worker: what the downloads verified, recorded by the installation.
+    std::vector<VerifiedDownload> m_verified;
+    void NoteVerified(const UpdateItem& item, const std::string& localPath);
+    void RecordInstalledDigests();
 
 protected:
     RunLog m_log;

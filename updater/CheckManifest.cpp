@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/fs/FileStat.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
 #include "platform/net/HttpGet.h"
@@ -98,8 +99,13 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 recorded.resize(std::min(recorded.size(), kRecordedKeyLength));
                 stale = !text::EqualsNoCase(recorded, item.key);
             } else {
-                const std::string path = m_strAppDir + ItemName::ToLocalPath(item.name);
-                stale = !fs::PathFileExists(path) || GetFileMD5(path) != item.key;
+                // The digest comes from the cache while the file's record is unchanged.
+                const std::string local = ItemName::ToLocalPath(item.name);
+                const auto stat = fs::GetFileStat(m_strAppDir + local);
+                if (!m_pDigests)
+                    m_pDigests = std::make_unique<DigestCache>(m_strAppDir);
+                stale = !stat || (stat->regular ? m_pDigests->DigestOf(local, *stat) : GetFileMD5(m_strAppDir + local)) !=
+                                     item.key;
             }
             m_log.Printf("item %s: %s", item.name.c_str(), stale ? "out of date, queued" : "current");
             if (stale) {
@@ -110,6 +116,8 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 }
             }
         }
+        if (m_pDigests)
+            m_pDigests->Save(true);
         std::lock_guard lock(m_csQueue);
         return int(m_items.size());
     } catch (const ManifestError&) {

@@ -148,6 +148,7 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
                                                 std::chrono::steady_clock::now() - started)
                                                 .count()));
 
+        NoteVerified(*item, localPath);
         item->bDone = 1;
         m_nState = kStateReceived;
         m_nFileSize = 0;

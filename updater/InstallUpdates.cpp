@@ -112,6 +112,7 @@ int CUpdateDlg::InstallUpdates()
         }
     }
     step.Pass();
+    RecordInstalledDigests();
 
     const std::string programFolder = fs::RemoveFileSpec(m_context.ExePath());
     proc::Spawn(fs::Combine(programFolder, kLobbyProgram), {kLobbyArgument}, programFolder);

@@ -1,0 +1,281 @@
+// The installed files' digest cache: trusted only while a file's record is unchanged and older
+// than the cache, ignored whole when damaged or made for another folder, filled by an install.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "platform/fs/File.h"
+#include "platform/fs/FileException.h"
+#include "platform/fs/FileStat.h"
+#include "tests/support/TestSite.h"
+#include "tests/updater/UpdateRunFixture.h"
+#include "tests/updater/UpdaterFixture.h"
+#include "updater/DigestCache.h"
+
+using testsupport::DigestOf;
+using testsupport::ProgramFolder;
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+const std::string kFake = "0123456789abcdef0123456789abcdef";
+
+fs::FileStat StatOf(const std::string& path)
+{
+    const auto stat = fs::GetFileStat(path);
+    EXPECT_TRUE(stat.has_value()) << path;
+    return stat.value_or(fs::FileStat{});
+}
+
+stdfs::file_time_type FileTimeOfNs(std::int64_t ns)
+{
+    return std::chrono::file_clock::from_sys(
+        std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns)));
+}
+
+// The digest a fresh cache of the folder gives while the file cannot be read (another writer
+// holds it): nullopt when the cache had to read the file.
+std::optional<std::string> FromCacheOnly(const std::string& folder, const std::string& name)
+{
+    fs::File writer(folder + name, fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+    DigestCache cache(folder);
+    try {
+        return cache.DigestOf(name, StatOf(folder + name));
+    } catch (const fs::FileException&) {
+        return std::nullopt;
+    }
+}
+
+// The cache's writing moved past the clock tick of every change so far.
+void WrittenLater(const std::string& folder)
+{
+    const auto path = folder + DigestCache::kFileName;
+    stdfs::last_write_time(path, stdfs::last_write_time(path) + std::chrono::seconds(2));
+}
+
+// A cache that holds a digest the file does not have, under the file's current record: the
+// state a change within the cache's clock tick could leave.
+void RememberFake(const std::string& folder, const std::string& name)
+{
+    DigestCache cache(folder);
+    cache.Remember(name, StatOf(folder + name), kFake);
+    cache.Save(false);
+}
+
+class DigestCacheTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return m_folder.Path(); }
+
+    ProgramFolder m_folder;
+};
+
+TEST_F(DigestCacheTest, AnUnchangedFileIsNotReadAgain)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    m_folder.Write("sub/b.dat", "more bytes");
+    {
+        DigestCache cache(Folder());
+        EXPECT_EQ(cache.DigestOf("a.dat", StatOf(Folder() + "a.dat")), DigestOf("installed bytes"));
+        EXPECT_EQ(cache.DigestOf("sub/b.dat", StatOf(Folder() + "sub/b.dat")), DigestOf("more bytes"));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), DigestOf("installed bytes"));
+    EXPECT_EQ(FromCacheOnly(Folder(), "sub/b.dat"), DigestOf("more bytes"));
+}
+
+TEST_F(DigestCacheTest, AChangedFileWithTheSameSizeAndModificationTimeIsReadAgain)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    {
+        DigestCache cache(Folder());
+        cache.DigestOf("a.dat", StatOf(Folder() + "a.dat"));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    const fs::FileStat before = StatOf(Folder() + "a.dat");
+    m_folder.Write("a.dat", "tampered bytes!");
+    stdfs::last_write_time(Folder() + "a.dat", FileTimeOfNs(before.modifiedNs));
+    const fs::FileStat after = StatOf(Folder() + "a.dat");
+    ASSERT_EQ(after.size, before.size);
+    ASSERT_EQ(after.modifiedNs, before.modifiedNs);
+
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), std::nullopt);
+    DigestCache cache(Folder());
+    EXPECT_EQ(cache.DigestOf("a.dat", after), DigestOf("tampered bytes!"));
+}
+
+struct TickCase {
+    const char* name;
+    std::int64_t cacheAfterChangeNs;  // the cache's writing time minus the file's change time
+    bool trusted;
+};
+
+class DigestCacheTickTest : public DigestCacheTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(DigestCacheTickTest, AnEntryIsTrustedOnlyWhenTheFileChangedBeforeTheCacheWasWritten)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    RememberFake(Folder(), "a.dat");
+    const std::int64_t changed = StatOf(Folder() + "a.dat").changedNs;
+    stdfs::last_write_time(Folder() + DigestCache::kFileName, FileTimeOfNs(changed + GetParam().cacheAfterChangeNs));
+
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), GetParam().trusted ? std::optional(kFake) : std::nullopt);
+    DigestCache cache(Folder());
+    EXPECT_EQ(cache.DigestOf("a.dat", StatOf(Folder() + "a.dat")), GetParam().trusted ? kFake : DigestOf("installed bytes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, DigestCacheTickTest,
+                         ::testing::Values(TickCase{"CacheWrittenBefore", -1000000, false},
+                                           TickCase{"SameTick", 0, false},
+                                           TickCase{"CacheWrittenAfter", 1000000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Damage {
+    const char* name;
+    std::string (*apply)(std::string text);
+};
+
+class DigestCacheDamageTest : public DigestCacheTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DigestCacheDamageTest, ADamagedCacheIsIgnoredAndRebuilt)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    RememberFake(Folder(), "a.dat");
+    m_folder.Write(DigestCache::kFileName, GetParam().apply(m_folder.Read(DigestCache::kFileName)));
+    WrittenLater(Folder());
+
+    {
+        DigestCache cache(Folder());
+        EXPECT_EQ(cache.DigestOf("a.dat", StatOf(Folder() + "a.dat")), DigestOf("installed bytes"));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), DigestOf("installed bytes"));
+}
+
+std::string FlipInMiddle(std::string text)
+{
+    // A digit of the entry's numbers, not of its digest: the entry still reads as one.
+    const std::size_t at = text.find(' ', text.find('\n') + 40) + 1;
+    text[at] = text[at] == '1' ? '2' : '1';
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DigestCacheDamageTest,
+    ::testing::Values(Damage{"Empty", [](std::string) { return std::string(); }},
+                      Damage{"CutShort", [](std::string t) { return t.substr(0, t.size() - 12); }},
+                      Damage{"HeaderOnly", [](std::string t) { return t.substr(0, t.find('\n') + 1); }},
+                      Damage{"DigitChanged", FlipInMiddle},
+                      Damage{"LineAppended", [](std::string t) { return t + t.substr(t.find('\n') + 1); }},
+                      Damage{"OtherFormat", [](std::string t) { t[t.find(' ') + 1] = '9'; return t; }},
+                      Damage{"NotText", [](std::string) { return std::string("\0\xff\x01garbage", 10); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigestCacheTest, ACacheMadeForAnotherFolderIsIgnored)
+{
+    ProgramFolder other;
+    m_folder.Write("a.dat", "installed bytes");
+    // Made in the other folder, with this folder's record of the file.
+    {
+        DigestCache cache(other.Path());
+        cache.Remember("a.dat", StatOf(Folder() + "a.dat"), kFake);
+        cache.Save(false);
+    }
+    stdfs::copy_file(other.Path() + DigestCache::kFileName, Folder() + DigestCache::kFileName);
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), std::nullopt);
+
+    // The same cache made here is trusted.
+    RememberFake(Folder(), "a.dat");
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), kFake);
+}
+
+TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck)
+{
+    m_folder.Write("kept.dat", "kept");
+    m_folder.Write("gone.dat", "gone");
+    {
+        DigestCache cache(Folder());
+        cache.DigestOf("kept.dat", StatOf(Folder() + "kept.dat"));
+        cache.DigestOf("gone.dat", StatOf(Folder() + "gone.dat"));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    {
+        DigestCache cache(Folder());
+        cache.DigestOf("kept.dat", StatOf(Folder() + "kept.dat"));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "kept.dat"), DigestOf("kept"));
+    EXPECT_EQ(FromCacheOnly(Folder(), "gone.dat"), std::nullopt);
+}
+
+// The check itself: a fresh window object per run, as each program run has.
+class DigestCacheCheckTest : public ::testing::Test {
+protected:
+    int Check(const std::string& items)
+    {
+        m_site.Serve("/update.xml", "<manifest><velmora>" + items + "</velmora></manifest>", "text/xml");
+        AppContext context = m_folder.Context();
+        testsupport::TestUpdateDlg dlg(context);
+        dlg.m_strAppDir = m_folder.Path();
+        return dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
+    }
+    static std::string Item(const std::string& name, const std::string& body)
+    {
+        return "<item name=\"" + name + "\" size=\"" + std::to_string(body.size()) + "\" key=\"" + DigestOf(body) +
+               "\"/>";
+    }
+
+    ProgramFolder m_folder;
+    testsupport::TestSite m_site;
+};
+
+TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithItsSizeAndTimeKept)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    m_folder.Write("b.dat", "other bytes");
+    const std::string items = Item("a.dat", "installed bytes") + Item("b.dat", "other bytes");
+    ASSERT_EQ(Check(items), 0);
+    WrittenLater(m_folder.Path());
+    ASSERT_EQ(Check(items), 0);
+
+    const fs::FileStat before = StatOf(m_folder.Path() + "a.dat");
+    m_folder.Write("a.dat", "tampered bytes!");
+    stdfs::last_write_time(m_folder.Path() + "a.dat", FileTimeOfNs(before.modifiedNs));
+    EXPECT_EQ(Check(items), 1);
+    EXPECT_EQ(Check(items), 1) << "the changed file's new digest is remembered, and it is still out of date";
+}
+
+TEST_F(DigestCacheCheckTest, AFileThatCannotBeReadStillFailsTheCheckWhenTheCacheDoesNotVouchForIt)
+{
+    m_folder.Write("a.dat", "installed bytes");
+    fs::File writer(m_folder.Path() + "a.dat", fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+    EXPECT_EQ(Check(Item("a.dat", "installed bytes")), -1);
+}
+
+// After a run, the check at the next start does not read what the run installed.
+class DigestCacheRunTest : public testsupport::UpdateRunTest {};
+
+TEST_F(DigestCacheRunTest, TheFirstCheckAfterAnInstallTakesTheDownloadsDigests)
+{
+    StartLobby();
+    WriteSettings();
+    const std::string first(5000, 'f'), second(70000, 's');
+    Publish({{"first.dat", first}, {"sub/second.dat", second}});
+    RunUpdater();
+    ASSERT_EQ(m_folder.Read("sub/second.dat"), second);
+
+    WrittenLater(m_folder.Path());
+    EXPECT_EQ(FromCacheOnly(m_folder.Path(), "first.dat"), DigestOf(first));
+    EXPECT_EQ(FromCacheOnly(m_folder.Path(), "sub/second.dat"), DigestOf(second));
+}
+
+}  // namespace
