@@ -1,6 +1,6 @@
 #pragma once
 // Folder and file operations. Results are bool as the system defines them; on failure errno
-// holds the reason.
+// holds the reason (EILSEQ: a name with no form on disk, see NativeName.h).
 #include <string>
 #include <vector>
 
@@ -35,8 +35,10 @@ bool DeleteFile(const std::string& path);
 bool DeleteTree(const std::string& path);
 
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
+// An entry whose name has no code page 936 form is left out, and errno is then EILSEQ.
 std::vector<std::string> ListDirectory(const std::string& path);
 
+// "" when unknown, or (errno EILSEQ) when the folder's name has no code page 936 form.
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(const std::string& path);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Path helpers with this system's meanings. Either separator ('/' or '\\') ends a component when
-// names are read; the native separator written by these helpers is '/'.
+// names are read (the second byte of a double-byte character never does, though it may be 0x5C);
+// the native separator written by these helpers is '/'.
 // The extension is the text from the last '.' of the last component (a dot in a folder name
 // does not count), empty when that component has no dot: "a.b.zip" -> ".zip", "dir.x/file" -> "".
 #include <string>

@@ -3,6 +3,7 @@
 // the Unicode forms that fonts, XML and window titles need, and format narrow strings.
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ std::string FromUtf32(std::u32string_view utf32);
 // UTF-8 <-> UTF-32 without going through GBK (invalid UTF-8 -> U+FFFD).
 std::u32string Utf8ToUtf32(std::string_view utf8);
 std::string Utf32ToUtf8(std::u32string_view utf32);
+
+// Strict conversions for names that must stay the same name on both sides: nullopt where the
+// lenient forms above would put in a replacement (bytes that are not valid GBK, invalid UTF-8,
+// a character GBK cannot hold).
+std::optional<std::string> ToUtf8Strict(std::string_view cp936);
+std::optional<std::string> FromUtf8Strict(std::string_view utf8);
+
+// True when every byte is below 0x80: the same text in code page 936 and in UTF-8.
+bool IsAscii(std::string_view text);
 
 // True when the byte starts a double-byte GBK character (0x81..0xFE).
 inline bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }

@@ -28,6 +28,10 @@ const NameCase kNameCases[] = {
     {"/file.txt", "file.txt", ".txt", "/file", "/file.EX_", "/"},
     {"", "", "", "", ".EX_", ""},
     {"\xD5\xFD\xD4\xDA.ini", "\xD5\xFD\xD4\xDA.ini", ".ini", "\xD5\xFD\xD4\xDA", "\xD5\xFD\xD4\xDA.EX_", ""},
+    // 0xB0 0x5C is one character (U+7668) whose second byte is the same as '\\': no separator.
+    {"\xB0\x5C.txt", "\xB0\x5C.txt", ".txt", "\xB0\x5C", "\xB0\x5C.EX_", ""},
+    {"maps/\xB0\x5C", "\xB0\x5C", "", "maps/\xB0\x5C", "maps/\xB0\x5C.EX_", "maps"},
+    {"\xB0\x5C\\a.b", "a.b", ".b", "\xB0\x5C\\a", "\xB0\x5C\\a.EX_", "\xB0\x5C"},
 };
 
 TEST(Path, NamesAndExtensions) {
@@ -55,6 +59,9 @@ TEST(Path, SeparatorsAndJoining) {
     EXPECT_EQ(fs::Combine("/opt/q", "a.txt"), "/opt/q/a.txt");
     EXPECT_EQ(fs::Combine("/opt/q/", "/a.txt"), "/opt/q/a.txt");
     EXPECT_EQ(fs::Combine("", "a.txt"), "a.txt");
+    // A folder name ending in a character whose second byte is 0x5C still needs its separator.
+    EXPECT_EQ(fs::AddBackslash("/opt/\xB0\x5C"), "/opt/\xB0\x5C/");
+    EXPECT_EQ(fs::Combine("/opt/\xB0\x5C", "a.txt"), "/opt/\xB0\x5C/a.txt");
 }
 
 TEST(Path, ExistenceChecks) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,6 +65,44 @@ TEST(TextConversion, UnmappableOrInvalidUtf8BecomesQuestionMark) {
     EXPECT_EQ(text::FromUtf8("x\xC3"), "x?");                          // cut sequence
     EXPECT_EQ(text::FromUtf8("\xC0\xAF"), "??");                       // overlong '/' is not a slash
     EXPECT_EQ(text::FromUtf8("\xED\xA0\x80"), "???");                  // surrogate half
+}
+
+TEST(TextConversion, StrictFormsMatchTheLenientOnesForValidText) {
+    for (const auto& c : kCp936Cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(text::ToUtf8Strict(c.cp936), std::optional<std::string>(c.utf8));
+        EXPECT_EQ(text::FromUtf8Strict(c.utf8), std::optional<std::string>(c.cp936));
+    }
+    // A trail byte in the ASCII range ('\\' here) belongs to its character, not to ASCII.
+    EXPECT_EQ(text::ToUtf8Strict("\xB0\x5C"), std::optional<std::string>("\xE7\x99\xA8"));  // U+7668
+}
+
+TEST(TextConversion, StrictFormsRefuseWhatHasNoExactCounterpart) {
+    const char* badCp936[] = {"\xD5", "a\xFF" "b", "\x81\x20x", "\xD5\xFD\xD5", "\xFE\xFF"};
+    for (const char* cp936 : badCp936) {
+        SCOPED_TRACE(cp936);
+        EXPECT_EQ(text::ToUtf8Strict(cp936), std::nullopt);
+    }
+    const char* badUtf8[] = {
+        "a\xF0\x9F\x98\x80" "b",  // emoji: not in GBK
+        "\xEA\xB0\x80",            // Hangul syllable: not in GBK
+        "\xEF\xBF\xBD",            // the replacement character itself
+        "x\xC3",                   // cut sequence
+        "\xC0\xAF",                // overlong '/'
+        "\xED\xA0\x80",            // surrogate half
+        "\xB5\xD8",                // code page 936 bytes are not UTF-8
+    };
+    for (const char* utf8 : badUtf8) {
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(text::FromUtf8Strict(utf8), std::nullopt);
+    }
+}
+
+TEST(TextConversion, IsAsciiLooksAtEveryByte) {
+    EXPECT_TRUE(text::IsAscii(""));
+    EXPECT_TRUE(text::IsAscii("maps/a b.zip\x7F"));
+    EXPECT_FALSE(text::IsAscii("a\x80"));
+    EXPECT_FALSE(text::IsAscii("\xB5\xD8\xCD\xBC.txt"));
 }
 
 TEST(TextTruncate, NeverCutsADoubleByteCharacter) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/fs/NativeName.h"
+
 namespace fs {
 namespace {
 
@@ -90,7 +92,7 @@ int ApplyShareMode(int fd, const ShareRequest& request, bool readable) {
     return 0;
 }
 
-int OpenDescriptor(const std::string& path, unsigned flags, const ShareRequest& request, bool& readable) {
+int OpenDescriptor(const char* path, unsigned flags, const ShareRequest& request, bool& readable) {
     // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again before use.
     int osFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (flags & File::modeCreate) osFlags |= O_CREAT;
@@ -99,12 +101,12 @@ int OpenDescriptor(const std::string& path, unsigned flags, const ShareRequest& 
     readable = true;
     int fd = -1;
     do {
-        fd = open(path.c_str(), osFlags | (request.writes ? O_RDWR : O_RDONLY), 0666);
+        fd = open(path, osFlags | (request.writes ? O_RDWR : O_RDONLY), 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EACCES && request.writes && !request.reads) {
         readable = false;
         do {
-            fd = open(path.c_str(), osFlags | O_WRONLY, 0666);
+            fd = open(path, osFlags | O_WRONLY, 0666);
         } while (fd < 0 && errno == EINTR);
     }
     return fd;
@@ -153,20 +155,22 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     CloseQuietly();
+    NativePath native(path);
     auto fail = [&](int err) {
         if (error) {
             *error = FileException::FromErrno(err, path);
             // A missing folder on the way is a bad path, not a missing file.
-            if (err == ENOENT && !FolderExists(path)) error->m_cause = FileException::badPath;
+            if (err == ENOENT && !FolderExists(native.str())) error->m_cause = FileException::badPath;
         }
         return false;
     };
     ShareRequest request;
     if (path.empty()) return fail(ENOENT);
+    if (!native.Valid()) return fail(errno);
     if (!DecodeFlags(flags, request)) return fail(EINVAL);
 
     bool readable = true;
-    int fd = OpenDescriptor(path, flags, request, readable);
+    int fd = OpenDescriptor(native.c_str(), flags, request, readable);
     if (fd < 0) return fail(errno);
     int err = CheckRegularFile(fd);
     if (err == 0) err = ApplyShareMode(fd, request, readable);

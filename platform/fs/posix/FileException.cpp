@@ -41,7 +41,8 @@ FileException::Cause FileException::CauseFromErrno(int osError) {
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-        case EINVAL: return badPath;
+        case EINVAL:
+        case EILSEQ: return badPath;
         case EMFILE:
         case ENFILE: return tooManyOpenFiles;
         case EACCES:
@@ -73,7 +74,10 @@ std::string FileException::GetErrorMessage() const {
     // The file name is already code page 936; the OS text is taken untranslated (plain ASCII),
     // so the whole message is valid code page 936.
     std::string name = m_strFileName.empty() ? std::string("an unnamed file") : "'" + m_strFileName + "'";
-    std::string message = text::Format(CauseTemplate(m_cause), name.c_str());
+    // A name without a form on disk is the name's fault, whatever the cause says.
+    const char* form = m_lOsError == EILSEQ ? "%s has no form that a file name on this system can take"
+                                            : CauseTemplate(m_cause);
+    std::string message = text::Format(form, name.c_str());
     if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 32);
     if (m_lOsError > 0) {
         const char* osText = strerrordesc_np(static_cast<int>(m_lOsError));

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
+#include "platform/fs/NativeName.h"
 #include "platform/fs/Path.h"
+#include "platform/fs/posix/TempBeside.h"
 
 namespace fs {
 namespace {
@@ -37,9 +40,9 @@ private:
     int m_fd;
 };
 
-std::optional<struct stat> LinkStatus(const std::string& path) {
+std::optional<struct stat> LinkStatus(const char* path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (lstat(path, &st) != 0) return std::nullopt;
     return st;
 }
 
@@ -65,8 +68,7 @@ bool CopyIntoPlace(const std::string& src, const struct stat& srcStatus, const s
                    bool replace) {
     Descriptor in(open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!in.Valid()) return false;
-    std::string folder = RemoveFileSpec(dst);
-    std::string temp = Combine(folder.empty() ? "." : folder, std::string(".").append(FindFileName(dst)).append(".XXXXXX"));
+    std::string temp = TempPatternBeside(dst);
     Descriptor out(mkostemp(temp.data(), O_CLOEXEC));
     if (!out.Valid()) return false;
     const struct timespec times[2] = {srcStatus.st_atim, srcStatus.st_mtim};
@@ -81,28 +83,13 @@ bool CopyIntoPlace(const std::string& src, const struct stat& srcStatus, const s
     return ok;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    // Errors are not fatal here: the caller checks whether anything is left at the end.
-    if (type == FTW_DP) {
-        rmdir(path);
-    } else {
-        unlink(path);
-    }
-    return 0;
-}
-
-}  // namespace
-
-bool CreateDirectory(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
-
-bool RemoveDirectory(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
-
-bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags) {
+// MoveFileEx on names in the system's own form.
+bool MoveNative(const std::string& src, const std::string& dst, unsigned flags) {
     const bool replace = (flags & moveReplaceExisting) != 0;
-    auto srcStatus = LinkStatus(src);
+    auto srcStatus = LinkStatus(src.c_str());
     if (!srcStatus) return false;
     if (dst.empty()) return errno = ENOENT, false;
-    auto dstStatus = LinkStatus(dst);
+    auto dstStatus = LinkStatus(dst.c_str());
     if (dstStatus) {
         if (!replace) return errno = EEXIST, false;
         if (S_ISDIR(dstStatus->st_mode) || S_ISDIR(srcStatus->st_mode)) return errno = EISDIR, false;
@@ -127,38 +114,85 @@ bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags) 
     return unlink(src.c_str()) == 0;
 }
 
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    // Errors are not fatal here: the caller checks whether anything is left at the end.
+    if (type == FTW_DP) {
+        rmdir(path);
+    } else {
+        unlink(path);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool CreateDirectory(const std::string& path) {
+    NativePath native(path);
+    return !path.empty() && native.Valid() && mkdir(native.c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+    NativePath native(path);
+    return !path.empty() && native.Valid() && rmdir(native.c_str()) == 0;
+}
+
+bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags) {
+    NativePath nativeSrc(src);
+    if (!nativeSrc.Valid()) return false;
+    NativePath nativeDst(dst);
+    if (!nativeDst.Valid()) return false;
+    return MoveNative(nativeSrc.str(), nativeDst.str(), flags);
+}
+
 bool ExchangePaths(const std::string& first, const std::string& second) {
     if (first.empty() || second.empty()) return errno = ENOENT, false;
-    return renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+    NativePath nativeFirst(first);
+    if (!nativeFirst.Valid()) return false;
+    NativePath nativeSecond(second);
+    if (!nativeSecond.Valid()) return false;
+    return renameat2(AT_FDCWD, nativeFirst.c_str(), AT_FDCWD, nativeSecond.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool DeleteFile(const std::string& path) {
-    auto status = LinkStatus(path);
+    NativePath native(path);
+    if (!native.Valid()) return false;
+    auto status = LinkStatus(native.c_str());
     if (!status) return false;
     if (S_ISDIR(status->st_mode)) return errno = EISDIR, false;
-    return unlink(path.c_str()) == 0;
+    return unlink(native.c_str()) == 0;
 }
 
 bool DeleteTree(const std::string& path) {
-    auto status = LinkStatus(path);
+    NativePath native(path);
+    if (!native.Valid()) return false;
+    auto status = LinkStatus(native.c_str());
     if (!status) return false;
-    if (!S_ISDIR(status->st_mode)) return unlink(path.c_str()) == 0;
+    if (!S_ISDIR(status->st_mode)) return unlink(native.c_str()) == 0;
     // FTW_PHYS: symbolic links are reported as links and removed, never followed;
     // FTW_DEPTH: a folder's contents come before the folder itself.
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    if (LinkStatus(path)) return errno = ENOTEMPTY, false;
+    nftw(native.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (LinkStatus(native.c_str())) return errno = ENOTEMPTY, false;
     return true;
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {
     std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
+    NativePath native(path);
+    if (!native.Valid()) return names;
+    DIR* dir = opendir(native.c_str());
     if (!dir) return names;
+    bool unnamable = false;
     while (struct dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (auto converted = FromNativeName(name)) {
+            names.push_back(std::move(*converted));
+        } else {
+            unnamable = true;
+        }
     }
     closedir(dir);
+    if (unnamable) errno = EILSEQ;
     return names;
 }
 
@@ -167,13 +201,16 @@ std::string GetCurrentDirectory() {
     for (;;) {
         if (getcwd(buffer.data(), buffer.size())) {
             buffer.resize(buffer.find('\0'));
-            return buffer;
+            return FromNativeName(buffer).value_or(std::string());
         }
         if (errno != ERANGE) return std::string();
         buffer.resize(buffer.size() * 2);
     }
 }
 
-bool SetCurrentDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
+bool SetCurrentDirectory(const std::string& path) {
+    NativePath native(path);
+    return !path.empty() && native.Valid() && chdir(native.c_str()) == 0;
+}
 
 }  // namespace fs

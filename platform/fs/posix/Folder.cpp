@@ -8,21 +8,30 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/NativeName.h"
+
 namespace fs {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The components of a name relative to a folder. False for an absolute name or one that climbs
-// out with "..": such names are refused, not cleaned up.
-bool SplitRelative(std::string_view relative, std::vector<std::string>& parts) {
-    if (!relative.empty() && IsSeparator(relative.front())) return false;
+// The components of a name relative to a folder, in the system's own form. False for an absolute
+// name or one that climbs out with "..": such names are refused, not cleaned up (errno EACCES);
+// false as well for a name with no such form (errno EILSEQ). The name is converted before it is
+// split, so the second byte of a double-byte character never counts as a '\\'.
+// folderOnly tells whether the name ends with a separator (names a folder, not a file).
+bool SplitRelative(std::string_view name, std::vector<std::string>& parts, bool* folderOnly = nullptr) {
+    std::optional<std::string> native = ToNativeName(name);
+    if (!native) return false;
+    const std::string_view relative = *native;
+    if (folderOnly) *folderOnly = !relative.empty() && IsSeparator(relative.back());
+    if (!relative.empty() && IsSeparator(relative.front())) return errno = EACCES, false;
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = start;
         while (end < relative.size() && !IsSeparator(relative[end])) ++end;
         const std::string_view part = relative.substr(start, end - start);
-        if (part == "..") return false;
+        if (part == "..") return errno = EACCES, false;
         if (!part.empty() && part != ".") parts.emplace_back(part);
         start = end + 1;
     }
@@ -80,7 +89,9 @@ std::optional<Folder> Folder::Open(const std::string& path) {
         errno = ENOENT;
         return std::nullopt;
     }
-    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    NativePath native(path);
+    if (!native.Valid()) return std::nullopt;
+    const int fd = ::open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     return Folder(fd, true);
 }
@@ -103,21 +114,16 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 bool Folder::CreateSubfolders(std::string_view relative, unsigned mode) const {
     std::vector<std::string> parts;
-    if (!SplitRelative(relative, parts)) {
-        errno = EACCES;
-        return false;
-    }
+    if (!SplitRelative(relative, parts)) return false;
     Descriptor holder;
     return WalkDown(m_fd, parts, parts.size(), &mode, holder) != -1;
 }
 
 OutputFile Folder::CreateFile(std::string_view relative, unsigned mode) const {
     std::vector<std::string> parts;
-    if (!SplitRelative(relative, parts)) {
-        errno = EACCES;
-        return OutputFile();
-    }
-    if (parts.empty() || IsSeparator(relative.back())) {  // names a folder, not a file
+    bool folderOnly = false;
+    if (!SplitRelative(relative, parts, &folderOnly)) return OutputFile();
+    if (parts.empty() || folderOnly) {
         errno = EISDIR;
         return OutputFile();
     }

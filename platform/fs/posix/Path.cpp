@@ -2,16 +2,28 @@
 
 #include <sys/stat.h>
 
+#include "platform/fs/NativeName.h"
+#include "platform/text/Text.h"
+
 namespace fs {
 namespace {
 
 // Index just past the last separator (0 when there is none): where the last component starts.
+// Scanned from the front, because the second byte of a double-byte character can be 0x5C, the
+// same byte as '\\', and is then no separator.
 std::size_t LastComponentStart(std::string_view path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsSeparator(path[i - 1])) return i;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (text::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+            ++i;
+        } else if (IsSeparator(path[i])) {
+            start = i + 1;
+        }
     }
-    return 0;
+    return start;
 }
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && LastComponentStart(path) == path.size(); }
 
 // Index of the extension's dot, or path.size() when the last component has none.
 std::size_t ExtensionStart(std::string_view path) {
@@ -50,7 +62,7 @@ std::string RemoveFileSpec(std::string_view path) {
 std::string AddBackslash(std::string_view path) {
     std::string result(path);
     // An empty path stays empty, so a relative name joined to it does not turn into "/name".
-    if (!result.empty() && !IsSeparator(result.back())) result.push_back(kSeparator);
+    if (!result.empty() && !EndsWithSeparator(result)) result.push_back(kSeparator);
     return result;
 }
 
@@ -61,13 +73,15 @@ std::string Combine(std::string_view folder, std::string_view name) {
 }
 
 bool PathFileExists(const std::string& path) {
+    NativePath native(path);
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0;
+    return !path.empty() && native.Valid() && stat(native.c_str(), &st) == 0;
 }
 
 bool PathIsDirectory(const std::string& path) {
+    NativePath native(path);
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && native.Valid() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace fs

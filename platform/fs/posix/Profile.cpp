@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/NativeName.h"
 #include "platform/fs/Path.h"
+#include "platform/fs/posix/TempBeside.h"
 #include "platform/text/Text.h"
 
 namespace fs {
@@ -88,8 +90,8 @@ std::string_view SkipByteOrderMark(std::string_view content) {
     return content;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+std::optional<std::string> ReadWholeFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -217,8 +219,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 // Writes content to a temporary file beside target and renames it over target.
 bool ReplaceAtomically(const std::string& target, std::string_view content, std::optional<mode_t> mode) {
-    std::string folder = RemoveFileSpec(target);
-    std::string pattern = Combine(folder.empty() ? "." : folder, std::string(".").append(FindFileName(target)).append(".XXXXXX"));
+    std::string pattern = TempPatternBeside(target);
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode.value_or(NewFileMode())) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
@@ -234,7 +235,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
                                     const std::string& defaultValue, const std::string& iniPath) {
     std::string fallback = defaultValue;
     while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
-    auto content = ReadWholeFile(iniPath);
+    NativePath native(iniPath);
+    auto content = native.Valid() ? ReadWholeFile(native.c_str()) : std::nullopt;
     if (!content) return fallback;
     std::vector<Line> lines = SplitLines(SkipByteOrderMark(*content));
     auto span = FindSection(lines, section);
@@ -266,16 +268,19 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         return false;
     if (HasLineBreak(value)) return false;
 
+    NativePath native(iniPath);
+    if (!native.Valid()) return false;
+
     std::lock_guard<std::mutex> guard(ProfileWriteMutex());
     // Write through a symbolic link to its target rather than replacing the link.
     char resolved[PATH_MAX];
-    std::string target = realpath(iniPath.c_str(), resolved) ? std::string(resolved) : iniPath;
+    std::string target = realpath(native.c_str(), resolved) ? std::string(resolved) : native.str();
     std::optional<mode_t> mode;
     std::string content;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return false;
-        auto existing = ReadWholeFile(target);
+        auto existing = ReadWholeFile(target.c_str());
         if (!existing) return false;
         content = std::move(*existing);
         mode = st.st_mode & 07777;

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <string_view>
 #include <thread>
+
+#include "platform/fs/NativeName.h"
 
 extern char** environ;
 
@@ -58,9 +61,9 @@ private:
     bool m_ok = false;
 };
 
-bool IsExecutableFile(const std::string& program) {
+bool IsExecutableFile(const char* program) {
     struct stat st {};
-    return stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
+    return stat(program, &st) == 0 && S_ISREG(st.st_mode) && access(program, X_OK) == 0;
 }
 
 }  // namespace
@@ -69,25 +72,33 @@ std::string ExecutablePath() {
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer));
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(buffer)) return std::string();
-    return std::string(buffer, static_cast<std::size_t>(length));
+    // A program folder whose name has no code page 936 form cannot be named inside: unknown.
+    return fs::FromNativeName(std::string_view(buffer, static_cast<std::size_t>(length))).value_or(std::string());
 }
 
 int SpawnWaitable(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
-    if (program.empty() || !IsExecutableFile(program)) return -1;
+    const fs::NativePath nativeProgram(program);
+    const fs::NativePath nativeWorkDir(workDir);
+    if (!nativeProgram.Valid() || !nativeWorkDir.Valid()) return -1;
+    if (program.empty() || !IsExecutableFile(nativeProgram.c_str())) return -1;
     SpawnActions actions;
     SpawnAttributes attributes;
     if (!actions.Ok() || !attributes.Ok()) return -1;
-    if (!workDir.empty() && posix_spawn_file_actions_addchdir_np(actions.Get(), workDir.c_str()) != 0) return -1;
+    if (!workDir.empty() && posix_spawn_file_actions_addchdir_np(actions.Get(), nativeWorkDir.c_str()) != 0) {
+        return -1;
+    }
 
+    // The arguments are text for the program, passed as given; only the names the system itself
+    // looks up (program and folder) take its form.
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(nativeProgram.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed chdir or exec as its result, so -1 means "not started".
-    if (posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, nativeProgram.c_str(), actions.Get(), attributes.Get(), argv.data(), environ) != 0) return -1;
     return static_cast<int>(pid);
 }
 

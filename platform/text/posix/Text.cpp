@@ -47,10 +47,9 @@ std::size_t DecodeGbkChar(iconv_t cd, const char* input, std::size_t available, 
     return length;
 }
 
-}  // namespace
-
-std::u32string ToUtf32(std::string_view cp936) {
-    std::u32string result;
+// Code page 936 -> UTF-32; an invalid byte becomes U+FFFD, or ends the conversion with false
+// when strict.
+bool DecodeCp936(std::string_view cp936, bool strict, std::u32string& result) {
     result.reserve(cp936.size());
     IconvHandle cd("UTF-32LE", "CP936");
     std::size_t pos = 0;
@@ -63,6 +62,7 @@ std::u32string ToUtf32(std::string_view cp936) {
         }
         char32_t cp = 0;
         std::size_t used = cd.Valid() ? DecodeGbkChar(cd.Get(), cp936.data() + pos, cp936.size() - pos, cp) : 0;
+        if (used == 0 && strict) return false;
         if (used == 0) {
             result.push_back(kReplacement);
             ++pos;
@@ -71,35 +71,64 @@ std::u32string ToUtf32(std::string_view cp936) {
             pos += used;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::u32string ToUtf32(std::string_view cp936) {
+    std::u32string result;
+    DecodeCp936(cp936, false, result);
     return result;
 }
 
 std::string ToUtf8(std::string_view cp936) { return Utf32ToUtf8(ToUtf32(cp936)); }
+
+namespace {
+
+// Appends the GBK bytes of one code point; false when GBK has no such character.
+bool EncodeGbkChar(const IconvHandle& cd, char32_t cp, std::string& result) {
+    if (cp < 0x80) {
+        result.push_back(static_cast<char>(cp));
+        return true;
+    }
+    if (!cd.Valid()) return false;
+    char buffer[8];
+    char* in = reinterpret_cast<char*>(&cp);
+    std::size_t inLeft = sizeof(cp);
+    char* out = buffer;
+    std::size_t outLeft = sizeof(buffer);
+    iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd.Get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return false;
+    result.append(buffer, sizeof(buffer) - outLeft);
+    return true;
+}
+
+// Length of the valid UTF-8 sequence at pos with its code point in cp; 0 when it is not one
+// (bad lead or continuation byte, cut short, overlong, surrogate, beyond U+10FFFF).
+std::size_t DecodeUtf8Char(std::string_view utf8, std::size_t pos, char32_t& cp) {
+    unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    bool valid = length != 0 && pos + length <= utf8.size();
+    for (std::size_t i = 1; valid && i < length; ++i) {
+        unsigned char next = static_cast<unsigned char>(utf8[pos + i]);
+        valid = (next & 0xC0) == 0x80;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= kMinimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    return valid ? length : 0;
+}
+
+}  // namespace
 
 std::string FromUtf32(std::u32string_view utf32) {
     std::string result;
     result.reserve(utf32.size() * 2);
     IconvHandle cd("CP936", "UTF-32LE");
     for (char32_t cp : utf32) {
-        if (cp < 0x80) {
-            result.push_back(static_cast<char>(cp));
-            continue;
-        }
-        char buffer[8];
-        char* in = reinterpret_cast<char*>(&cp);
-        std::size_t inLeft = sizeof(cp);
-        char* out = buffer;
-        std::size_t outLeft = sizeof(buffer);
-        bool ok = cd.Valid();
-        if (ok) {
-            iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
-            ok = iconv(cd.Get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-        }
-        if (ok) {
-            result.append(buffer, sizeof(buffer) - outLeft);
-        } else {
-            result.push_back('?');
-        }
+        if (!EncodeGbkChar(cd, cp, result)) result.push_back('?');
     }
     return result;
 }
@@ -111,18 +140,9 @@ std::u32string Utf8ToUtf32(std::string_view utf8) {
     result.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        unsigned char lead = static_cast<unsigned char>(utf8[pos]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        bool valid = length != 0 && pos + length <= utf8.size();
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            unsigned char next = static_cast<unsigned char>(utf8[pos + i]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && cp >= kMinimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (!valid) {
+        char32_t cp = 0;
+        std::size_t length = DecodeUtf8Char(utf8, pos, cp);
+        if (length == 0) {
             result.push_back(kReplacement);
             ++pos;
             continue;
@@ -155,6 +175,33 @@ std::string Utf32ToUtf8(std::u32string_view utf32) {
         }
     }
     return result;
+}
+
+std::optional<std::string> ToUtf8Strict(std::string_view cp936) {
+    std::u32string utf32;
+    if (!DecodeCp936(cp936, true, utf32)) return std::nullopt;
+    return Utf32ToUtf8(utf32);
+}
+
+std::optional<std::string> FromUtf8Strict(std::string_view utf8) {
+    std::string result;
+    result.reserve(utf8.size());
+    IconvHandle cd("CP936", "UTF-32LE");
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp = 0;
+        std::size_t length = DecodeUtf8Char(utf8, pos, cp);
+        if (length == 0 || !EncodeGbkChar(cd, cp, result)) return std::nullopt;
+        pos += length;
+    }
+    return result;
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
 }
 
 std::string TruncateCp936(std::string_view cp936, std::size_t maxBytes) {

@@ -1,0 +1,220 @@
+// Names are code page 936 inside and UTF-8 on disk. The checks look at the disk with the
+// system's own calls, never through the layer under test.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "platform/fs/File.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/NativeName.h"
+#include "platform/fs/Path.h"
+#include "platform/fs/Profile.h"
+
+namespace {
+
+// Everything in a folder as the system names it, sorted.
+std::vector<std::string> DiskNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct NameCase {
+    const char* label;
+    std::string cp936;
+    std::optional<std::string> onDisk;  // nullopt: refused, nothing may be made
+};
+
+const NameCase kNames[] = {
+    {"ascii", "readme.txt", "readme.txt"},
+    {"chinese", "\xB5\xD8\xCD\xBC.txt", "地图.txt"},
+    {"second byte like a backslash", "\xB0\x5C.txt", "\xE7\x99\xA8.txt"},
+    {"euro sign single byte", "\x80.txt", "€.txt"},
+    {"invalid bytes", "\xFF\xFE.txt", std::nullopt},
+    {"lead byte cut off", "map\xB5", std::nullopt},
+    {"trail byte out of range", "\x81\x20.txt", std::nullopt},
+};
+
+// One way of putting something at a name; true when it says it did.
+struct Writer {
+    const char* label;
+    std::function<bool(const std::string& folder, const std::string& name)> write;
+};
+
+const Writer kWriters[] = {
+    {"File", [](const std::string& folder, const std::string& name) {
+         fs::File file;
+         if (!file.Open(fs::Combine(folder, name), fs::File::modeCreate | fs::File::modeWrite)) return false;
+         file.Write("data", 4);
+         file.Close();
+         return true;
+     }},
+    {"Folder::CreateFile", [](const std::string& folder, const std::string& name) {
+         auto dir = fs::Folder::Open(folder);
+         if (!dir) return false;
+         fs::OutputFile out = dir->CreateFile(name, 0644);
+         return out.IsOpen() && out.Write("data", 4) && out.Close();
+     }},
+    {"Folder::CreateSubfolders", [](const std::string& folder, const std::string& name) {
+         auto dir = fs::Folder::Open(folder);
+         return dir && dir->CreateSubfolders(name);
+     }},
+    {"CreateDirectory", [](const std::string& folder, const std::string& name) {
+         return fs::CreateDirectory(fs::Combine(folder, name));
+     }},
+    {"WritePrivateProfileString", [](const std::string& folder, const std::string& name) {
+         return fs::WritePrivateProfileString("Version", "maps", "1", fs::Combine(folder, name));
+     }},
+    {"MoveFileEx", [](const std::string& folder, const std::string& name) {
+         const std::string source = fs::Combine(folder, "source.tmp");
+         fstest::WriteText(source, "data");
+         const bool moved = fs::MoveFileEx(source, fs::Combine(folder, name), fs::moveReplaceExisting);
+         unlink(source.c_str());
+         return moved;
+     }},
+};
+
+TEST(NativeNames, WritersMakeTheUtf8NameOrNothing) {
+    for (const Writer& writer : kWriters) {
+        for (const NameCase& c : kNames) {
+            SCOPED_TRACE(std::string(writer.label) + ", " + c.label);
+            fstest::TempFolder temp;
+            ASSERT_TRUE(temp.Valid());
+            errno = 0;
+            const bool written = writer.write(temp.Path(), c.cp936);
+            if (c.onDisk) {
+                EXPECT_TRUE(written);
+                EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{*c.onDisk});
+            } else {
+                EXPECT_FALSE(written);
+                EXPECT_EQ(errno, EILSEQ);
+                EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+TEST(NativeNames, ReadersFindTheUtf8Name) {
+    for (const NameCase& c : kNames) {
+        if (!c.onDisk) continue;
+        SCOPED_TRACE(c.label);
+        fstest::TempFolder temp;
+        ASSERT_TRUE(temp.Valid());
+        const std::string file = fs::Combine(temp.Path(), c.cp936);
+        fstest::WriteText(temp / *c.onDisk, "[Version]\nmaps=7\n");
+        EXPECT_TRUE(fs::PathFileExists(file));
+        EXPECT_FALSE(fs::PathIsDirectory(file));
+        EXPECT_EQ(fs::GetPrivateProfileString("Version", "maps", "", file), "7");
+        fs::File opened;
+        EXPECT_TRUE(opened.Open(file, fs::File::modeRead));
+        EXPECT_EQ(opened.GetFilePath(), file);  // the object keeps the name as it was given
+        opened.Close();
+        EXPECT_EQ(fs::ListDirectory(temp.Path()), std::vector<std::string>{c.cp936});
+        EXPECT_TRUE(fs::DeleteFile(file));
+        EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+    }
+}
+
+TEST(NativeNames, FolderOperationsOnChineseNames) {
+    fstest::TempFolder temp;
+    ASSERT_TRUE(temp.Valid());
+    const std::string levels = fs::Combine(temp.Path(), "\xB9\xD8\xBF\xA8");         // 关卡
+    const std::string staged = fs::Combine(temp.Path(), "\xB9\xD8\xBF\xA8.new");
+    ASSERT_TRUE(fs::CreateDirectory(levels));
+    ASSERT_TRUE(fs::CreateDirectory(staged));
+    fstest::WriteText(temp / "关卡.new/第一关.map", "new");
+    EXPECT_TRUE(fs::ExchangePaths(levels, staged));
+    EXPECT_EQ(fstest::ReadText(temp / "关卡/第一关.map"), "new");
+    EXPECT_TRUE(fs::DeleteTree(staged));
+    EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{"关卡"});
+    EXPECT_FALSE(fs::RemoveDirectory(levels));  // not empty
+    EXPECT_TRUE(fs::DeleteFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
+    EXPECT_TRUE(fs::RemoveDirectory(levels));
+    EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+}
+
+TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
+    struct Case {
+        const char* label;
+        const char* onDisk;
+    } cases[] = {
+        {"character outside GBK", "\xEA\xB0\x80.txt"},  // a Hangul syllable
+        {"bytes that are not UTF-8", "\xB5\xD8\xCD\xBC.txt"},  // written raw by an old tool
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fstest::TempFolder temp;
+        ASSERT_TRUE(temp.Valid());
+        fstest::WriteText(temp / c.onDisk, "x");
+        fstest::WriteText(temp / "地图.txt", "x");
+        errno = 0;
+        EXPECT_EQ(fs::ListDirectory(temp.Path()), std::vector<std::string>{"\xB5\xD8\xCD\xBC.txt"});
+        EXPECT_EQ(errno, EILSEQ);
+    }
+}
+
+TEST(NativeNames, CurrentFolderComesBackInCodePage936) {
+    fstest::TempFolder temp;
+    ASSERT_TRUE(temp.Valid());
+    const std::string saved = fs::GetCurrentDirectory();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(mkdir((temp / "地图").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((temp / "\xEA\xB0\x80").c_str(), 0755), 0);
+
+    const std::string chinese = fs::Combine(temp.Path(), "\xB5\xD8\xCD\xBC");
+    ASSERT_TRUE(fs::SetCurrentDirectory(chinese));
+    EXPECT_EQ(fs::GetCurrentDirectory(), chinese);
+
+    ASSERT_EQ(chdir((temp / "\xEA\xB0\x80").c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(fs::GetCurrentDirectory(), "");  // has no name inside: unknown, not a wrong name
+    EXPECT_EQ(errno, EILSEQ);
+
+    EXPECT_FALSE(fs::SetCurrentDirectory(fs::Combine(temp.Path(), "\xFF")));
+    ASSERT_TRUE(fs::SetCurrentDirectory(saved));
+}
+
+TEST(NativeNames, RefusalIsExplainedByTheFileException) {
+    fstest::TempFolder temp;
+    ASSERT_TRUE(temp.Valid());
+    fs::File file;
+    fs::FileException error;
+    const std::string name = fs::Combine(temp.Path(), "\xFF.txt");
+    ASSERT_FALSE(file.Open(name, fs::File::modeCreate | fs::File::modeWrite, &error));
+    EXPECT_EQ(error.m_cause, fs::FileException::badPath);
+    EXPECT_EQ(error.m_lOsError, EILSEQ);
+    EXPECT_EQ(error.m_strFileName, name);
+    EXPECT_NE(error.GetErrorMessage().find("has no form"), std::string::npos) << error.GetErrorMessage();
+}
+
+TEST(NativeNames, ConversionFunctions) {
+    EXPECT_EQ(fs::ToNativeName("a/b\\c.txt"), std::optional<std::string>("a/b\\c.txt"));
+    EXPECT_EQ(fs::ToNativeName("\xB9\xD8\xBF\xA8/\xB5\xDA\xD2\xBB\xB9\xD8.map"),
+              std::optional<std::string>("关卡/第一关.map"));
+    EXPECT_EQ(fs::FromNativeName("关卡/第一关.map"),
+              std::optional<std::string>("\xB9\xD8\xBF\xA8/\xB5\xDA\xD2\xBB\xB9\xD8.map"));
+    errno = 0;
+    EXPECT_EQ(fs::ToNativeName(std::string("a\0b", 3)), std::nullopt);  // would end the name early
+    EXPECT_EQ(errno, EINVAL);
+    const fs::NativePath withNul(std::string("a\0b", 3));
+    EXPECT_FALSE(withNul.Valid());
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A program and its folder named in code page 936 are found under their UTF-8 names on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/proc/Process.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(ProcessNativeNames, ChineseProgramAndFolder) {
+    std::string pattern = stdfs::temp_directory_path().string() + "/quillarn-proc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const stdfs::path root = pattern;
+    const stdfs::path folder = root / "游戏";
+    stdfs::create_directory(folder);
+    stdfs::copy_file(PROC_PROBE_PATH, folder / "探针");
+    const std::string report = (root / "report.txt").string();
+
+    const std::string cp936Folder = pattern + "/\xD3\xCE\xCF\xB7";            // 游戏
+    const std::string cp936Program = cp936Folder + "/\xCC\xBD\xD5\xEB";       // 探针
+    int pid = proc::SpawnWaitable(cp936Program, {report}, cp936Folder);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(proc::WaitExitCode(pid), 7);
+    std::ifstream in(report, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(folder.string()), std::string::npos) << written;
+
+    // Names with no form on disk are not started rather than started under another name.
+    EXPECT_EQ(proc::SpawnWaitable(cp936Folder + "/\xFF", {report}, cp936Folder), -1);
+    EXPECT_EQ(proc::SpawnWaitable(cp936Program, {report}, pattern + "/\xFF"), -1);
+
+    std::error_code ignored;
+    stdfs::remove_all(root, ignored);
+}
+
+}  // namespace
