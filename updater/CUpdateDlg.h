@@ -99,6 +99,12 @@ private:
     bool IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body);
     bool IsFresh(const ManifestTrust& trust, const xml::Node& root);
 
+    // One attempt at an item's bytes, continuing what an earlier run kept when it may (DownloadItem.cpp).
+    enum class FetchOutcome { verified, cancelled, continuedButWrong };
+    FetchOutcome FetchItem(UpdateItem& item, bool mayContinue);
+    std::unique_ptr<net::HttpFile> OpenItem(const std::string& address, const UpdateItem& item,
+                                            const std::string& localPath, std::uint64_t& keptLength);
+
     int ReportDownloadFailure(const std::string& detail);
     std::string ErrorMsg() const;
 

@@ -1,10 +1,12 @@
 // The download of one queued item into the download folder, with the window's
 // labels and bars kept current block by block.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
@@ -17,6 +19,7 @@
 #include "updater/digest/StreamDigest.h"
 #include "updater/FailureText.h"
 #include "updater/ItemName.h"
+#include "updater/PartialDownload.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/zip/ExtractZip.h"
 
@@ -27,6 +30,8 @@ constexpr unsigned kMinimumBody = 22;
 constexpr unsigned kOpenContext = 1;
 constexpr unsigned kOpenFlags = 0x04000001;  // ascii transfer type, no cache write
 constexpr std::size_t kMaxPath = 260;
+// Reading back a kept part: large reads, as the file is local.
+constexpr unsigned kKeptBlockSize = 256 * 1024;
 
 // Any failure that is neither the network's nor a file's: a refused body, a digest
 // that does not match.
@@ -55,6 +60,53 @@ bool IsErrorPage(const unsigned char* block, unsigned size)
     return size < kMinimumBody || startsWith(html, sizeof html - 1) || startsWith(doctype, sizeof doctype - 1);
 }
 
+// The length of a kept file; 0 when there is none (or it cannot be read).
+std::uint64_t FileLength(const std::string& path)
+{
+    fs::File file;
+    if (!file.Open(path, fs::File::modeRead | fs::File::shareDenyNone))
+        return 0;
+    try {
+        return file.GetLength();
+    } catch (const fs::FileException&) {
+        return 0;
+    }
+}
+
+// Whether a reply to a range request is exactly the rest of the kept file: 206, starting at the
+// first byte not kept, running to the end of a file of the recorded length.
+bool ContinuesAt(const net::HttpFile& reply, std::uint64_t start, std::uint64_t total)
+{
+    if (reply.StatusCode() != 206)
+        return false;
+    const std::optional<net::ContentRange> range = reply.GetContentRange();
+    if (!range || range->first != start || range->last + 1 != total || range->completeLength != total)
+        return false;
+    const std::optional<std::uint32_t> length = reply.ContentLength();
+    return !length || *length == total - start;
+}
+
+// Feeds the kept part of a file to the digest, read back through the file itself, and leaves
+// the file at its end, ready for the rest. A file that shrank meanwhile is continued where its
+// bytes end: the digest check then refuses it, and it is fetched whole.
+std::uint64_t DigestKeptPart(fs::File& file, std::uint64_t keptLength, StreamDigest& digest)
+{
+    std::vector<unsigned char> block(kKeptBlockSize);
+    file.SeekToBegin();
+    std::uint64_t done = 0;
+    while (done < keptLength) {
+        const unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(block.size(), keptLength - done));
+        const unsigned n = file.Read(block.data(), want);
+        if (n == 0)
+            break;
+        digest.Append(block.data(), n);
+        done += n;
+    }
+    file.Seek(static_cast<std::int64_t>(done), fs::File::begin);
+    file.SetLength(done);
+    return done;
+}
+
 }  // namespace
 
 int CUpdateDlg::DownloadItem(UpdateItem* item)
@@ -62,112 +114,182 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
     if (item == nullptr || m_pSession == nullptr)
         return -1;
 
-    std::unique_ptr<net::HttpFile> httpFile;
-    fs::File localFile;
-    auto closeAll = [&] {
-        if (httpFile) {
-            httpFile->Close();
-            httpFile.reset();
-        }
-        localFile.Abort();
-    };
     m_nState = kStateOpening;
-    const auto started = std::chrono::steady_clock::now();
-
+    const std::uint32_t runBefore = m_nDownloaded;
     try {
-        httpFile = m_pSession->OpenUrl(m_strSiteUrl + item->szName, kOpenContext, kOpenFlags);
-        const std::optional<std::uint32_t> announced = httpFile->ContentLength();
-        const std::uint32_t length = announced.value_or(0);
-
-        unsigned char buffer[kBlockSize];
-        unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
-        if (IsErrorPage(buffer, got)) {
-            m_log.Printf("item %s refused: status %ld, an empty or error page (%u bytes)", item->szName,
-                         httpFile->StatusCode(), got);
-            throw DownloadRefused{};
+        FetchOutcome outcome = FetchItem(*item, true);
+        if (outcome == FetchOutcome::continuedButWrong) {
+            // The kept part was not the item's after all: once more from the first byte, and the
+            // run's figures without what the failed attempt counted.
+            m_log.Printf("item %s: the continued file does not match the manifest's digests, fetching it whole",
+                         item->szName);
+            m_nDownloaded = runBefore;
+            m_nState = kStateOpening;
+            outcome = FetchItem(*item, false);
         }
-
-        m_nState = kStateFirstBlock;
-        ReportDownloadStatus(kStateFirstBlock, item->szName, length, 0);
-
-        const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
-        if (localPath.size() >= kMaxPath)
-            throw fs::FileException(fs::FileException::badPath, -1, localPath);
-        // A name with a folder part lands in the same folder below the download folder.
-        if (std::strpbrk(item->szLocalName, "/\\") != nullptr)
-            EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
-        fs::FileException openError;
-        if (!localFile.Open(localPath, fs::File::modeCreate | fs::File::modeReadWrite, &openError))
-            throw openError;
-
-        // The digest is worked out while the blocks arrive, from the very bytes written.
-        StreamDigest digest(!item->strSha256.empty());
-        localFile.Write(buffer, got);
-        digest.Append(buffer, got);
-        std::uint32_t received = got;
-        std::uint32_t runCount = m_nDownloaded + received;
-        for (;;) {
-            m_nDownloaded = runCount;
-            if (!announced)
-                m_nFileSize = received;  // the file bar then measures what has arrived
-            m_nState = kStateBlockWritten;
-            ReportDownloadStatus(kStateBlockWritten, item->szName, runCount, received);
-            if ((announced && received >= length) || m_bAbort)
-                break;
-            got = ReadBlock(*httpFile, buffer, kBlockSize);
-            if (got == 0)
-                break;
-            localFile.Write(buffer, got);
-            digest.Append(buffer, got);
-            received += got;
-            runCount = m_nDownloaded + got;
-        }
-        FlushProgress();
-        // The close reports what the disk could not store after all (full disk, quota): such
-        // a file must fail here, before it can count as verified.
-        if (!m_bAbort)
-            localFile.Close();
-        closeAll();
-
-        if (m_bAbort) {
+        if (outcome == FetchOutcome::cancelled) {
             ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
             m_nState = kStateCancelled;
             return 2;
         }
-
-        if (!text::EqualsNoCase(digest.FinishHex(), item->strKey)) {
-            m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item->szName);
-            throw DownloadRefused{};
-        }
-        if (!item->strSha256.empty() && digest.Sha256Hex() != item->strSha256) {
-            m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item->szName);
-            throw DownloadRefused{};
-        }
-        m_log.Printf("item %s received: %u bytes in %lld ms, verified", item->szName, received,
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - started)
-                                                .count()));
-
-        NoteVerified(*item, localPath);
         item->bDone = 1;
         m_nState = kStateReceived;
         m_nFileSize = 0;
         return 0;
     } catch (const net::NetworkException& e) {
-        closeAll();
         // The box gets the short text; the library's own, Detail(), is for the run log.
         const FailureText failure = FailureText::OfNetwork(e, item->szName);
         m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (const fs::FileException& e) {
-        closeAll();
         const FailureText failure = FailureText::OfFile(e, item->szName);
         m_log.Printf("item %s failed: %s", item->szName, failure.Detail().c_str());
         return ReportDownloadFailure(failure.Shown());
     } catch (...) {
-        closeAll();
         return ReportDownloadFailure(FailureText::DownloadFailed(item->szName).Shown());
     }
+}
+
+// Asks for the item, or for the rest of it when an earlier run kept a part that may be
+// continued; keptLength is the number of kept bytes the reply continues (0: it is the whole).
+std::unique_ptr<net::HttpFile> CUpdateDlg::OpenItem(const std::string& address, const UpdateItem& item,
+                                                    const std::string& localPath, std::uint64_t& keptLength)
+{
+    keptLength = 0;
+    const std::optional<PartialDownload> kept =
+        localPath.size() < kMaxPath ? PartialDownload::Load(localPath) : std::nullopt;
+    const std::uint64_t keptSize = kept ? kept->ResumableLength(address, item.strKey, FileLength(localPath)) : 0;
+    if (keptSize == 0)
+        return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
+
+    auto reply = m_pSession->OpenUrl(address, kOpenContext, kOpenFlags, net::RangeRequest{keptSize, kept->validator});
+    if (ContinuesAt(*reply, keptSize, kept->total)) {
+        m_log.Printf("item %s: continuing at byte %llu of %llu", item.szName,
+                     static_cast<unsigned long long>(keptSize), static_cast<unsigned long long>(kept->total));
+        keptLength = keptSize;
+        return reply;
+    }
+    const long status = reply->StatusCode();
+    if (status == 200) {
+        // The item changed, or the site does not serve parts: this is the whole file.
+        m_log.Printf("item %s: the site sent the whole file instead of the rest", item.szName);
+        return reply;
+    }
+    // Neither the rest nor the whole (a range the site got wrong, 416): ask plainly.
+    m_log.Printf("item %s: the site did not continue at byte %llu (status %ld), fetching it whole", item.szName,
+                 static_cast<unsigned long long>(keptSize), status);
+    reply->Close();
+    return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
+}
+
+CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinue)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const std::string address = m_strSiteUrl + item.szName;
+    const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item.szLocalName);
+    const std::uint32_t runBase = m_nDownloaded;
+
+    std::uint64_t keptLength = 0;
+    std::unique_ptr<net::HttpFile> httpFile =
+        mayContinue ? OpenItem(address, item, localPath, keptLength) : m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
+    const bool continuing = keptLength > 0;
+    const std::optional<std::uint32_t> announced = httpFile->ContentLength();
+    const bool lengthKnown = continuing || announced.has_value();
+    // The whole file's length, also when only its rest comes.
+    const std::uint32_t length = static_cast<std::uint32_t>(keptLength) + announced.value_or(0);
+
+    unsigned char buffer[kBlockSize];
+    unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
+    // A continuation's first bytes lie inside the file: the body test was passed by its start.
+    if (!continuing && IsErrorPage(buffer, got)) {
+        m_log.Printf("item %s refused: status %ld, an empty or error page (%u bytes)", item.szName,
+                     httpFile->StatusCode(), got);
+        throw DownloadRefused{};
+    }
+
+    m_nState = kStateFirstBlock;
+    ReportDownloadStatus(kStateFirstBlock, item.szName, length, 0);
+
+    if (localPath.size() >= kMaxPath)
+        throw fs::FileException(fs::FileException::badPath, -1, localPath);
+    // A name with a folder part lands in the same folder below the download folder.
+    if (std::strpbrk(item.szLocalName, "/\\") != nullptr)
+        EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
+    // A file that starts over loses its record first: no record may ever describe other bytes.
+    if (!continuing)
+        PartialDownload::Forget(localPath);
+    fs::File localFile;
+    fs::FileException openError;
+    const unsigned mode = fs::File::modeCreate | fs::File::modeReadWrite | (continuing ? unsigned(fs::File::modeNoTruncate) : 0u);
+    if (!localFile.Open(localPath, mode, &openError))
+        throw openError;
+
+    // The digest is worked out while the blocks arrive, from the very bytes written; a
+    // continued file's kept part goes first.
+    StreamDigest digest(!item.strSha256.empty());
+    std::uint32_t received = 0;
+    if (continuing) {
+        m_nDownloaded = runBase + static_cast<std::uint32_t>(keptLength);
+        ReportDownloadStatus(kStateBlockWritten, item.szName, m_nDownloaded, static_cast<std::uint32_t>(keptLength));
+        received = static_cast<std::uint32_t>(DigestKeptPart(localFile, keptLength, digest));
+    } else if (announced && httpFile->StatusCode() == 200) {
+        const std::string validator = PartialDownload::ValidatorOf(httpFile->ETag(), httpFile->LastModified());
+        if (!validator.empty())
+            PartialDownload{address, item.strKey, validator, length}.Save(localPath);
+    }
+    localFile.Write(buffer, got);
+    digest.Append(buffer, got);
+    received += got;
+    std::uint32_t runCount = runBase + received;
+    for (;;) {
+        m_nDownloaded = runCount;
+        if (!lengthKnown)
+            m_nFileSize = received;  // the file bar then measures what has arrived
+        m_nState = kStateBlockWritten;
+        ReportDownloadStatus(kStateBlockWritten, item.szName, runCount, received);
+        if ((lengthKnown && received >= length) || m_bAbort)
+            break;
+        got = ReadBlock(*httpFile, buffer, kBlockSize);
+        if (got == 0)
+            break;
+        localFile.Write(buffer, got);
+        digest.Append(buffer, got);
+        received += got;
+        runCount = runBase + received;
+    }
+    FlushProgress();
+    // The close reports what the disk could not store after all (full disk, quota): such
+    // a file must fail here, before it can count as verified.
+    if (!m_bAbort)
+        localFile.Close();
+    httpFile->Close();
+    localFile.Abort();
+    if (m_bAbort)
+        return FetchOutcome::cancelled;  // the kept part and its record stay for the next run
+
+    // Whatever happens now, this file is whole: nothing is left to continue.
+    PartialDownload::Forget(localPath);
+    if (!text::EqualsNoCase(digest.FinishHex(), item.strKey)) {
+        if (continuing)
+            return FetchOutcome::continuedButWrong;
+        m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item.szName);
+        throw DownloadRefused{};
+    }
+    if (!item.strSha256.empty() && digest.Sha256Hex() != item.strSha256) {
+        if (continuing)
+            return FetchOutcome::continuedButWrong;
+        m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item.szName);
+        throw DownloadRefused{};
+    }
+    m_log.Printf("item %s received: %u bytes in %lld ms, verified", item.szName, received,
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                         .count()));
+    if (continuing)
+        m_log.Printf("item %s: %llu of those bytes were kept from an earlier run", item.szName,
+                     static_cast<unsigned long long>(keptLength));
+    NoteVerified(item, localPath);
+    return FetchOutcome::verified;
 }
 
 int CUpdateDlg::ReportDownloadFailure(const std::string& detail)

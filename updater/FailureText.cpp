@@ -1,7 +1,5 @@
 #include "updater/FailureText.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 
 #include "platform/text/Text.h"
@@ -12,21 +10,22 @@ namespace {
 // Paths are formed in buffers of this many characters: a longer one is refused as too long.
 constexpr std::size_t kMaxPath = 260;
 
-const std::string* NetworkCause(int code)
+const std::string* NetworkCause(net::NetworkException::Cause cause)
 {
-    switch (code) {
-    case CURLE_COULDNT_CONNECT:
+    using Cause = net::NetworkException::Cause;
+    switch (cause) {
+    case Cause::cannotConnect:
         return &UpdaterTexts::CannotConnect();
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case Cause::nameNotFound:
         return &UpdaterTexts::NameNotFound();
-    case CURLE_OPERATION_TIMEDOUT:
+    case Cause::timedOut:
         return &UpdaterTexts::TimedOut();
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
+    case Cause::connectionReset:
         return &UpdaterTexts::ConnectionReset();
+    case Cause::certificate:
+        return &UpdaterTexts::CertificateFailed();
     default:
-        // A body cut short of its announced length (CURLE_PARTIAL_FILE) among them.
+        // A body cut short of its announced length among them.
         return nullptr;
     }
 }
@@ -49,7 +48,7 @@ const std::string* FileCause(const fs::FileException& error)
 
 FailureText FailureText::OfNetwork(const net::NetworkException& error, const std::string& itemName)
 {
-    return WithCause(itemName, NetworkCause(error.GetCode()), error.GetErrorMessage());
+    return WithCause(itemName, NetworkCause(error.GetCause()), error.GetErrorMessage());
 }
 
 FailureText FailureText::OfFile(const fs::FileException& error, const std::string& itemName)

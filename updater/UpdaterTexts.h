@@ -19,6 +19,7 @@ const std::string& CannotConnect();        // 无法连接服务器
 const std::string& NameNotFound();         // 找不到服务器
 const std::string& TimedOut();             // 连接超时
 const std::string& ConnectionReset();      // 连接被重置
+const std::string& CertificateFailed();    // 服务器证书验证失败
 const std::string& DiskFull();             // 磁盘空间不足
 const std::string& AccessDenied();         // 拒绝访问
 const std::string& PathTooLong();          // 路径过长

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "platform/net/ByteRange.h"
 
 namespace net {
 
@@ -23,6 +26,12 @@ public:
     // The length the server announced; nullopt when it announced none (or one beyond 32 bits).
     std::optional<uint32_t> ContentLength() const;
     long StatusCode() const;
+    // Validators of the final reply: its entity tag as sent (quotes and a weak "W/" included)
+    // and its Last-Modified date; empty when the reply carries none.
+    std::string ETag() const;
+    std::string LastModified() const;
+    // The reply's Content-Range; nullopt when it has none or one that cannot be read.
+    std::optional<ContentRange> GetContentRange() const;
 
     // Blocks until at least one byte is there; returns 0 at the end of the body.
     // Throws NetworkException on a network failure, an abort of the session, or when no byte

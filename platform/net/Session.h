@@ -35,6 +35,10 @@ public:
     // the status. Throws NetworkException when no response arrives.
     // context is the caller's bookkeeping value and is not used for the transfer.
     std::unique_ptr<HttpFile> OpenUrl(const std::string& url, unsigned context, unsigned flags);
+    // The same GET for the rest of a body (see RangeRequest); a range that starts at 0 asks for
+    // the whole body. The reply says what came: 206 with its Content-Range, or 200 with the whole.
+    std::unique_ptr<HttpFile> OpenUrl(const std::string& url, unsigned context, unsigned flags,
+                                      const RangeRequest& range);
 
     // Thread-safe. Every read or open of this session that is blocked now or starts later
     // throws NetworkException at once, so a closing program never waits out a time-out.

@@ -1,6 +1,5 @@
 // What the failure box says: short Chinese texts for the common causes, the download-failed
 // text for every other, and never a library's English description.
-#include <curl/curl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -24,9 +23,10 @@ struct Cause {
 };
 void PrintTo(const Cause& c, std::ostream* out) { *out << c.label; }
 
-FailureText Network(int code, const std::string& item)
+using NetCause = net::NetworkException::Cause;
+FailureText Network(NetCause cause, const std::string& item)
 {
-    return FailureText::OfNetwork(net::NetworkException(code, "English text of the library"), item);
+    return FailureText::OfNetwork(net::NetworkException(cause, 0, "English text of the library"), item);
 }
 FailureText File(int cause, long osError, const std::string& name, const std::string& item)
 {
@@ -50,16 +50,15 @@ const std::string kLongPath = "/" + std::string(300, 'p');
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTextCauseTest,
     ::testing::Values(
-        Cause{"CannotConnect", [](auto& item) { return Network(CURLE_COULDNT_CONNECT, item); }, "地图.dat（无法连接服务器）"},
-        Cause{"NameNotFound", [](auto& item) { return Network(CURLE_COULDNT_RESOLVE_HOST, item); }, "地图.dat（找不到服务器）"},
-        Cause{"ProxyNameNotFound", [](auto& item) { return Network(CURLE_COULDNT_RESOLVE_PROXY, item); },
-              "地图.dat（找不到服务器）"},
-        Cause{"TimedOut", [](auto& item) { return Network(CURLE_OPERATION_TIMEDOUT, item); }, "地图.dat（连接超时）"},
-        Cause{"ResetWhileReceiving", [](auto& item) { return Network(CURLE_RECV_ERROR, item); }, "地图.dat（连接被重置）"},
-        Cause{"ResetWhileSending", [](auto& item) { return Network(CURLE_SEND_ERROR, item); }, "地图.dat（连接被重置）"},
-        Cause{"BodyCutShort", [](auto& item) { return Network(CURLE_PARTIAL_FILE, item); }, "下载 地图.dat 文件失败"},
-        Cause{"OtherNetworkCause", [](auto& item) { return Network(CURLE_SSL_CONNECT_ERROR, item); },
-              "下载 地图.dat 文件失败"},
+        Cause{"CannotConnect", [](auto& item) { return Network(NetCause::cannotConnect, item); }, "地图.dat（无法连接服务器）"},
+        Cause{"NameNotFound", [](auto& item) { return Network(NetCause::nameNotFound, item); }, "地图.dat（找不到服务器）"},
+        Cause{"TimedOut", [](auto& item) { return Network(NetCause::timedOut, item); }, "地图.dat（连接超时）"},
+        Cause{"ConnectionReset", [](auto& item) { return Network(NetCause::connectionReset, item); }, "地图.dat（连接被重置）"},
+        Cause{"Certificate", [](auto& item) { return Network(NetCause::certificate, item); },
+              "地图.dat（服务器证书验证失败）"},
+        Cause{"BodyCutShort", [](auto& item) { return Network(NetCause::partialBody, item); }, "下载 地图.dat 文件失败"},
+        Cause{"SessionAborted", [](auto& item) { return Network(NetCause::aborted, item); }, "下载 地图.dat 文件失败"},
+        Cause{"OtherNetworkCause", [](auto& item) { return Network(NetCause::other, item); }, "下载 地图.dat 文件失败"},
         Cause{"DiskFull",
               [](auto& item) { return FailureText::OfFile(FileException::FromErrno(ENOSPC, "a"), item); },
               "地图.dat（磁盘空间不足）"},

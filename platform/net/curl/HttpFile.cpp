@@ -34,6 +34,24 @@ unsigned HttpFile::Read(void* buf, unsigned count)
     return static_cast<unsigned>(m_transfer->Read(buf, count));
 }
 
+std::string HttpFile::ETag() const
+{
+    return m_transfer ? m_transfer->Header("ETag") : std::string();
+}
+
+std::string HttpFile::LastModified() const
+{
+    return m_transfer ? m_transfer->Header("Last-Modified") : std::string();
+}
+
+std::optional<ContentRange> HttpFile::GetContentRange() const
+{
+    if (!m_transfer)
+        return std::nullopt;
+    const std::string value = m_transfer->Header("Content-Range");
+    return value.empty() ? std::nullopt : ContentRange::Parse(value);
+}
+
 void HttpFile::Close()
 {
     m_transfer.reset();

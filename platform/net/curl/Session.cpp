@@ -19,7 +19,13 @@ Session::Session(std::string agent, SessionOptions options)
 
 Session::~Session() = default;
 
-std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*context*/, unsigned /*flags*/)
+std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned context, unsigned flags)
+{
+    return OpenUrl(url, context, flags, RangeRequest{});
+}
+
+std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*context*/, unsigned /*flags*/,
+                                           const RangeRequest& range)
 {
     if (IsAborted())
         throw NetworkException(CURLE_ABORTED_BY_CALLBACK, "The transfer was aborted: the session is closing");
@@ -29,6 +35,8 @@ std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*co
     options.sendTimeoutMs = m_options.receiveTimeoutMs;
     options.receiveTimeoutMs = m_options.receiveTimeoutMs;
     options.extraCaFile = m_options.extraCaFile;
+    options.rangeStart = range.start;
+    options.ifRange = range.ifRange;
     auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort, m_handles);
     transfer->WaitForHeaders();
     return std::make_unique<HttpFile>(std::move(transfer));

@@ -73,8 +73,10 @@ Transfer::~Transfer()
     if (!m_pool)
         return;
     // The multi handle goes back with the site's open connection; libcurl closes it itself
-    // when the body was left unread. An easy handle left mid-transfer (paused, perhaps) is not kept.
-    if (!m_done)
+    // when the body was left unread. An easy handle left mid-transfer (paused, perhaps) is not kept,
+    // nor one whose transfer failed: libcurl may still hold that transfer's receive buffer, and then
+    // refuses the next transfer's options.
+    if (!m_done || m_result != CURLE_OK)
         m_easy.reset();
     m_pool->GiveBack(TransferHandles{std::move(m_multi), std::move(m_easy)});
 }
@@ -105,6 +107,26 @@ void Transfer::Configure(const std::string& url)
     Check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "header callback");
     Check(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::PrereqCallback), "connection callback");
     Check(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "connection callback");
+    ConfigureRange();
+}
+
+void Transfer::ConfigureRange()
+{
+    if (m_options.rangeStart == 0)
+        return;
+    CURL* easy = m_easy.get();
+    const std::string range = std::to_string(m_options.rangeStart) + "-";
+    Check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()), "range");
+    if (m_options.ifRange.empty())
+        return;
+    // A validator is one header value: a line break in it would smuggle in more of the request.
+    if (m_options.ifRange.find_first_of("\r\n") != std::string::npos)
+        throw NetworkException(CURLE_BAD_FUNCTION_ARGUMENT, "The range condition is not a single header value");
+    curl_slist* list = curl_slist_append(nullptr, ("If-Range: " + m_options.ifRange).c_str());
+    if (list == nullptr)
+        throw NetworkException(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    m_headers.reset(list);
+    Check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get()), "range condition");
 }
 
 void Transfer::ConfigureTls()
@@ -218,6 +240,18 @@ std::optional<uint64_t> Transfer::ContentLength() const
     if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
         return std::nullopt;
     return static_cast<uint64_t>(length);
+}
+
+std::string Transfer::Header(const char* name) const
+{
+    curl_header* header = nullptr;
+    // -1: the last request of the transfer, the one whose body this is (after any redirect).
+    if (curl_easy_header(m_easy.get(), name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr)
+        return {};
+    std::size_t amount = header->amount;
+    if (amount > 1)
+        curl_easy_header(m_easy.get(), name, amount - 1, CURLH_HEADER, -1, &header);
+    return header->value;
 }
 
 std::size_t Transfer::Read(void* buf, std::size_t count)

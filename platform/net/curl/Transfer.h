@@ -22,6 +22,8 @@ struct TransferOptions
     int sendTimeoutMs = 0;     // the request going out; <= 0: no limit
     int receiveTimeoutMs = 0;  // no byte for that long while waiting; <= 0: no limit
     std::string extraCaFile;   // one more trusted authority for https; empty: the system's store alone
+    std::uint64_t rangeStart = 0;  // > 0: only the body from this byte on (Range)
+    std::string ifRange;           // with rangeStart: the validator the range depends on (If-Range)
 };
 
 // One GET driven through its own multi handle so that the caller pulls the body: libcurl runs
@@ -48,6 +50,8 @@ public:
     void WaitForHeaders();
     long Status() const;
     std::optional<uint64_t> ContentLength() const;
+    // The value of a header of the final response (the last one of that name); empty when absent.
+    std::string Header(const char* name) const;
 
     // Blocks until at least one byte is there; 0 at the end of the body; throws on failure.
     std::size_t Read(void* buf, std::size_t count);
@@ -63,6 +67,7 @@ private:
 
     void Configure(const std::string& url);
     void ConfigureTls();
+    void ConfigureRange();
     size_t OnBody(const char* data, size_t size);
     size_t OnHeaderLine(std::string_view line);
     void OnHeaderBlockEnd();
@@ -83,6 +88,8 @@ private:
     [[noreturn]] void ThrowFailure() const;
 
     TransferOptions m_options;
+    // Extra request headers; libcurl reads them until the transfer ends, so they outlive the handles' use.
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_headers{nullptr, curl_slist_free_all};
     std::shared_ptr<AbortSignal> m_abort;
     std::shared_ptr<HandlePool> m_pool;
     MultiHandle m_multi;

@@ -1,0 +1,32 @@
+#pragma once
+// Partial bodies: asking for the rest of an item, and what a server says it sent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+// The rest of a body from byte `start` on (Range: bytes=start-), sent only while the item is
+// still the one `ifRange` names (If-Range: an entity tag or a date the earlier reply gave);
+// a server whose item changed answers with the whole body instead.
+struct RangeRequest
+{
+    std::uint64_t start = 0;
+    std::string ifRange;
+};
+
+// A reply's Content-Range: bytes first..last (both included) of a body of completeLength bytes
+// (nullopt when the server wrote "*").
+struct ContentRange
+{
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::optional<std::uint64_t> completeLength;
+
+    // "bytes 100-199/1000" or "bytes 100-199/*"; nullopt for anything else (an unsatisfied
+    // "bytes */1000" included).
+    static std::optional<ContentRange> Parse(std::string_view value);
+};
+
+}  // namespace net
