@@ -14,6 +14,7 @@
 
 #include "TempFolder.h"
 #include "platform/fs/File.h"
+#include "platform/fs/FileStat.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/NativeName.h"
@@ -121,6 +122,9 @@ TEST(NativeNames, ReadersFindTheUtf8Name) {
         fstest::WriteText(temp / *c.onDisk, "[Version]\nmaps=7\n");
         EXPECT_TRUE(fs::PathFileExists(file));
         EXPECT_FALSE(fs::PathIsDirectory(file));
+        const auto stat = fs::GetFileStat(file);
+        ASSERT_TRUE(stat.has_value());
+        EXPECT_TRUE(stat->regular);
         EXPECT_EQ(fs::GetPrivateProfileString("Version", "maps", "", file), "7");
         fs::File opened;
         EXPECT_TRUE(opened.Open(file, fs::File::modeRead));

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/fs/NativeName.h"
+
 namespace fs {
 
 namespace {
@@ -15,8 +17,9 @@ std::int64_t Nanoseconds(const struct timespec& t)
 
 std::optional<FileStat> GetFileStat(const std::string& path)
 {
+    const NativePath native(path);
     struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0)
+    if (path.empty() || !native.Valid() || stat(native.c_str(), &st) != 0)
         return std::nullopt;
     FileStat result;
     result.size = std::uint64_t(st.st_size);
