@@ -18,6 +18,7 @@
 #include "updater/CUpdateDlg.h"
 #include "updater/digest/StreamDigest.h"
 #include "updater/FailureText.h"
+#include "updater/ItemAddress.h"
 #include "updater/ItemName.h"
 #include "updater/PartialDownload.h"
 #include "updater/UpdaterTexts.h"
@@ -185,13 +186,18 @@ std::unique_ptr<net::HttpFile> CUpdateDlg::OpenItem(const std::string& address, 
 CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinue)
 {
     const auto started = std::chrono::steady_clock::now();
-    const std::string address = m_strSiteUrl + item.szName;
+    // The standard address first, the code page 936 one after a 404; address is the one that answered.
+    const ItemAddress itemAddress(m_strSiteUrl, item.szName);
+    std::string address;
     const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item.szLocalName);
     const std::uint32_t runBase = m_nDownloaded;
 
     std::uint64_t keptLength = 0;
-    std::unique_ptr<net::HttpFile> httpFile =
-        mayContinue ? OpenItem(address, item, localPath, keptLength) : m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
+    std::unique_ptr<net::HttpFile> httpFile = itemAddress.Open(
+        [&](const std::string& at) {
+            return mayContinue ? OpenItem(at, item, localPath, keptLength) : m_pSession->OpenUrl(at, kOpenContext, kOpenFlags);
+        },
+        address, m_log);
     const bool continuing = keptLength > 0;
     const std::optional<std::uint32_t> announced = httpFile->ContentLength();
     const bool lengthKnown = continuing || announced.has_value();

@@ -22,6 +22,11 @@ bool IsUnsafe(std::string_view name)
     return false;
 }
 
+bool LostInConversion(std::string_view name)
+{
+    return name.find('?') != std::string_view::npos || !text::ToUtf8Strict(name);
+}
+
 bool FitsQueueRecord(std::string_view name) { return name.size() < UpdateItem::kNameSize; }
 
 bool IsPackage(std::string_view name) { return text::EqualsNoCase(fs::FindExtension(name), ".zip"); }
@@ -33,9 +38,12 @@ std::string PackageRecordKey(std::string_view name) { return fs::RemoveExtension
 std::string ToLocalPath(std::string_view name)
 {
     std::string path(name);
-    for (char& c : path)
-        if (fs::IsSeparator(c))
-            c = fs::kSeparator;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (text::IsLeadByte(static_cast<unsigned char>(path[i])))
+            ++i;  // the second byte of a double-byte character may be 0x5C: no separator
+        else if (fs::IsSeparator(path[i]))
+            path[i] = fs::kSeparator;
+    }
     return path;
 }
 

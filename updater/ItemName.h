@@ -12,7 +12,15 @@ namespace ItemName {
 // (between separators of either kind).
 bool IsUnsafe(std::string_view name);
 
-// A name fits the queue record when it has at most 31 characters.
+// True when the name lost a character on its way into code page 936: the manifest's text is
+// converted as the reference system does, with '?' for every character that code page cannot
+// hold. '?' is in no real item's name (no file name there can hold it, and in an address it
+// would begin a query), so the name cannot be fetched or written as it was meant. Bytes that are
+// not code page 936 count the same.
+bool LostInConversion(std::string_view name);
+
+// A name fits the queue record when it has at most 31 characters (bytes of code page 936, so a
+// Chinese character counts two).
 bool FitsQueueRecord(std::string_view name);
 
 // A package is an item whose extension is ".zip" in any letter case.

@@ -1,6 +1,8 @@
 #include "platform/net/curl/UrlText.h"
 
-namespace net::detail {
+#include "platform/net/AddressText.h"
+
+namespace net {
 
 namespace {
 
@@ -11,12 +13,12 @@ bool NeedsEscape(unsigned char c)
 
 }  // namespace
 
-std::string EscapeUnsafeUrlBytes(const std::string& url)
+std::string EscapeAddressBytes(std::string_view text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(url.size());
-    for (unsigned char c : url) {
+    out.reserve(text.size());
+    for (unsigned char c : text) {
         if (NeedsEscape(c)) {
             out += '%';
             out += hex[c >> 4];
@@ -28,4 +30,13 @@ std::string EscapeUnsafeUrlBytes(const std::string& url)
     return out;
 }
 
-}  // namespace net::detail
+namespace detail {
+
+std::string EscapeUnsafeUrlBytes(const std::string& url)
+{
+    return EscapeAddressBytes(url);
+}
+
+}  // namespace detail
+
+}  // namespace net

@@ -1,0 +1,186 @@
+// Items with Chinese names: their addresses, the run against sites of either kind, the window's
+// texts, and a name that code page 936 cannot hold.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "platform/text/Text.h"
+#include "platform/ui/WindowApi.h"
+#include "tests/updater/UpdateRunFixture.h"
+#include "updater/ItemAddress.h"
+
+using testsupport::UpdateRunTest;
+
+namespace {
+
+constexpr const char* kSite = "http://h/s/";
+
+TEST(ItemAddress, StandardAndCodePageForms)
+{
+    struct Case {
+        const char* label;
+        std::string name;  // code page 936
+        bool hasForm;
+        const char* standard;
+        const char* codePage;
+    } cases[] = {
+        {"ascii", "maps/readme.txt", true, "http://h/s/maps/readme.txt", "http://h/s/maps/readme.txt"},
+        {"blank", "a b.txt", true, "http://h/s/a%20b.txt", "http://h/s/a%20b.txt"},
+        {"chinese", "\xB5\xD8\xCD\xBC.txt", true, "http://h/s/%E5%9C%B0%E5%9B%BE.txt", "http://h/s/%B5%D8%CD%BC.txt"},
+        {"mixed path", "\xB9\xD8\xBF\xA8/a.map", true, "http://h/s/%E5%85%B3%E5%8D%A1/a.map",
+         "http://h/s/%B9%D8%BF%A8/a.map"},
+        {"second byte like a backslash", "\xB0\x5C.txt", true, "http://h/s/%E7%99%A8.txt", "http://h/s/%B0%5C.txt"},
+        // The manifest's text turned a character code page 936 cannot hold into '?'.
+        {"lost character", "?.txt", false, "", ""},
+        {"invalid bytes", "\xFF.txt", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ItemAddress address(kSite, c.name);
+        EXPECT_EQ(address.HasForm(), c.hasForm);
+        if (c.hasForm) {
+            EXPECT_EQ(address.Standard(), c.standard);
+            EXPECT_EQ(address.CodePage(), c.codePage);
+        }
+    }
+}
+
+std::string Bytes(std::size_t size, char seed)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = char(seed + i * 7 + (i >> 9));
+    return body;
+}
+
+// Names as the manifest (UTF-8) and the disk (UTF-8) carry them.
+const std::string kMap = "地图.txt";
+const std::string kDeep = "关卡/第一关.map";
+const std::string kPlain = "readme.txt";
+
+struct SiteKind {
+    const char* label;
+    bool codePageOnly;  // the site knows its files under their code page 936 bytes only
+};
+
+class ChineseNamesRun : public UpdateRunTest, public ::testing::WithParamInterface<SiteKind> {
+protected:
+    // The site's path for a name: as a server with UTF-8 names decodes it, or as one whose files
+    // carry code page 936 names does.
+    std::string SitePath(const std::string& utf8) const
+    {
+        return "/" + (GetParam().codePageOnly ? text::FromUtf8(utf8) : utf8);
+    }
+};
+
+TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
+{
+    StartLobby();
+    WriteSettings();
+    const std::vector<std::pair<std::string, std::string>> items = {
+        {kPlain, Bytes(3000, 'r')}, {kMap, Bytes(40000, 'm')}, {kDeep, Bytes(5000, 'd')}};
+    for (const auto& [name, body] : items)
+        m_site.Serve(SitePath(name), body);
+    m_site.Serve("/update.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest(items), "text/xml");
+
+    // The label while the item after the Chinese one is asked for shows the Chinese one.
+    std::string labelAtDeep;
+    m_site.Route(SitePath(kDeep), [&](const httplib::Request&, httplib::Response& response) {
+        while (m_dialog.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        labelAtDeep = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(m_dialog.load(), 1001)));
+        response.set_content(items[2].second, "application/octet-stream");
+    });
+    RunUpdater();
+
+    EXPECT_EQ(m_finalState, 5);
+    for (const auto& [name, body] : items)
+        EXPECT_EQ(m_folder.Read(name), body) << name;
+    EXPECT_EQ(labelAtDeep, "正在下载 地图.txt ");
+    // Asked once at the standard form; the code page form only after a 404.
+    const std::vector<std::string> requests = m_site.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/地图.txt"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/" + text::FromUtf8(kMap)),
+              GetParam().codePageOnly ? 1 : 0);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/" + kPlain), 1);
+    // Nothing else was made in the program folder: no file under code page 936 bytes.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(text::FromUtf8Strict(name).has_value()) << "a name that is not UTF-8: " << name;
+    }
+    const std::string log = m_folder.Read("Quillarn.log");
+    EXPECT_NE(log.find(GetParam().codePageOnly ? "地图.txt: its UTF-8 address answered 404, asked for at its code page "
+                                                 "936 address, status 200"
+                                               : "地图.txt: asked for at its UTF-8 address, status 200"),
+              std::string::npos)
+        << log;
+
+    // A second run finds everything current under those names.
+    m_notifies.clear();
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, ChineseNamesRun,
+                         ::testing::Values(SiteKind{"Utf8Names", false}, SiteKind{"CodePageNames", true}),
+                         [](const ::testing::TestParamInfo<SiteKind>& info) { return std::string(info.param.label); });
+
+struct BoxCase {
+    const char* label;
+    std::string name;        // in the manifest (UTF-8)
+    bool servedIntact;  // else the site serves other bytes than the manifest's digests
+    const char* messageStart;
+    const char* logLine;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.label; }
+
+class ChineseNameFailure : public UpdateRunTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten)
+{
+    const BoxCase& c = GetParam();
+    StartLobby();
+    WriteSettings();
+    const std::string body = Bytes(3000, 'k');
+    m_site.Serve("/" + c.name, c.servedIntact ? body : body + "tampered");
+    m_site.Serve("/update.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest({{c.name, body}}),
+                 "text/xml");
+
+    std::string message;
+    int boxes = 0;
+    RunUpdater([&](ui::Hwnd) {
+        auto box = WaitForWindow("MessageBox");
+        if (!box)
+            return;
+        ++boxes;
+        if (ui::Hwnd local = ui::FindWindow("MessageBox"))
+            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, 0xFFFF)));
+        ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+    });
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << message;
+    EXPECT_EQ(m_finalState, 32);
+    EXPECT_FALSE(m_folder.Exists(c.name));
+    EXPECT_FALSE(m_folder.Exists("restarted.log"));
+    // A name without a form is never asked for nor written, under no replacement name either.
+    if (c.servedIntact) {
+        EXPECT_EQ(m_site.Requests(), std::vector<std::string>{"/update.xml"});
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".txt"), std::string::npos) << entry.path();
+    }
+    EXPECT_NE(m_folder.Read("Quillarn.log").find(c.logLine), std::string::npos) << m_folder.Read("Quillarn.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChineseNameFailure,
+    ::testing::Values(
+        // A syllable code page 936 has no character for: the manifest's text holds '?' instead.
+        BoxCase{"OutsideTheCodePage", "\xEA\xB0\x80.txt", true, "更新下载 ?.txt 文件失败文件失败，",
+                "?.txt refused: its name has a character that code page 936 cannot hold"},
+        BoxCase{"ChineseDigestMismatch", "地图.txt", false, "更新下载 地图.txt 文件失败文件失败，",
+                "地图.txt refused: its MD5 does not match"}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
