@@ -90,6 +90,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
             return -1;
 
         const std::string versionFile = m_strAppDir + "verinfo.ini";
+        std::size_t currentItems = 0;
         for (const xml::Node& node : document->SelectNodes(kItemPath)) {
             const ManifestItem item = ReadItem(node);
             bool stale;
@@ -107,7 +108,12 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 stale = !stat || (stat->regular ? m_pDigests->DigestOf(local, *stat) : GetFileMD5(m_strAppDir + local)) !=
                                      item.key;
             }
-            m_log.Printf("item %s: %s", item.name.c_str(), stale ? "out of date, queued" : "current");
+            // Current items are counted, not listed: a release of thousands would write the log
+            // full at every lobby start.
+            if (stale)
+                m_log.Printf("item %s: out of date, queued", item.name.c_str());
+            else
+                ++currentItems;
             if (stale) {
                 m_nTotalSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
                 if (AddItem(item.name.c_str(), item.key)) {
@@ -118,6 +124,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
         }
         if (m_pDigests)
             m_pDigests->Save(true);
+        m_log.Printf("%zu items current", currentItems);
         std::lock_guard lock(m_csQueue);
         return int(m_items.size());
     } catch (const ManifestError&) {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The check at a lobby start with nothing to update: the real Quillarn over an installation of
+# current 4 KiB files (manifest from nginx, every plain file checked, notify 0 to the lobby),
+# the first run (no digest cache) and later runs (cache warm), side by side with md5sum over
+# the same files, in one run. Also the fixed cost: a manifest with no item at all.
+# Usage: bench/check/run.sh <build-dir>     (Release build: Quillarn, Orrinvale, quillarn-winctl)
+#        COUNTS="1000 8000" ROUNDS=5 to change the file counts or the rounds (medians are shown)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
+counts="${COUNTS:-1000 8000}"; rounds="${ROUNDS:-5}"
+. "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"
+work="$(mktemp -d /tmp/qcheck-XXXXXX)"; chmod 755 "$work"
+cleanup() { lobby_stop; nginx_stop; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work"/{site,windows}; chmod 700 "$work/windows"
+export QUILLARN_WINDOW_DIR="$work/windows" QUILLARN_HEADLESS=1
+unset QUILLARN_FRAME_DIR
+nginx_start "$work/site" "$work"
+lobby_start "$bin" "$work"
+
+# One installation per count, its manifest served under its own name.
+prepare() {
+  local n="$1" dir="$work/install$1"
+  install_updater "$bin" "$dir" "${nginx_url}set$n/"
+  mkdir -p "$work/site/set$n"
+  head -c $((n * 4096)) /dev/urandom | split -a 5 -d -b 4096 - "$dir/file"
+  (cd "$dir" && md5sum file*) | awk '{ printf "<item name=\"%s\" size=\"4096\" key=\"%s\"/>\n", $2, $1 }' \
+    | { printf '<manifest><velmora>\n'; cat; printf '</velmora></manifest>\n'; } > "$work/site/set$n/update.xml"
+}
+checked() {  # a run with nothing to update tells the lobby 0 and writes nothing new
+  [ "$(tail -1 "$work/lobby/lobby.log")" = "notify 0" ] || { echo "the check did not tell the lobby 0" >&2; exit 1; }
+}
+run_first() { rm -f "$1/verinfo.digests"; local s; s=$(cd "$1" && seconds ./Quillarn 2>/dev/null); checked; echo "$s"; }
+run_warm()  { local s; s=$(cd "$1" && seconds ./Quillarn 2>/dev/null); checked; echo "$s"; }
+run_md5sum() { (cd "$1" && seconds sh -c 'md5sum file* > /dev/null' 2>/dev/null); }
+
+mkdir -p "$work/site/set0"; printf '<manifest><velmora></velmora></manifest>\n' > "$work/site/set0/update.xml"
+install_updater "$bin" "$work/install0" "${nginx_url}set0/"
+e=(); for _ in $(seq "$rounds"); do e+=("$(run_warm "$work/install0")"); done
+printf 'fixed cost, a manifest with no item (process start to end, notify 0): %.1f ms\n' "$(awk -v s="$(median "${e[@]}")" 'BEGIN{print s*1000}')"
+
+for n in $counts; do
+  prepare "$n"; dir="$work/install$n"
+  run_warm "$dir" >/dev/null  # page cache warm for everyone; fills the digest cache
+  m=(); f=(); w=()
+  for _ in $(seq "$rounds"); do
+    m+=("$(run_md5sum "$dir")"); f+=("$(run_first "$dir")"); w+=("$(run_warm "$dir")")
+  done
+  awk -v n="$n" -v m="$(median "${m[@]}")" -v f="$(median "${f[@]}")" -v w="$(median "${w[@]}")" 'BEGIN {
+    printf "%d current 4 KiB files, medians:\n", n
+    printf "  md5sum:                      %7.1f ms\n", m * 1000
+    printf "  Quillarn, first run:         %7.1f ms  ratio %.2f (target <= 1.2)\n", f * 1000, f / m
+    printf "  Quillarn, cache warm:        %7.1f ms  ratio %.2f (target <= 0.1 and under 50 ms)\n", w * 1000, w / m }'
+done

@@ -1,0 +1,51 @@
+# Sourced by the benches: serves a folder with nginx on a free local port, one process, so
+# the bench can end it by its own id. Keep-alive lasts the whole bench, so a client that
+# keeps its connection makes a single one.
+#   nginx_start <folder> <work-dir>   sets nginx_pid and nginx_url (ends with "/")
+#   nginx_stop
+nginx_start() {
+  local root="$1" work="$2" port
+  command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is missing (scripts/setup installs it)" >&2; return 1; }
+  mkdir -p "$work/nginx"
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 20000))
+    cat > "$work/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  default_type application/octet-stream;
+  sendfile on;
+  keepalive_requests 1000000;
+  keepalive_timeout 300;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server { listen 127.0.0.1:$port; root $root; }
+}
+CONF
+    /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/start.log" &
+    nginx_pid=$!
+    for _ in $(seq 50); do
+      curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null && { nginx_url="http://127.0.0.1:$port/"; return 0; }
+      kill -0 "$nginx_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true
+  done
+  echo "nginx did not start: $(tail -3 "$work/nginx/start.log" "$work/nginx/error.log" 2>/dev/null)" >&2
+  return 1
+}
+
+nginx_stop() {
+  [ -n "${nginx_pid:-}" ] || return 0
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+}
