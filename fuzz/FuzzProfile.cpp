@@ -44,8 +44,17 @@ void WriteAndCheck(const std::string& path, const std::string& before, const std
     fuzz::Check(fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path) == other, "another key changed", before);
     // Only the probe's lines are new, and at the end a header for a section that was missing;
     // the old last line may have gained the line end it lacked.
-    const std::string expected = WithoutProbeLines(before);
-    const std::string actual = WithoutProbeLines(ReadAll(path));
+    // A byte-order mark stays in front; it is set aside first, as a new first line follows it.
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string written = ReadAll(path);
+    std::string original = before;
+    if (original.starts_with(bom)) {
+        fuzz::Check(written.starts_with(bom), "byte-order mark lost", before);
+        original.erase(0, bom.size());
+        written.erase(0, bom.size());
+    }
+    const std::string expected = WithoutProbeLines(original);
+    const std::string actual = WithoutProbeLines(written);
     if (actual.size() > expected.size() && actual.compare(0, expected.size(), expected) == 0) {
         std::string_view added(actual);
         added.remove_prefix(expected.size());
