@@ -32,6 +32,14 @@ const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish"
 // ---------------------------------------------------------------------------------------------
 // Name rules
 
+std::string Repeat(const std::string& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
 struct NameCase {
     std::string name;
     const char* brokenRule;  // a phrase of the rule's message; nullptr: accepted
@@ -58,7 +66,14 @@ TEST(NameRules, ItemNames)
         {"a\"b", "'\"'"},
         {"tab\there", "control character"},
         {"\x7f", "control character"},
-        {"caf\xc3\xa9", "non-ASCII"},
+        {"caf\xc3\xa9", nullptr},
+        {"地图.txt", nullptr},
+        // The updater counts bytes of code page 936: two for a Chinese character.
+        {Repeat("中", 15) + "x", nullptr},
+        {Repeat("中", 16), "at most 31"},
+        {"\xF0\x9F\x98\x80.txt", "has no GBK form"},  // an emoji
+        {"\xEA\xB0\x80", "has no GBK form"},          // a Korean syllable
+        {"\xB5\xD8\xCD\xBC.txt", "not UTF-8"},        // code page 936 bytes on disk
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -85,7 +100,12 @@ TEST(NameRules, EntryNames)
         {"bin\\x", "backslash"},
         {"c:x", "colon"},
         {"bin/\n", "control character"},
-        {"bin/\xe4\xb8\xad", "non-ASCII"},
+        {"bin/\xe4\xb8\xad", nullptr},
+        {"关卡/第一关.map", nullptr},
+        // The zip reader takes the name as stored: bytes of UTF-8, three for a Chinese character.
+        {Repeat("中", 86) + "e", nullptr},
+        {Repeat("中", 87), "at most 259"},
+        {"bin/\xF0\x9F\x98\x80", "has no GBK form"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("entry \"" + c.name + "\"");
@@ -332,6 +352,41 @@ TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
     EXPECT_EQ(ZipListing::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
 }
 
+TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8)
+{
+    WriteFile(m_release / "地图.txt", "the map of the first level, long enough\n");
+    WriteFile(m_release / "关卡" / "第一关.map", "level one\n");
+    WriteFile(m_release / "关卡" / "readme", "plain\n");
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+
+    std::vector<std::string> names;
+    for (const ManifestLine& line : ReadManifest(m_site / "update.xml"))
+        names.push_back(line.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt", "关卡.zip", "地图.txt"}));
+    EXPECT_EQ(ReadFile(m_site / "地图.txt"), "the map of the first level, long enough\n");
+
+    // Only a name beyond ASCII carries the flag, so packages of ASCII names keep their bytes.
+    struct Expected {
+        const char* name;
+        unsigned utf8Flag;
+    } expected[] = {{"readme", 0}, {"第一关.map", 0x800}};
+    const std::vector<toolstest::ZippedEntry> entries = ZipListing::Read(m_site / "关卡.zip");
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].flags & 0x800u, expected[i].utf8Flag) << entries[i].name;
+    }
+    for (const auto& entry : ZipListing::Read(m_site / "app.zip"))
+        EXPECT_EQ(entry.flags & 0x800u, 0u) << entry.name;
+
+    // Another reader takes the flag the same way.
+    TempFolder unpacked;
+    const ChildProcess::Result unzip =
+        ChildProcess::Run("/usr/bin/unzip", {"-q", (m_site / "关卡.zip").string(), "-d", unpacked.Path().string()});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.err;
+    EXPECT_EQ(ReadFile(unpacked / "第一关.map"), "level one\n");
+}
+
 TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool)
 {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
@@ -408,6 +463,7 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
             WriteFile(release / name, "a file long enough for the updater\n");
         };
     };
+    const std::string longChinese = Repeat("长", 16);  // 32 bytes of code page 936
     const std::vector<RefusalCase> cases = {
         {"colon", file("a:b"), "a:b", "colon"},
         {"dot-dot component", file("..\\evil"), "..\\evil", "'..'"},
@@ -417,6 +473,9 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
         {"hash", file("a#b"), "a#b", "'#'"},
         {"percent", file("50%"), "50%", "'%'"},
         {"control character", file("a\tb"), "a\tb", "control character"},
+        {"no GBK form", file("\xEA\xB0\x80.txt"), "\xEA\xB0\x80.txt", "has no GBK form"},
+        {"no GBK form inside a package", file("app/\xF0\x9F\x98\x80"), "app/\xF0\x9F\x98\x80", "has no GBK form"},
+        {"Chinese name too long for the queue record", file(longChinese), longChinese.c_str(), "at most 31"},
         {"backslash inside a package", file("app/a\\b"), "app/a\\b", "backslash"},
         {"symlink at the top",
          [](const stdfs::path& release, const stdfs::path& outside) {

@@ -102,6 +102,35 @@ TEST(SitePathResolver, MapsRequestPathsOnlyToFilesBelowTheFolder)
     }
 }
 
+TEST(SitePathResolver, ChineseNamesUnderEitherForm)
+{
+    SiteFolder folder;
+    WriteFile(folder.Root() / "关卡" / "第一关.map", "level one");
+    WriteFile(folder.Root() / "\xE7\x99\xA8.txt", "second byte 0x5C in code page 936");
+    const SitePathResolver resolver(folder.Root());
+    using Outcome = SitePathResolver::Outcome;
+    struct Case {
+        const char* label;
+        std::string path;  // decoded request path
+        Outcome outcome;
+        const char* file;
+    } cases[] = {
+        {"UTF-8", "/关卡/第一关.map", Outcome::file, "关卡/第一关.map"},
+        {"code page 936", "/\xB9\xD8\xBF\xA8/\xB5\xDA\xD2\xBB\xB9\xD8.map", Outcome::file, "关卡/第一关.map"},
+        {"code page 936 with a 0x5C byte", "/\xB0\x5C.txt", Outcome::file, "\xE7\x99\xA8.txt"},
+        {"neither form", "/\xFF\xFE", Outcome::missing, nullptr},
+        {"code page 936 climbing out", "/\xB9\xD8\xBF\xA8/../../outside.txt", Outcome::forbidden, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SitePathResolver::Resolution resolution = resolver.Resolve(c.path);
+        EXPECT_EQ(resolution.outcome, c.outcome);
+        if (c.file) {
+            EXPECT_EQ(resolution.file, resolver.Root() / c.file);
+        }
+    }
+}
+
 TEST(SitePathResolver, RefusesAFolderThatDoesNotExist)
 {
     TempFolder temp;
@@ -206,6 +235,19 @@ TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength)
         EXPECT_EQ(response->get_header_value("Content-Length"), std::to_string(expected.size()));
     }
     EXPECT_EQ(m_site.LogLine("GET /sub/nested.bin "), "GET /sub/nested.bin 200 300000");
+}
+
+TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms)
+{
+    WriteFile(m_folder.Root() / "地图.txt", "the map");
+    httplib::Client client = m_site.Client();
+    for (const char* path : {"/%E5%9C%B0%E5%9B%BE.txt", "/%B5%D8%CD%BC.txt"}) {
+        SCOPED_TRACE(path);
+        const auto response = client.Get(path);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, "the map");
+    }
 }
 
 TEST_F(SiteServerTest, HeadAnnouncesTheLengthWithoutABody)

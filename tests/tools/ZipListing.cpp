@@ -31,6 +31,7 @@ ZippedEntry ReadCurrent(void* archive)
     entry.name = name;
     entry.externalAttributes = static_cast<std::uint32_t>(info.external_fa);
     entry.versionMadeBy = static_cast<unsigned>(info.version);
+    entry.flags = static_cast<unsigned>(info.flag);
     entry.dosDate = info.dosDate;
     if (unzOpenCurrentFile(archive) != UNZ_OK)
         throw std::runtime_error("cannot open entry " + entry.name);

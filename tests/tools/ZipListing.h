@@ -12,6 +12,7 @@ struct ZippedEntry {
     std::string name;
     std::uint32_t externalAttributes = 0;
     unsigned versionMadeBy = 0;
+    unsigned flags = 0;  // general purpose bits
     unsigned long dosDate = 0;
     std::string localExtra;  // the local header's extra field, raw
     std::string data;        // inflated

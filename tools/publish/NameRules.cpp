@@ -1,5 +1,7 @@
 #include "tools/publish/NameRules.h"
 
+#include "platform/text/Text.h"
+
 namespace publish {
 
 namespace {
@@ -12,6 +14,9 @@ constexpr std::string_view kAddressBreakers = " #?%\"<>^`{|}";
 
 std::string Quoted(char c) { return std::string("'") + c + "'"; }
 
+// Valid UTF-8 is exactly the text that comes back unchanged through its code points.
+bool IsUtf8(std::string_view name) { return text::Utf32ToUtf8(text::Utf8ToUtf32(name)) == name; }
+
 }  // namespace
 
 std::optional<std::string> NameRules::CheckItemName(std::string_view name)
@@ -22,9 +27,12 @@ std::optional<std::string> NameRules::CheckItemName(std::string_view name)
         return broken;
     if (auto broken = CheckAddressCharacters(name))
         return broken;
-    if (name.size() > kMaxItemName)
-        return "the name has " + std::to_string(name.size()) + " characters; the updater takes at most " +
-               std::to_string(kMaxItemName);
+    // The updater's queue record holds the name in code page 936, where a Chinese character takes
+    // two bytes; the checks above made sure that form exists.
+    const std::size_t length = text::FromUtf8Strict(name).value_or(std::string(name)).size();
+    if (length > kMaxItemName)
+        return "the name has " + std::to_string(length) + " characters (bytes of code page 936, two for a Chinese "
+               "character); the updater takes at most " + std::to_string(kMaxItemName);
     return std::nullopt;
 }
 
@@ -34,9 +42,11 @@ std::optional<std::string> NameRules::CheckEntryName(std::string_view name)
         return broken;
     if (auto broken = CheckCharacters(name))
         return broken;
+    // The zip reader takes the name as stored, in UTF-8 here (three bytes for a Chinese character).
     if (name.size() > kMaxEntryName)
         return "the path inside the package has " + std::to_string(name.size()) +
-               " characters; the updater's zip reader takes at most " + std::to_string(kMaxEntryName);
+               " characters (bytes of UTF-8, three for a Chinese character); the updater's zip reader takes at "
+               "most " + std::to_string(kMaxEntryName);
     return std::nullopt;
 }
 
@@ -62,10 +72,14 @@ std::optional<std::string> NameRules::CheckCharacters(std::string_view name)
             return "the name contains a backslash, which the updater reads as a folder separator";
         if (byte < 0x20 || byte == 0x7f)
             return "the name contains a control character";
-        if (byte >= 0x80)
-            return "the name contains a non-ASCII character; the updater handles names in its own code page, "
-                   "so only ASCII names reach the same file on every side";
     }
+    if (text::IsAscii(name))
+        return std::nullopt;
+    // The updater keeps names in code page 936 (GBK) and the disk in UTF-8: a name must have both.
+    if (!IsUtf8(name))
+        return "the name is not UTF-8 text, so it has no GBK form either (rename it with its proper characters)";
+    if (!text::FromUtf8Strict(name))
+        return "the name has no GBK form: a character in it is outside code page 936, which the updater's names use";
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/text/Text.h"
 #include "tools/publish/Refusal.h"
 #include "tools/publish/ReleaseScanner.h"
 #include "tools/publish/WriteFailure.h"
@@ -23,6 +24,12 @@ constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosDirectory = 0x10;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 constexpr int kMemoryLevel = 8;  // zlib's default
+
+// General purpose bit 11: the name is UTF-8. Set for names beyond ASCII only, so a package of
+// ASCII names keeps the same bytes (and digest) it had before.
+constexpr uLong kUtf8NameFlag = 0x0800;
+
+uLong NameFlags(const std::string& name) { return text::IsAscii(name) ? 0 : kUtf8NameFlag; }
 
 }  // namespace
 
@@ -60,7 +67,7 @@ void PackageWriter::OpenEntry(const PackageEntry& entry)
     const int result = zipOpenNewFileInZip4_64(
         m_zip.get(), entry.name.c_str(), &info, timestamp.data(), timestamp.size(), timestamp.data(),
         timestamp.size(), nullptr, method, level, 0, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
-        kVersionMadeBy, 0, 0);
+        kVersionMadeBy, NameFlags(entry.name), 0);
     if (result != ZIP_OK)
         throw WriteFailure("cannot add " + entry.name + " to " + m_path.string());
 }

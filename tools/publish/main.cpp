@@ -22,6 +22,11 @@ constexpr const char* kHelp = R"(Usage: quillarn-publish [--sign <private-key-fi
 
 Writes an update site for the Quillarn updater from a release folder.
 
+Names are taken from the release folder as UTF-8 and may be Chinese: update.xml
+declares UTF-8, and package entries carry the UTF-8 flag (general purpose bit 11).
+The updater asks for an item at the escapes of its UTF-8 name (and, after a 404, of
+its code page 936 name) and writes it under its UTF-8 name.
+
 What the site gets:
   * every plain file at the top of the release folder, copied as it is;
   * every top-level folder as a package "<folder>.zip" holding that folder's tree.
@@ -71,10 +76,13 @@ the release does not name are left alone.
 
 Refused (the updater would refuse or mis-install them), with exit code 2 and no manifest:
   * names that are empty, start with '/' or '\', contain a colon or a ".." component;
-  * site names over 31 characters (for a package: "<folder>.zip");
+  * site names over 31 characters (for a package: "<folder>.zip"), counted as the
+    updater keeps them: in code page 936 (GBK), where a Chinese character takes two;
   * names with characters that break a download address (space # ? % " < > ^ ` { | }),
-    control characters, backslashes or non-ASCII characters; paths inside a package
-    over 259 characters;
+    control characters or backslashes; paths inside a package over 259 bytes of UTF-8
+    (a Chinese character takes three);
+  * names that are not UTF-8, or that have no GBK form (a character outside code page
+    936, such as an emoji or a Korean syllable): the updater could not name the file;
   * a plain file named *.zip (the updater would unpack it), a file named update.xml or
     update.xml.sig, two site names that differ only in letter case;
   * symbolic links and other special files anywhere in the release;

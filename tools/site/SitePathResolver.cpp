@@ -1,7 +1,11 @@
 #include "tools/site/SitePathResolver.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+
+#include "platform/text/Text.h"
 
 namespace site {
 
@@ -16,6 +20,18 @@ SitePathResolver::SitePathResolver(const stdfs::path& folder)
 }
 
 SitePathResolver::Resolution SitePathResolver::Resolve(std::string_view requestPath) const
+{
+    // Files carry UTF-8 names. The updater asks at the escapes of that form, and, after a 404,
+    // at the escapes of the code page 936 bytes (as sites made for the reference system hold
+    // them): a path that is not UTF-8 but is code page 936 text is looked up in its UTF-8 form.
+    if (!text::IsAscii(requestPath) && text::Utf32ToUtf8(text::Utf8ToUtf32(requestPath)) != requestPath) {
+        if (const std::optional<std::string> utf8 = text::ToUtf8Strict(requestPath))
+            return ResolveUtf8(*utf8);
+    }
+    return ResolveUtf8(requestPath);
+}
+
+SitePathResolver::Resolution SitePathResolver::ResolveUtf8(std::string_view requestPath) const
 {
     if (HasForbiddenForm(requestPath))
         return {Outcome::forbidden, {}};

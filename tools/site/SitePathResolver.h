@@ -18,12 +18,14 @@ public:
     // Throws std::runtime_error when folder is not an existing folder.
     explicit SitePathResolver(const std::filesystem::path& folder);
 
-    // requestPath: the decoded path of the request, starting with '/'.
+    // requestPath: the decoded path of the request, starting with '/': UTF-8, or code page 936
+    // bytes, which are taken as the same name in UTF-8.
     Resolution Resolve(std::string_view requestPath) const;
 
     const std::filesystem::path& Root() const { return m_root; }
 
 private:
+    Resolution ResolveUtf8(std::string_view requestPath) const;
     static bool HasForbiddenForm(std::string_view requestPath);
     bool IsBelowRoot(const std::filesystem::path& canonical) const;
 
