@@ -113,6 +113,13 @@ int OpenDescriptor(const char* path, unsigned flags, const ShareRequest& request
 }
 
 // A file object opens regular files only (folders and devices are refused like a denied access).
+// Truncating a file that is already empty would still make ext4 write it out when it is
+// closed (its guard for files replaced by truncation): a disk wait for every new file.
+bool IsEmptyFile(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_size == 0;
+}
+
 int CheckRegularFile(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return errno;
@@ -175,7 +182,8 @@ bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     int err = CheckRegularFile(fd);
     if (err == 0) err = ApplyShareMode(fd, request, readable);
     // Truncation waits for the share check, so a refused open never empties a file in use.
-    if (err == 0 && (flags & modeCreate) && !(flags & modeNoTruncate) && ftruncate(fd, 0) != 0) err = errno;
+    if (err == 0 && (flags & modeCreate) && !(flags & modeNoTruncate) && !IsEmptyFile(fd) && ftruncate(fd, 0) != 0)
+        err = errno;
     if (err != 0) {
         close(fd);
         return fail(err);
