@@ -31,6 +31,9 @@ constexpr unsigned kMinimumBody = 22;
 constexpr unsigned kOpenContext = 1;
 constexpr unsigned kOpenFlags = 0x04000001;  // ascii transfer type, no cache write
 constexpr std::size_t kMaxPath = 260;
+// A smaller file is fetched whole again rather than continued: its record would cost every
+// item a write and a rename of its own, more than continuing could ever save.
+constexpr std::uint32_t kSmallestContinued = 256 * 1024;
 // Reading back a kept part: large reads, as the file is local.
 constexpr unsigned kKeptBlockSize = 256 * 1024;
 
@@ -238,7 +241,7 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
         m_nDownloaded = runBase + static_cast<std::uint32_t>(keptLength);
         ReportDownloadStatus(kStateBlockWritten, item.szName, m_nDownloaded, static_cast<std::uint32_t>(keptLength));
         received = static_cast<std::uint32_t>(DigestKeptPart(localFile, keptLength, digest));
-    } else if (announced && httpFile->StatusCode() == 200) {
+    } else if (announced && *announced >= kSmallestContinued && httpFile->StatusCode() == 200) {
         const std::string validator = PartialDownload::ValidatorOf(httpFile->ETag(), httpFile->LastModified());
         if (!validator.empty())
             PartialDownload{address, item.strKey, validator, length}.Save(localPath);
