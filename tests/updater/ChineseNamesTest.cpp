@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/text/Text.h"
+#include "tests/zip/CraftedZip.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
 #include "updater/ItemAddress.h"
@@ -55,13 +56,17 @@ std::string Bytes(std::size_t size, char seed)
 
 // Names as the manifest (UTF-8) and the disk (UTF-8) carry them.
 const std::string kMap = "地图.txt";
-const std::string kDeep = "关卡/第一关.map";
+const std::string kDeep = "存档/第一关.map";
 const std::string kPlain = "readme.txt";
+const std::string kPackage = "关卡.zip";
 
 struct SiteKind {
     const char* label;
     bool codePageOnly;  // the site knows its files under their code page 936 bytes only
+    bool gb2312;        // its manifest is written in code page 936 and says so
 };
+
+void PrintTo(const SiteKind& kind, std::ostream* out) { *out << kind.label; }
 
 class ChineseNamesRun : public UpdateRunTest, public ::testing::WithParamInterface<SiteKind> {
 protected:
@@ -77,11 +82,18 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
 {
     StartLobby();
     WriteSettings();
+    // The package: entries marked UTF-8, one in a folder of its own.
+    const std::string package = ziptest::CraftArchive({{"第一关.map", 0x800, "", "level one\n"},
+                                                       {"第二章/", 0x800, "", ""},
+                                                       {"第二章/沙漠.map", 0x800, "", Bytes(7000, 's')}});
     const std::vector<std::pair<std::string, std::string>> items = {
-        {kPlain, Bytes(3000, 'r')}, {kMap, Bytes(40000, 'm')}, {kDeep, Bytes(5000, 'd')}};
+        {kPlain, Bytes(3000, 'r')}, {kMap, Bytes(40000, 'm')}, {kDeep, Bytes(5000, 'd')}, {kPackage, package}};
     for (const auto& [name, body] : items)
         m_site.Serve(SitePath(name), body);
-    m_site.Serve("/update.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest(items), "text/xml");
+    const std::string manifest = GetParam().gb2312
+                                     ? "<?xml version=\"1.0\" encoding=\"gb2312\"?>" + text::FromUtf8(Manifest(items))
+                                     : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest(items);
+    m_site.Serve("/update.xml", manifest, "text/xml");
 
     // The label while the item after the Chinese one is asked for shows the Chinese one.
     std::string labelAtDeep;
@@ -94,8 +106,14 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
     RunUpdater();
 
     EXPECT_EQ(m_finalState, 5);
-    for (const auto& [name, body] : items)
-        EXPECT_EQ(m_folder.Read(name), body) << name;
+    for (const auto& [name, body] : items) {
+        if (name != kPackage) {
+            EXPECT_EQ(m_folder.Read(name), body) << name;
+        }
+    }
+    EXPECT_EQ(m_folder.Read("关卡/第一关.map"), "level one\n");
+    EXPECT_EQ(m_folder.Read("关卡/第二章/沙漠.map"), Bytes(7000, 's'));
+    EXPECT_FALSE(m_folder.Exists(kPackage));
     EXPECT_EQ(labelAtDeep, "正在下载 地图.txt ");
     // Asked once at the standard form; the code page form only after a 404.
     const std::vector<std::string> requests = m_site.Requests();
@@ -122,8 +140,33 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, ChineseNamesRun,
-                         ::testing::Values(SiteKind{"Utf8Names", false}, SiteKind{"CodePageNames", true}),
+                         ::testing::Values(SiteKind{"Utf8Names", false, false}, SiteKind{"CodePageNames", true, false},
+                                           SiteKind{"CodePageNamesGb2312Manifest", true, true}),
                          [](const ::testing::TestParamInfo<SiteKind>& info) { return std::string(info.param.label); });
+
+TEST_F(UpdateRunTest, ProgramFolderWithAChineseName)
+{
+    // The program lives in 游戏 (UTF-8 on disk); inside, its path is code page 936 throughout.
+    const std::string folder = m_folder.Path() + "游戏";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(m_folder.Path() + "Orrinvale", folder + "/Orrinvale");
+    m_folder.Write("游戏/Quillarn.INI", "[Download]\nsite1=" + m_site.BaseUrl() + "\n");
+    const int timeout = m_context.sessionOptions.receiveTimeoutMs;
+    m_context = AppContext::ForExecutable(text::FromUtf8(folder + "/Quillarn"));
+    m_context.sessionOptions.receiveTimeoutMs = timeout;
+    StartLobby();
+    const std::string body = Bytes(6000, 'g');
+    Publish({{kMap, body}});
+    RunUpdater();
+
+    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_folder.Read("游戏/" + kMap), body);
+    EXPECT_FALSE(m_folder.Exists(kMap));
+    EXPECT_NE(m_folder.Read("游戏/Quillarn.log").find("地图.txt"), std::string::npos);
+    for (int i = 0; i < 500 && m_folder.Read("游戏/restarted.log").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_folder.Read("游戏/restarted.log"), "-noupdate\n");
+}
 
 struct BoxCase {
     const char* label;

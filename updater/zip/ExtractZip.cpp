@@ -6,6 +6,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/Path.h"
+#include "platform/text/Text.h"
 #include "updater/zip/CurrentFolderGuard.h"
 #include "updater/zip/ZipReader.h"
 
@@ -68,10 +69,15 @@ bool EnsurePathExists(const char* path) {
     return true;
 }
 
-void ToBackslashes(char* text) {
-    if (!text) return;
-    for (; *text; ++text)
-        if (*text == '\\') *text = fs::kSeparator;
+void ToBackslashes(char* path) {
+    if (!path) return;
+    for (; *path; ++path) {
+        // The second byte of a double-byte character may be 0x5C: it is no separator.
+        if (text::IsLeadByte(static_cast<unsigned char>(*path)) && path[1] != '\0')
+            ++path;
+        else if (*path == '\\')
+            *path = fs::kSeparator;
+    }
 }
 
 bool IsRefusedEntryName(const char* name) {

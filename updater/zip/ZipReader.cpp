@@ -12,8 +12,10 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/text/Text.h"
 #include "updater/zip/ArchiveInput.h"
 #include "updater/zip/EntryAttributes.h"
+#include "updater/zip/EntryName.h"
 #include "updater/zip/EntryTimes.h"
 #include "updater/zip/Zip64Sizes.h"
 
@@ -24,9 +26,14 @@ constexpr size_t kMaxExtraField = 0xFFFF;
 
 unzFile Archive(void* handle) { return static_cast<unzFile>(handle); }
 
+// The name ends with a separator (the second byte of a double-byte character is none, even 0x5C).
 bool EndsWithSeparator(const char* name) {
-    const size_t length = std::strlen(name);
-    return length > 0 && fs::IsSeparator(name[length - 1]);
+    bool separator = false;
+    for (; *name; ++name) {
+        separator = fs::IsSeparator(*name);
+        if (text::IsLeadByte(static_cast<unsigned char>(*name)) && name[1] != '\0') ++name;
+    }
+    return separator;
 }
 
 }  // namespace
@@ -154,6 +161,11 @@ int ZipReader::LoadRecord(int index) {
     if (info.size_filename >= static_cast<uLong>(kMaxPath)) return kZipPathTooLong;
     EntrySizes sizes{info.compressed_size, info.uncompressed_size};
     const std::span<const uint8_t> centralExtra(m_centralExtra.data(), std::min<size_t>(info.size_file_extra, kMaxExtraField));
+    // The record holds the name in code page 936, whichever form the archive stored it in.
+    const std::optional<std::string> nameText =
+        EntryNameText(std::string_view(name, info.size_filename), static_cast<uint32_t>(info.flag), centralExtra);
+    if (!nameText) return kZipNameRefused;
+    if (nameText->size() >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
     // The library keeps the sizes as the 32-bit fields gave them and then leaves the checksum
     // unchecked: the copy checks it itself.
     const bool sizesCompleted = CompleteZip64Sizes(sizes, centralExtra);
@@ -167,7 +179,7 @@ int ZipReader::LoadRecord(int index) {
 
     ZipEntry record{};
     record.index = index;
-    std::memcpy(record.name, name, sizeof record.name);
+    std::memcpy(record.name, nameText->c_str(), nameText->size() + 1);
     record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
     record.compressedSize = static_cast<uint32_t>(sizes.compressed);
     record.uncompressedSize = static_cast<uint32_t>(sizes.uncompressed);
