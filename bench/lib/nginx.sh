@@ -1,10 +1,11 @@
 # Sourced by the benches: serves a folder with nginx on a free local port, one process, so
 # the bench can end it by its own id. Keep-alive lasts the whole bench, so a client that
 # keeps its connection makes a single one.
-#   nginx_start <folder> <work-dir>   sets nginx_pid and nginx_url (ends with "/")
+#   nginx_start <folder> <work-dir> [rate]   sets nginx_pid and nginx_url (ends with "/");
+#                                            rate: nginx's limit_rate per connection, e.g. 50m
 #   nginx_stop
 nginx_start() {
-  local root="$1" work="$2" port
+  local root="$1" work="$2" rate="${3:-}" port
   command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is missing (scripts/setup installs it)" >&2; return 1; }
   mkdir -p "$work/nginx"
   for _ in $(seq 20); do
@@ -27,7 +28,7 @@ http {
   fastcgi_temp_path $work/nginx/fastcgi;
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
-  server { listen 127.0.0.1:$port; root $root; }
+  server { listen 127.0.0.1:$port; root $root; ${rate:+limit_rate $rate;} }
 }
 CONF
     /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/start.log" &

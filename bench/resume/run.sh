@@ -10,7 +10,7 @@
 set -euo pipefail
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
 size_mib="${SIZE_MIB:-2048}"; cut_percent="${CUT_PERCENT:-90}"; rate_mib="${RATE_MIB:-50}"; runs="${RUNS:-3}"
-nginx=/usr/sbin/nginx; [ -x "$nginx" ] || nginx="$(command -v nginx)" || { echo "nginx is missing" >&2; exit 1; }
+. "$(dirname "$0")/../lib/nginx.sh"
 work="$(mktemp -d /tmp/qresume-XXXXXX)"
 nginx_pid=""; lobby_pid=""
 cleanup() {
@@ -29,30 +29,9 @@ printf '<manifest><velmora><item name="big.bin" size="%d" key="%s"/></velmora></
   > "$work/site/update.xml"
 
 start_nginx() {  # [rate limit, e.g. 50m]
-  [ -n "$nginx_pid" ] && { kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""; }
-  port=$((20000 + RANDOM % 20000))
-  cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  default_type application/octet-stream;
-  sendfile on;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server { listen 127.0.0.1:$port; root $work/site; ${1:+limit_rate $1;} }
-}
-CONF
-  "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>>"$work/nginx/start.log" & nginx_pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/update.xml" && break; sleep 0.05; done
-  url="http://127.0.0.1:$port/"
+  nginx_stop
+  nginx_start "$work/site" "$work" "${1:-}"
+  url="$nginx_url"
   printf '[Download]\nsite1=%s\n' "$url" > "$work/install/Quillarn.INI"
 }
 
