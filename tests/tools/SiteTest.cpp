@@ -237,6 +237,26 @@ TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength)
     EXPECT_EQ(m_site.LogLine("GET /sub/nested.bin "), "GET /sub/nested.bin 200 300000");
 }
 
+TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206)
+{
+    const std::string whole = ReadFile(m_folder.Root() / "sub/nested.bin");
+    httplib::Client client = m_site.Client();
+    struct Case {
+        const char* range;
+        std::size_t from, length;
+    } cases[] = {{"bytes=0-9", 0, 10}, {"bytes=299990-", 299990, 10}, {"bytes=1000-1999", 1000, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        const auto response = client.Get("/sub/nested.bin", {{"Range", c.range}});
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 206);
+        EXPECT_EQ(response->body, whole.substr(c.from, c.length));
+        EXPECT_EQ(response->get_header_value("Content-Range"),
+                  "bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.length - 1) + "/" +
+                      std::to_string(whole.size()));
+    }
+}
+
 TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms)
 {
     WriteFile(m_folder.Root() / "地图.txt", "the map");

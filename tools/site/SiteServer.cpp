@@ -119,11 +119,14 @@ void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& r
         body = FileBody::Open(resolution.file, m_throttleKiBps);
     if (!body)
         return Refuse(404, "not found\n", response);
-    response.status = 200;
     // The library takes a provider of length 0 for one of unknown length, so an empty file
-    // gets an empty body instead.
-    if (body->Size() == 0)
+    // gets an empty body instead (whole: it has no range to give).
+    if (body->Size() == 0) {
+        response.status = 200;
         return response.set_content("", ContentType(resolution.file));
+    }
+    // The status is left to the library: 206 with the part asked for when the request names a
+    // range (it cuts the body to it), 200 with the whole otherwise.
     response.set_content_provider(static_cast<std::size_t>(body->Size()), ContentType(resolution.file),
                                   FileBody::Provider{body});
 }
