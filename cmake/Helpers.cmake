@@ -1,9 +1,12 @@
-# Adds every direct sub-folder of DIR that has a CMakeLists.txt (or DIR itself
-# when it has one), so each part of the tree owns its own build file.
+# add_present_subdirectories(DIR) adds DIR when it has a CMakeLists.txt, otherwise every
+# direct sub-folder of DIR, so each part of the tree owns its own build file. A folder
+# that should be built but has no CMakeLists.txt stops the configuration: a part left
+# out silently would only show up as missing programs or tests much later.
 #
-# QUILLARN_PARTS (a list of source-relative folders, empty = everything) limits the
-# build to those folders and what lies on the way to them, e.g.
+# "Present" means selected: QUILLARN_PARTS (a list of source-relative folders, empty =
+# everything) limits the build to those folders and what lies on the way to them, e.g.
 #   -DQUILLARN_PARTS="platform/text;platform/fs;tests/text"
+# and a folder outside the selection is skipped without looking at it.
 set(QUILLARN_PARTS "" CACHE STRING "Build only these source folders (empty: all)")
 
 function(quillarn_part_enabled path result)
@@ -23,23 +26,49 @@ function(quillarn_part_enabled path result)
 endfunction()
 
 function(add_present_subdirectories dir)
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
   quillarn_part_enabled("${rel}" dir_on)
   if(NOT dir_on)
     return()
   endif()
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-    return()
+  if(NOT IS_DIRECTORY ${path})
+    message(FATAL_ERROR "add_present_subdirectories: there is no folder ${rel}")
   endif()
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  if(EXISTS ${path}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  else()
+    add_child_subdirectories(${dir})
+  endif()
+endfunction()
+
+# add_child_subdirectories(DIR [EXCEPT names...]) adds every selected direct sub-folder of
+# DIR (folders whose name starts with a dot are not parts); each must have a CMakeLists.txt.
+function(add_child_subdirectories dir)
+  cmake_parse_arguments(C "" "" "EXCEPT" ${ARGN})
+  get_filename_component(path ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${path} ${path}/*)
   list(SORT children)
+  set(any_folder FALSE)
   foreach(child ${children})
-    quillarn_part_enabled("${rel}/${child}" child_on)
-    if(child_on AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
+    if(NOT IS_DIRECTORY ${path}/${child} OR child MATCHES "^[.]" OR child IN_LIST C_EXCEPT)
+      continue()
     endif()
+    set(any_folder TRUE)
+    quillarn_part_enabled("${rel}/${child}" child_on)
+    if(NOT child_on)
+      continue()
+    endif()
+    if(NOT EXISTS ${path}/${child}/CMakeLists.txt)
+      message(FATAL_ERROR "${rel}/${child} has no CMakeLists.txt: give the folder a build file, "
+                          "or move it out of ${rel} if it is not a part of the build")
+    endif()
+    add_subdirectory(${path}/${child})
   endforeach()
+  if(NOT any_folder)
+    message(FATAL_ERROR "${rel} has neither a CMakeLists.txt nor sub-folders to build")
+  endif()
 endfunction()
 
 # quillarn_add_gtest(NAME sources... [LIBS libs...] [LABELS labels...])
