@@ -2,14 +2,14 @@
 
 void ProgressMailbox::Publish(const DownloadProgress& progress)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     m_latest = progress;
     m_fresh = true;
 }
 
 std::optional<DownloadProgress> ProgressMailbox::Take()
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     if (!m_fresh)
         return std::nullopt;
     m_fresh = false;

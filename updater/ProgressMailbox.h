@@ -5,9 +5,9 @@
 // start and end). Figures superseded in between were never going to be seen: the
 // window shows at most one frame per tick.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
+#include "platform/thread/Mutex.h"
 #include "updater/UpdateItem.h"
 
 struct DownloadProgress {
@@ -24,7 +24,7 @@ public:
     std::optional<DownloadProgress> Take();
 
 private:
-    std::mutex m_mutex;
-    DownloadProgress m_latest;
-    bool m_fresh = false;
+    thread::Mutex m_mutex;
+    DownloadProgress m_latest QUILLARN_GUARDED_BY(m_mutex);
+    bool m_fresh QUILLARN_GUARDED_BY(m_mutex) = false;
 };

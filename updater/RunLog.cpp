@@ -28,7 +28,7 @@ std::string UtcNow()
 
 void RunLog::Open(const std::string& path)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     {
         fs::File existing;
         if (existing.Open(path, fs::File::modeRead | fs::File::shareDenyNone) && existing.GetLength() > kRotateBytes) {
@@ -49,13 +49,13 @@ void RunLog::Open(const std::string& path)
 
 bool RunLog::IsOpen() const
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     return m_file.IsOpen();
 }
 
 void RunLog::Write(const std::string& text)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     if (!m_file.IsOpen())
         return;
     std::string line = UtcNow() + ' ' + text::ToUtf8(text);

@@ -5,10 +5,10 @@
 // older one) when a run opens it, so the last few runs are kept and no more.
 #include <cstdarg>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "platform/fs/File.h"
+#include "platform/thread/Mutex.h"
 
 class RunLog {
 public:
@@ -28,6 +28,6 @@ public:
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-    mutable std::mutex m_mutex;
-    fs::File m_file;  // guarded by m_mutex
+    mutable thread::Mutex m_mutex;
+    fs::File m_file QUILLARN_GUARDED_BY(m_mutex);
 };

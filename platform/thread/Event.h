@@ -4,10 +4,10 @@
 // and Set wakes every registered waiter; the waiter then re-reads the events in index order, so
 // the lowest signalled index wins.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <span>
 #include <vector>
+
+#include "platform/thread/Mutex.h"
 
 namespace thread {
 
@@ -33,9 +33,9 @@ private:
     void AddWaiter(EventWaiter* waiter);
     void RemoveWaiter(EventWaiter* waiter);
 
-    mutable std::mutex m_mutex;
-    bool m_signalled = false;
-    std::vector<EventWaiter*> m_waiters;
+    mutable Mutex m_mutex;
+    bool m_signalled QUILLARN_GUARDED_BY(m_mutex) = false;
+    std::vector<EventWaiter*> m_waiters QUILLARN_GUARDED_BY(m_mutex);
 };
 
 // Blocks until one of the events is signalled; returns the lowest index of a signalled event.

@@ -61,7 +61,7 @@ RegistrationServer::RegistrationServer(std::string className, std::string titleU
     m_description.registeredNs = RealTimeNs();
 
     m_thread = std::thread([this] { Run(); });
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     if (!detail::WriteFileAtomically(m_paths.description, m_paths.temp, FormatDescription(m_description))) {
         std::string reason = Reason("window registry: cannot publish " + m_paths.description);
         Wake();
@@ -84,14 +84,14 @@ RegistrationServer::~RegistrationServer()
 
 void RegistrationServer::SetTitle(std::string titleUtf8)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     m_description.titleUtf8 = std::move(titleUtf8);
     Publish();
 }
 
 void RegistrationServer::SetVisible(bool visible)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     m_description.visible = visible;
     Publish();
 }

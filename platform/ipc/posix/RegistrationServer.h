@@ -5,9 +5,9 @@
 #include "platform/ipc/posix/EntryNames.h"
 #include "platform/ipc/posix/UniqueFd.h"
 #include "platform/ipc/posix/WindowDescription.h"
+#include "platform/thread/Mutex.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,15 +32,15 @@ public:
     static bool TryDispatchOnServingThread(const std::string& endpoint, const Message& message, int64_t& result);
 
 private:
-    void Publish();  // under m_mutex
+    void Publish() QUILLARN_REQUIRES(m_mutex);
     void Run();
     void Serve(detail::UniqueFd connection);
     void Wake();
 
     detail::EntryPaths m_paths;
     WindowRegistration::Handler m_handler;
-    std::mutex m_mutex;
-    detail::WindowDescription m_description;  // guarded by m_mutex
+    thread::Mutex m_mutex;
+    detail::WindowDescription m_description QUILLARN_GUARDED_BY(m_mutex);
     detail::UniqueFd m_listener;
     detail::UniqueFd m_wakeRead;
     detail::UniqueFd m_wakeWrite;

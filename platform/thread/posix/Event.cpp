@@ -1,6 +1,7 @@
 #include "platform/thread/Event.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <optional>
 
 namespace thread {
@@ -9,18 +10,20 @@ namespace thread {
 class EventWaiter {
 public:
     void Wake() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_woken = true;
         m_condition.notify_one();
     }
 
     // Waits for a wake-up (or the deadline); consumes it. False when the deadline passed.
     bool WaitForWake(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (deadline) {
-            if (!m_condition.wait_until(lock, *deadline, [this] { return m_woken; })) return false;
-        } else {
-            m_condition.wait(lock, [this] { return m_woken; });
+        MutexLock lock(m_mutex);
+        while (!m_woken) {
+            if (!deadline) {
+                m_condition.wait(m_mutex);
+            } else if (m_condition.wait_until(m_mutex, *deadline) == std::cv_status::timeout && !m_woken) {
+                return false;
+            }
         }
         m_woken = false;
         return true;
@@ -30,9 +33,9 @@ public:
     static void Unregister(Event* event, EventWaiter* waiter) { event->RemoveWaiter(waiter); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_woken = false;
+    Mutex m_mutex;
+    std::condition_variable_any m_condition;
+    bool m_woken QUILLARN_GUARDED_BY(m_mutex) = false;
 };
 
 namespace {
@@ -78,18 +81,18 @@ int WaitUntil(std::span<Event* const> events, const std::optional<std::chrono::s
 Event::~Event() = default;
 
 void Event::Set() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_signalled = true;
     for (EventWaiter* waiter : m_waiters) waiter->Wake();
 }
 
 void Event::Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_signalled = false;
 }
 
 bool Event::IsSet() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_signalled;
 }
 
@@ -104,12 +107,12 @@ bool Event::Wait(std::chrono::milliseconds timeout) {
 }
 
 void Event::AddWaiter(EventWaiter* waiter) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_waiters.push_back(waiter);
 }
 
 void Event::RemoveWaiter(EventWaiter* waiter) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     auto it = std::find(m_waiters.begin(), m_waiters.end(), waiter);
     if (it != m_waiters.end()) m_waiters.erase(it);
 }
