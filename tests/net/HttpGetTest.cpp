@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "FaultSite.h"
 
 #include "platform/net/HttpGet.h"
 #include "platform/net/NetworkException.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-using nettest::TestServer;
+using nettest::FaultSite;
 
 constexpr net::Timeouts generous{5000, 5000, 15000, 15000};
 
@@ -28,7 +28,7 @@ void PrintTo(const StatusCase& c, std::ostream* os)
 class HttpGetStatus : public ::testing::TestWithParam<StatusCase>
 {
 protected:
-    TestServer server;
+    FaultSite server;
 };
 
 TEST_P(HttpGetStatus, GivesStatusAndBodyOfAnyAnswer)
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HttpGetStatus,
 
 TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
 {
-    TestServer server;
+    FaultSite server;
     net::HttpResponse response = net::HttpGet(server.Url("/chunked/100000"), generous);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, nettest::MakeBody(100000));
@@ -58,7 +58,7 @@ TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
 
 TEST(HttpGet, ASlowButLiveAnswerIsNotCutOff)
 {
-    TestServer server;
+    FaultSite server;
     // 25 pieces 60 ms apart take longer than the receive limit in total, never between two pieces.
     net::HttpResponse response = net::HttpGet(server.Url("/drip/25/60"), net::Timeouts{5000, 5000, 5000, 1000});
     EXPECT_EQ(response.body, nettest::MakeBody(2500));
@@ -77,25 +77,25 @@ int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts)
 
 TEST(HttpGet, ASilentServerRunsIntoTheReceiveTimeout)
 {
-    TestServer server;
+    FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/silent"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
 }
 
 TEST(HttpGet, AServerThatStopsMidBodyRunsIntoTheReceiveTimeout)
 {
-    TestServer server;
+    FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/silent-body"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
 }
 
 TEST(HttpGet, ABodyCutShortIsAnError)
 {
-    TestServer server;
+    FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/cut/100000"), generous), CURLE_PARTIAL_FILE);
 }
 
 TEST(HttpGet, NobodyListeningIsAConnectionError)
 {
-    std::string url = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/ok";
+    std::string url = "http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/ok";
     try {
         net::HttpGet(url, generous);
         FAIL() << "no exception";
@@ -109,7 +109,7 @@ TEST(HttpGet, NobodyListeningIsAConnectionError)
 
 TEST(HttpGet, OnlyTheWebIsReachable)
 {
-    TestServer server;
+    FaultSite server;
     for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x"),
                                    std::string("gopher://127.0.0.1/"), server.Url("/redirect?to=file:///etc/hostname")})
         EXPECT_EQ(CodeOfFailedGet(url, generous), CURLE_UNSUPPORTED_PROTOCOL) << url;

@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "FaultSite.h"
 
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using nettest::TestServer;
+using nettest::FaultSite;
 
 // The receive limit is far beyond the test's run time, so only the abort can end these waits.
 const net::SessionOptions patient = [] {
@@ -32,7 +32,7 @@ int CodeOf(const std::function<void()>& action)
 
 TEST(SessionAbort, WakesAReadBlockedOnASilentServer)
 {
-    TestServer server;
+    FaultSite server;
     net::Session session("QuillarnTest", patient);
     auto file = session.OpenUrl(server.Url("/silent-body"), 1, 0x04000001);
     int code = CURLE_OK;
@@ -49,7 +49,7 @@ TEST(SessionAbort, WakesAReadBlockedOnASilentServer)
 
 TEST(SessionAbort, WakesAnOpenWaitingForHeaders)
 {
-    TestServer server;
+    FaultSite server;
     net::Session session("QuillarnTest", patient);
     int code = CURLE_OK;
     std::thread opener([&] { code = CodeOf([&] { session.OpenUrl(server.Url("/silent"), 1, 0x04000001); }); });
@@ -61,7 +61,7 @@ TEST(SessionAbort, WakesAnOpenWaitingForHeaders)
 
 TEST(SessionAbort, FailsEveryLaterOpenAndRead)
 {
-    TestServer server;
+    FaultSite server;
     net::Session session("QuillarnTest", patient);
     auto file = session.OpenUrl(server.Url("/body/100000"), 1, 0x04000001);
     session.Abort();
@@ -72,7 +72,7 @@ TEST(SessionAbort, FailsEveryLaterOpenAndRead)
 
 TEST(SessionAbort, FromManyThreadsWhileSeveralFilesWait)
 {
-    TestServer server;
+    FaultSite server;
     net::Session session("QuillarnTest", patient);
     std::vector<std::unique_ptr<net::HttpFile>> files;
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,6 @@
 // A session keeps its connection between requests; every way a request can end must leave the
 // next one of the same session correct.
-#include "TestServer.h"
+#include "tests/support/TestSite.h"
 
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using nettest::MakeBody;
+using testsupport::MakeBody;
 
 constexpr unsigned downloadFlags = 0x04000001;
 constexpr unsigned blockSize = 8192;
@@ -37,56 +37,21 @@ std::string ReadAll(net::HttpFile& file)
     return body;
 }
 
-// Answers /port with the client's port, so a test can tell which connection carried a request;
-// /body/<n> and /silent-body as in the shared test server. keepAlive false closes every
-// connection after its answer.
-class ConnectionServer
+// The shared test site answering /port with the client's port, so a test can tell which
+// connection carried a request; /body/<n> and /silent-body as on the fault site.
+class ConnectionSite : public testsupport::TestSite
 {
 public:
-    explicit ConnectionServer(bool keepAlive = true)
+    explicit ConnectionSite(Connections connections = Connections::kept) : TestSite(connections)
     {
-        m_server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
-        m_server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+        Route("/port", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.remote_port), "text/plain");
         });
-        m_server.Get(R"(/body/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(MakeBody(std::stoul(req.matches[1].str()), 7), "application/octet-stream");
+        RoutePrefix("/body/", [](const httplib::Request&, const std::string& size, httplib::Response& res) {
+            res.set_content(MakeBody(std::stoul(size), 7), "application/octet-stream");
         });
-        m_server.Get("/silent-body", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(1000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink&) {
-                m_silentEntered = true;
-                while (!m_stopping)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                return false;
-            });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            throw std::runtime_error("test server: no port");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ServeSilentBody("/silent-body", 1000);
     }
-    ~ConnectionServer()
-    {
-        m_stopping = true;
-        m_server.stop();
-        m_thread.join();
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-    void WaitForSilentBody() const
-    {
-        while (!m_silentEntered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_silentEntered{false};
 };
 
 class SessionConnectionTest : public ::testing::Test
@@ -94,7 +59,7 @@ class SessionConnectionTest : public ::testing::Test
 protected:
     std::string Get(const std::string& path) { return ReadAll(*session.OpenUrl(server.Url(path), 1, downloadFlags)); }
 
-    ConnectionServer server;
+    ConnectionSite server;
     net::Session session{"QuillarnTest", Options(5000)};
 };
 
@@ -173,7 +138,7 @@ TEST_F(SessionConnectionTest, AbortWakesAReadOnAReusedConnection)
             code = e.GetCode();
         }
     });
-    server.WaitForSilentBody();
+    server.WaitForSilentRequest();
     patient.Abort();
     reader.join();
     EXPECT_EQ(code, CURLE_ABORTED_BY_CALLBACK);
@@ -181,7 +146,7 @@ TEST_F(SessionConnectionTest, AbortWakesAReadOnAReusedConnection)
 
 TEST(SessionConnection, AServerThatClosesEveryConnectionStillAnswersEachRequest)
 {
-    ConnectionServer closing(false);
+    ConnectionSite closing(ConnectionSite::Connections::closedAfterEachAnswer);
     net::Session session("QuillarnTest", Options(5000));
     for (std::size_t size : {100u, 70000u, 5u}) {
         auto file = session.OpenUrl(closing.Url("/body/" + std::to_string(size)), 1, downloadFlags);

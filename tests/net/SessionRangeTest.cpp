@@ -1,7 +1,7 @@
 // Asking for the rest of a body (Range guarded by If-Range), reading what the reply says it
 // sent, and the platform-neutral cause of a failure.
 #include "RangeItem.h"
-#include "TestServer.h"
+#include "FaultSite.h"
 
 #include "platform/net/ByteRange.h"
 #include "platform/net/NetworkException.h"
@@ -203,13 +203,13 @@ TEST(NetworkCauseTest, EveryLibraryCodeBehindACommonCauseNamesIt)
 
 TEST(NetworkCauseTest, RealFailuresNameTheirCause)
 {
-    nettest::TestServer server;
+    nettest::FaultSite server;
     net::Session session{"QuillarnTest", ShortLimits()};
     auto readAll = [&](const std::string& url) {
         auto file = session.OpenUrl(url, 1, downloadFlags);
         ReadAll(*file);
     };
-    EXPECT_EQ(CauseOf([&] { readAll("http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/"); }),
+    EXPECT_EQ(CauseOf([&] { readAll("http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/"); }),
               Cause::cannotConnect);
     EXPECT_EQ(CauseOf([&] { readAll("http://quillarn-nowhere.invalid/"); }), Cause::nameNotFound);
     EXPECT_EQ(CauseOf([&] { readAll(server.Url("/cut/100000")); }), Cause::partialBody);

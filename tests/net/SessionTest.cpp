@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "FaultSite.h"
 
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
@@ -19,7 +19,7 @@ net::SessionOptions TimeLimits(int connectMs, int receiveMs)
 }
 
 using nettest::MakeBody;
-using nettest::TestServer;
+using nettest::FaultSite;
 
 constexpr unsigned downloadFlags = net::flagTransferAscii | net::flagNoCacheWrite;  // 0x04000001
 constexpr unsigned blockSize = 8192;
@@ -45,7 +45,7 @@ protected:
         return body;
     }
 
-    TestServer server;
+    FaultSite server;
     net::Session session{"QuillarnTest", TimeLimits(5000, 5000)};
 };
 
@@ -143,7 +143,7 @@ TEST_F(SessionTest, ASilentServerFailsTheOpenWithATimeout)
 
 TEST_F(SessionTest, OpenFailuresAreNetworkExceptions)
 {
-    std::string closed = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/ok";
+    std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/ok";
     for (const std::string& url : {closed, std::string("file:///etc/hostname"), server.Url("/redirect?to=ftp://x/")})
         EXPECT_THROW(session.OpenUrl(url, 1, downloadFlags), net::NetworkException) << url;
 }

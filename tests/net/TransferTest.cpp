@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "FaultSite.h"
 
 #include "platform/net/curl/Transfer.h"
 
@@ -12,7 +12,7 @@ using net::detail::Transfer;
 // whatever arrives in one go, the buffer must stay bounded by pausing the transfer.
 TEST(Transfer, BufferStaysBoundedWhateverTheBodySize)
 {
-    nettest::TestServer server;
+    nettest::FaultSite server;
     net::detail::TransferOptions options;
     options.connectTimeoutMs = 5000;
     options.receiveTimeoutMs = 5000;

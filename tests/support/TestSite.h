@@ -1,122 +1,98 @@
 #pragma once
-// An update site for tests: a real HTTP server on 127.0.0.1 with a port of its own,
-// serving files from memory and faults on demand, and recording every request.
+// The HTTP server of the tests: a real server on 127.0.0.1 with a port of its own, serving
+// bodies from memory and the faults a client must survive (cut connections, stalls, bodies
+// that drip, answers that lie about their length, any status), and recording every request.
 // Given a certificate and its key, the same site is served over HTTPS.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace testsupport {
 
+// Bytes of every value, in an order that is not periodic at any small block size.
+std::string MakeBody(std::size_t size, unsigned seed = 1);
+
 class TestSite {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // Gets what follows the prefix in the path.
+    using PrefixHandler = std::function<void(const httplib::Request&, const std::string& rest, httplib::Response&)>;
+    enum class Connections { kept, closedAfterEachAnswer };
 
-    TestSite() : m_server(std::make_unique<httplib::Server>()) { Start(); }
+    explicit TestSite(Connections connections = Connections::kept);
     // HTTPS with the certificate and private key in these PEM files.
-    TestSite(const std::string& certificatePem, const std::string& keyPem)
-        : m_server(std::make_unique<httplib::SSLServer>(certificatePem.c_str(), keyPem.c_str())),
-          m_scheme("https")
-    {
-        if (!m_server->is_valid())
-            throw std::runtime_error("TestSite: cannot use certificate " + certificatePem + " with key " + keyPem);
-        Start();
-    }
-    ~TestSite() { Stop(); }
+    TestSite(const std::string& certificatePem, const std::string& keyPem);
+    ~TestSite();
     TestSite(const TestSite&) = delete;
     TestSite& operator=(const TestSite&) = delete;
 
-    void Stop()
-    {
-        m_server->stop();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    // Ends every answer still running (stalls included) and stops listening.
+    void Stop();
 
     int Port() const { return m_port; }
-    std::string BaseUrl() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string BaseUrl() const;
+    // Address of a path that starts with '/'.
+    std::string Url(const std::string& path) const;
 
     // A file served with status 200 and its length.
-    void Serve(const std::string& path, std::string body, const char* type = "application/octet-stream")
-    {
-        Route(path, [body = std::move(body), type](const httplib::Request&, httplib::Response& response) {
-            response.set_content(body, type);
-        });
-    }
+    void Serve(const std::string& path, std::string body, const char* type = "application/octet-stream");
     // Every file below `folder`, under its path relative to the folder.
-    void ServeFiles(const std::string& folder)
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Serve("/" + std::filesystem::relative(entry.path(), folder).generic_string(),
-                  std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-    }
-    void ServeStatus(const std::string& path, int status, std::string body = {})
-    {
-        Route(path, [status, body = std::move(body)](const httplib::Request&, httplib::Response& response) {
-            response.status = status;
-            response.set_content(body, "text/html");
-        });
-    }
-    void Route(const std::string& path, Handler handler)
-    {
-        std::lock_guard lock(m_mutex);
-        m_routes[path] = std::move(handler);
-    }
+    void ServeFiles(const std::string& folder);
+    void ServeStatus(const std::string& path, int status, std::string body = {});
+    // Announces the whole body, sends `sent` bytes of it and closes the connection.
+    void ServeCut(const std::string& path, std::string body, std::size_t sent);
+    // The body without a length, in chunks.
+    void ServeChunked(const std::string& path, std::string body);
+    // The body in pieces of `pieceSize` bytes with a pause before each.
+    void ServeDrip(const std::string& path, std::string body, std::size_t pieceSize, std::chrono::milliseconds pause);
+    // Never answers until the site stops.
+    void ServeSilence(const std::string& path);
+    // Headers announcing `length` bytes, then nothing until the site stops.
+    void ServeSilentBody(const std::string& path, std::size_t length);
+    void Route(const std::string& path, Handler handler);
+    // Paths that start with `prefix` and have no route of their own (the first such prefix).
+    void RoutePrefix(const std::string& prefix, PrefixHandler handler);
 
-    std::vector<std::string> Requests() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
+    // The answers behind the Serve calls, for handlers that choose one per request.
+    static void AnswerCut(httplib::Response& response, std::string body, std::size_t sent);
+    static void AnswerChunked(httplib::Response& response, std::string body);
+    static void AnswerDrip(httplib::Response& response, std::string body, std::size_t pieceSize,
+                           std::chrono::milliseconds pause);
+
+    // Blocks until a silent answer has begun (its request arrived).
+    void WaitForSilentRequest();
+    std::vector<std::string> Requests() const;
+
+    // A port on 127.0.0.1 where nothing listens (it was bound and released).
+    static int ClosedPort();
 
 private:
-    void Start()
-    {
-        m_server->Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-            Handle(request, response);
-        });
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    void Handle(const httplib::Request& request, httplib::Response& response)
-    {
-        Handler handler;
-        {
-            std::lock_guard lock(m_mutex);
-            m_requests.push_back(request.path);
-            auto it = m_routes.find(request.path);
-            if (it != m_routes.end())
-                handler = it->second;
-        }
-        if (handler)
-            handler(request, response);
-        else
-            response.status = 404;
-    }
+    void Start();
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    Handler FindHandler(const std::string& path);
+    void NoteSilentRequest();
+    void HoldUntilStopping();
 
     std::unique_ptr<httplib::Server> m_server;
     std::string m_scheme = "http";
     int m_port = 0;
     std::thread m_thread;
-    mutable std::mutex m_mutex;
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;  // guards the members below
+    std::condition_variable m_silentEntered;
+    int m_silentRequests = 0;
     std::map<std::string, Handler> m_routes;
+    std::vector<std::pair<std::string, PrefixHandler>> m_prefixes;
     std::vector<std::string> m_requests;
 };
 

@@ -12,9 +12,9 @@
 #include <set>
 #include <sstream>
 
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/TempFolder.h"
-#include "tests/tools/TestFiles.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tools/publish/ExpiryTime.h"
 #include "tools/publish/ManifestSerial.h"
 #include "tools/publish/Refusal.h"
@@ -22,10 +22,11 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-using toolstest::ChildProcess;
-using toolstest::ReadFile;
-using toolstest::TempFolder;
-using toolstest::WriteFile;
+using testsupport::ChildProcess;
+using testsupport::FolderNames;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish";
 const std::string kOpenssl = "/usr/bin/openssl";
@@ -88,14 +89,6 @@ bool OpensslVerifies(const stdfs::path& publicDer, const stdfs::path& message, c
                .exitCode == 0;
 }
 
-std::set<std::string> Listing(const stdfs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class SigningTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,7 +148,7 @@ TEST_F(SigningTest, NewKeyNeverOverwritesAndLeavesNothingBehindWhenRefused)
     }
     EXPECT_EQ(ReadFile(m_key), before);
     EXPECT_EQ(ReadFile(m_keys / "other.txt"), "not a key, but not to be lost either");
-    EXPECT_EQ(Listing(m_keys), std::set<std::string>{"other.txt"});
+    EXPECT_EQ(FolderNames(m_keys), std::set<std::string>{"other.txt"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,7 +207,7 @@ TEST_F(SigningTest, UnsignedPublicationRemovesTheOldSignature)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_FALSE(stdfs::exists(m_site / "update.xml.sig"));
     EXPECT_NE(result.out.find("update.xml.sig"), std::string::npos) << result.out;
-    EXPECT_EQ(Listing(m_site), (std::set<std::string>{"app.zip", "readme.txt", "update.xml"}));
+    EXPECT_EQ(FolderNames(m_site), (std::set<std::string>{"app.zip", "readme.txt", "update.xml"}));
 }
 
 // Each refused before anything is written: the old manifest stays, no signature appears.
@@ -279,7 +272,7 @@ TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone)
         EXPECT_NE(result.err.find(c.phrase), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("nothing was published"), std::string::npos) << result.err;
         EXPECT_EQ(ReadFile(m_site / "update.xml"), "the old manifest");
-        EXPECT_EQ(Listing(m_site), std::set<std::string>{"update.xml"});
+        EXPECT_EQ(FolderNames(m_site), std::set<std::string>{"update.xml"});
     }
 }
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <set>
 
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/TempFolder.h"
-#include "tests/tools/TestFiles.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/tools/ZipListing.h"
 #include "tools/publish/NameRules.h"
 #include "tools/publish/PackageWriter.h"
@@ -21,10 +21,12 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-using toolstest::ChildProcess;
-using toolstest::ReadFile;
-using toolstest::TempFolder;
-using toolstest::WriteFile;
+using testsupport::ChildProcess;
+using testsupport::FolderNames;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 using toolstest::ZipListing;
 
 const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish";
@@ -242,27 +244,10 @@ std::string WithoutSerial(std::string manifest)
     return manifest.erase(valueStart, manifest.find('"', valueStart) - valueStart);
 }
 
-std::string RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xff);
-    return bytes;
-}
-
 void SetTime(const stdfs::path& path, std::int64_t unixSeconds)
 {
     using namespace std::chrono;
     stdfs::last_write_time(path, file_clock::from_sys(sys_seconds(seconds(unixSeconds))));
-}
-
-std::set<std::string> Listing(const stdfs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 class PublishTest : public ::testing::Test {
@@ -412,8 +397,8 @@ TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial)
     const stdfs::path otherSite = m_temp / "other-site";
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     ASSERT_EQ(Publish(otherSite).exitCode, 0);
-    ASSERT_EQ(Listing(m_site), Listing(otherSite));
-    for (const std::string& name : Listing(m_site)) {
+    ASSERT_EQ(FolderNames(m_site), FolderNames(otherSite));
+    for (const std::string& name : FolderNames(m_site)) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WithoutSerial(ReadFile(m_site / name)), WithoutSerial(ReadFile(otherSite / name)));
     }
@@ -429,7 +414,7 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello again, the readme of the next release\n");
     EXPECT_EQ(ReadFile(m_site / "unrelated.txt"), "kept");
-    EXPECT_EQ(Listing(m_site),
+    EXPECT_EQ(FolderNames(m_site),
               (std::set<std::string>{"a.b.zip", "app.zip", "readme.txt", "unrelated.txt", "update.xml"}));
     for (const ManifestLine& line : ReadManifest(m_site / "update.xml")) {
         EXPECT_EQ(line.key, Md5Sum(m_site / line.name)) << line.name;
@@ -526,7 +511,7 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
         EXPECT_NE(result.err.find("no manifest was written"), std::string::npos) << result.err;
         EXPECT_EQ(ReadFile(site / "update.xml"), "the old manifest");
         EXPECT_EQ(ReadFile(site / "fine.txt"), "old");
-        EXPECT_EQ(Listing(site), (std::set<std::string>{"fine.txt", "update.xml"}));
+        EXPECT_EQ(FolderNames(site), (std::set<std::string>{"fine.txt", "update.xml"}));
     }
 }
 

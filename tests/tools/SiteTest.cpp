@@ -10,9 +10,9 @@
 #include <random>
 #include <thread>
 
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/TempFolder.h"
-#include "tests/tools/TestFiles.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tools/site/RequestLog.h"
 #include "tools/site/SitePathResolver.h"
 
@@ -20,22 +20,14 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using site::SitePathResolver;
-using toolstest::ChildProcess;
-using toolstest::ReadFile;
-using toolstest::TempFolder;
-using toolstest::WriteFile;
+using testsupport::ChildProcess;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const std::string kSite = std::string(QUILLARN_BIN_DIR) + "/quillarn-site";
 const std::string kSecret = "SECRET-OUTSIDE-THE-SITE";
-
-std::string RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xff);
-    return bytes;
-}
 
 // A site folder with a file beside it that must never be served, and links both ways.
 class SiteFolder {

@@ -1,0 +1,87 @@
+#include "tests/support/ChildProcess.h"
+
+#include "platform/proc/Process.h"
+#include "platform/proc/Signals.h"
+#include "tests/support/TestFiles.h"
+
+#include <signal.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+const char* const kOut = "out";
+const char* const kErr = "err";
+
+// The platform's spawn passes no redirections, so a shell sets them up and then becomes the
+// program; the arguments reach it through "$@" untouched.
+const char* const kRedirectingShell = "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"";
+
+std::string ReadIfPresent(const std::filesystem::path& file)
+{
+    std::error_code missing;
+    return std::filesystem::exists(file, missing) ? ReadFile(file) : std::string();
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workDir)
+{
+    std::vector<std::string> shellArgs = {"-c", kRedirectingShell, "sh", (m_outputs / kOut).string(),
+                                          (m_outputs / kErr).string(), program};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    m_pid = proc::SpawnWaitable("/bin/sh", shellArgs, workDir);
+    if (m_pid <= 0)
+        throw std::runtime_error("cannot start " + program);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!m_exitCode) {
+        proc::Kill(m_pid);
+        proc::WaitExitCode(m_pid);
+    }
+}
+
+ChildProcess::Result ChildProcess::Run(const std::string& program, const std::vector<std::string>& args,
+                                       const std::string& workDir)
+{
+    ChildProcess child(program, args, workDir);
+    return child.Wait();
+}
+
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        const std::string out = ReadIfPresent(m_outputs / kOut);
+        const std::size_t newline = out.find('\n', m_outRead);
+        if (newline != std::string::npos) {
+            std::string line = out.substr(m_outRead, newline - m_outRead);
+            m_outRead = newline + 1;
+            return line;
+        }
+        if (m_exitCode || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void ChildProcess::Signal(int signalNumber)
+{
+    if (!m_exitCode)
+        kill(m_pid, signalNumber);
+}
+
+ChildProcess::Result ChildProcess::Wait()
+{
+    if (!m_exitCode)
+        m_exitCode = proc::WaitExitCode(m_pid);
+    return Result{*m_exitCode, ReadIfPresent(m_outputs / kOut).substr(m_outRead), ReadIfPresent(m_outputs / kErr)};
+}
+
+}  // namespace testsupport

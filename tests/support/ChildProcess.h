@@ -1,0 +1,45 @@
+#pragma once
+// A program run as a child for a test: its standard output and error are captured, it can be
+// sent a signal, and it is always ended and reaped when the object goes.
+#include "tests/support/TempFolder.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ChildProcess {
+public:
+    struct Result {
+        int exitCode = -1;  // 128 + signal number when a signal ended it
+        std::string out;
+        std::string err;
+    };
+
+    // Runs in workDir (the current folder when empty); throws when it cannot be started.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Runs to the end and returns what it printed.
+    static Result Run(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir = "");
+
+    // Next line of standard output without its newline; nullopt when nothing came for the
+    // patience given (a guard against a hanging test, not a measurement).
+    std::optional<std::string> ReadLine(std::chrono::seconds patience = std::chrono::seconds(20));
+    void Signal(int signalNumber);
+    // Waits for the end and collects the output not read yet.
+    Result Wait();
+
+private:
+    TempFolder m_outputs;
+    int m_pid = -1;
+    std::size_t m_outRead = 0;
+    std::optional<int> m_exitCode;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,27 @@
+#pragma once
+// Whole files and folder trees for test fixtures.
+#include <filesystem>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// Relative path (with '/') -> content.
+using FileTree = std::map<std::string, std::string>;
+
+// Creates the parent folders as needed; throws when the file cannot be written.
+void WriteFile(const std::filesystem::path& file, std::string_view content);
+// Throws when the file cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
+void MakeTree(const std::filesystem::path& root, const FileTree& files);
+// Every regular file below root; compare two trees with ==.
+FileTree ReadTree(const std::filesystem::path& root);
+// Names of the entries directly in a folder.
+std::set<std::string> FolderNames(const std::filesystem::path& folder);
+// `count` bytes of every value, the same for the same seed.
+std::string RandomBytes(std::size_t count, unsigned seed);
+
+}  // namespace testsupport
