@@ -13,6 +13,17 @@
 
 namespace {
 
+// A backslash that stands alone; the trail byte of a double-byte character may be 0x5C too.
+bool HasSingleByteBackslash(std::string_view path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (text::IsLeadByte(static_cast<unsigned char>(path[i])))
+            ++i;
+        else if (path[i] == '\\')
+            return true;
+    }
+    return false;
+}
+
 void ReadItem(const xml::Node& node) {
     if (!node.IsElement()) return;
     const auto name = node.GetAttributeUtf8("name");
@@ -25,7 +36,7 @@ void ReadItem(const xml::Node& node) {
     if (ItemName::IsUnsafe(narrow) || !ItemName::FitsQueueRecord(narrow)) return;
     const std::string local = ItemName::ToLocalPath(narrow);
     fuzz::Check(!local.empty() && local.front() != '/', "an accepted name is a relative path", local);
-    fuzz::Check(local.find("\\") == std::string::npos, "a local path has native separators only", local);
+    fuzz::Check(!HasSingleByteBackslash(local), "a local path has native separators only", local);
     for (size_t start = 0; start <= local.size();) {
         const size_t end = std::min(local.find('/', start), local.size());
         fuzz::Check(std::string_view(local).substr(start, end - start) != "..", "an accepted name climbs out", local);
