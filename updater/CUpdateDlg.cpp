@@ -133,7 +133,7 @@ bool CUpdateDlg::OnInitDialog()
         ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
         ui::ShowWindow(m_hWnd, ui::SW_SHOW);
         ui::UpdateWindow(m_hWnd);
-        ui::SetTimer(m_hWnd, kProgressTimer, kProgressTimerMs);
+        ui::SetFrameTimer(m_hWnd, kProgressTimer);
         m_hEvents[0].Set();
         return true;
     }

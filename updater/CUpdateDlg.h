@@ -84,9 +84,9 @@ protected:
     // The download's figures on their way to the window. WM_APPLYPROGRESS, sent by
     // the worker, asks the window to show the waiting figures now.
     static constexpr std::uint32_t WM_APPLYPROGRESS = 0x8000 + 1;  // WM_APP + 1, in-process only
-    // The window looks for new figures once per frame while a run goes on.
+    // The window looks for new figures once per frame while a run goes on (a frame timer,
+    // just before the frame is painted).
     static constexpr std::uintptr_t kProgressTimer = 1;
-    static constexpr unsigned kProgressTimerMs = 16;
 
     void ApplyPendingProgress();
     // Worker: returns once the window shows every figure left so far.

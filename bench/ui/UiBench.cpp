@@ -38,7 +38,7 @@ public:
         ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
         ShowWindow(ui::SW_SHOW);
         UpdateWindow();
-        ui::SetTimer(m_hWnd, kProgressTimer, kProgressTimerMs);
+        ui::SetFrameTimer(m_hWnd, kProgressTimer);
         return true;
     }
     // What the worker does after writing a block.

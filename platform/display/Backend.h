@@ -1,6 +1,7 @@
 #pragma once
 // The narrow table a video system implements for display::*. One backend per
-// process, created on first use on the UI thread (see Display.cpp).
+// process, created on first use on the UI thread (see Display.cpp): the screen's
+// (SDL) or the headless one, side by side as equals.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +31,14 @@ public:
     virtual void Present(WindowId id, const gfx::Bitmap& picture) = 0;
     virtual size_t PollEvents(std::vector<Event>& out) = 0;
     virtual bool WaitEvent(int timeoutMs) = 0;
+    // Any thread: makes a WaitEvent return with a `wake` event.
+    virtual void Wake() = 0;
     virtual bool IsHeadless() const = 0;
+    // Whether PollEvents can ever give input (a screen's backend), so callers need to look.
+    virtual bool ProducesInput() const = 0;
 };
 
-// Made by the backend implementation the build selects. `headless` asks for an
-// off-screen video driver.
-std::unique_ptr<Backend> CreateBackend(bool headless);
-// Thread-safe wake-up of the backend's WaitEvent; does nothing before it exists.
-void WakeBackend();
+// The backend of a real screen; null when none can be used (no screen, no video driver).
+std::unique_ptr<Backend> CreateScreenBackend();
 
 }  // namespace display

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/display/Backend.h"
 #include "platform/display/FrameRecorder.h"
+#include "platform/display/headless/HeadlessBackend.h"
 
 namespace display {
 
@@ -23,15 +25,23 @@ bool WantHeadless() {
     return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
 }
 
-// The process's display state (a platform registry), used on the UI thread only.
+// The process's display state (a platform registry), used on the UI thread only, except
+// that Wake() may reach the backend from any thread under `wakeMutex`.
 struct DisplayState {
     std::unique_ptr<Backend> backend;
     std::unique_ptr<FrameRecorder> recorder;
+    std::mutex wakeMutex;
+    Backend* wakeable = nullptr;   // guarded by wakeMutex
 
-    ~DisplayState() {
+    void Reset() {
         recorder.reset();   // writes a held-back frame
+        {
+            std::lock_guard lock(wakeMutex);
+            wakeable = nullptr;
+        }
         backend.reset();
     }
+    ~DisplayState() { Reset(); }
 };
 
 DisplayState& State() {
@@ -39,10 +49,22 @@ DisplayState& State() {
     return state;
 }
 
+// The screen's backend when there is a usable screen, else the headless one.
+std::unique_ptr<Backend> ChooseBackend() {
+    if (!WantHeadless()) {
+        if (auto screen = CreateScreenBackend()) return screen;
+    }
+    return std::make_unique<HeadlessBackend>();
+}
+
 Backend& Get() {
     DisplayState& state = State();
     if (!state.backend) {
-        state.backend = CreateBackend(WantHeadless());
+        state.backend = ChooseBackend();
+        {
+            std::lock_guard lock(state.wakeMutex);
+            state.wakeable = state.backend.get();
+        }
         if (EnvSet("QUILLARN_FRAME_DIR")) state.recorder = std::make_unique<FrameRecorder>(std::getenv("QUILLARN_FRAME_DIR"));
     }
     return *state.backend;
@@ -96,17 +118,24 @@ bool WaitEvent(int timeoutMs) {
     recorder->Tick();
     return ready;
 }
-void Wake() { WakeBackend(); }
+void Wake() {
+    DisplayState& state = State();
+    std::lock_guard lock(state.wakeMutex);
+    if (state.wakeable) state.wakeable->Wake();
+}
+
 bool IsHeadless() { return Get().IsHeadless(); }
+
+bool WantsPolling() {
+    DisplayState& state = State();
+    if (!state.backend) return false;
+    return state.backend->ProducesInput() || (state.recorder && state.recorder->HasPending());
+}
 
 void FlushFrames() {
     if (State().recorder) State().recorder->Flush();
 }
 
-void Shutdown() {
-    DisplayState& state = State();
-    state.recorder.reset();
-    state.backend.reset();
-}
+void Shutdown() { State().Reset(); }
 
 }  // namespace display

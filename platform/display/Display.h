@@ -6,8 +6,9 @@
 // they stay hidden until Show(). The window system composes each top-level surface
 // itself and hands the finished 24-bit picture to Present().
 //
-// Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) or with $QUILLARN_HEADLESS=1
-// the windows live off-screen (SDL's dummy video driver). With $QUILLARN_FRAME_DIR set,
+// Without a display ($DISPLAY and $WAYLAND_DISPLAY unset), with $QUILLARN_HEADLESS=1, or
+// when the screen cannot be used, the windows live off-screen (the headless backend, which
+// never loads the video system). With $QUILLARN_FRAME_DIR set,
 // presented pictures are also saved there as frame-0001.bmp, frame-0002.bmp, ...
 #include <cstdint>
 #include <string>
@@ -89,8 +90,11 @@ bool WaitEvent(int timeoutMs);
 // Thread-safe: makes a WaitEvent on the UI thread return (yields a `wake` event).
 void Wake();
 
-// True when the windows are not on a real screen (dummy driver).
+// True when the windows are not on a real screen.
 bool IsHeadless();
+// Whether PollEvents may give anything: input from a screen, or a held-back frame to save.
+// A UI thread need not look at a display that wants no polling.
+bool WantsPolling();
 // Saves any frame still held back by the rate limit of $QUILLARN_FRAME_DIR.
 void FlushFrames();
 // Closes every window and shuts the video system down (also done at process exit).

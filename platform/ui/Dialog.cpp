@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/DialogBehaviour.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowInternals.h"
@@ -43,10 +44,10 @@ bool Dialog::Create(int templateId, Window* parent) {
     if (!hwnd) return false;
     BindCreatedWindow(hwnd);
     WindowData* d = WindowManager::Local(hwnd);
-    if ((dialogTemplate->style & DS_SETFONT) && !dialogTemplate->fontFaceCp936.empty()) {
-        d->ownFont = std::make_unique<gfx::Font>(dialogTemplate->fontFaceCp936, dialogTemplate->fontPointSize,
-                                                 dialogTemplate->fontWeight);
-        d->font = d->ownFont.get();
+    auto* dialog = dynamic_cast<DialogBehaviour*>(d->behaviour.get());
+    if (dialog && (dialogTemplate->style & DS_SETFONT) && !dialogTemplate->fontFaceCp936.empty()) {
+        d->font = dialog->KeepFont(std::make_unique<gfx::Font>(
+            dialogTemplate->fontFaceCp936, dialogTemplate->fontPointSize, dialogTemplate->fontWeight));
     }
     if (GetMainWindow() == 0) SetMainWindow(hwnd);
     CreateControls(hwnd, *dialogTemplate, d->font);

@@ -1,6 +1,7 @@
 #include "platform/ui/Input.h"
 
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowGeometry.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
 
@@ -26,8 +27,8 @@ Hit HitTest(WindowData& d, gfx::Point p) {
 gfx::Point ToClientOf(WindowData& top, Hwnd target, gfx::Point topClient) {
     WindowData* t = WindowManager::Local(target);
     if (!t) return topClient;
-    gfx::Point topOrigin = ClientOriginScreen(top);
-    gfx::Point targetOrigin = ClientOriginScreen(*t);
+    gfx::Point topOrigin = WindowGeometry::ClientOriginOnScreen(top);
+    gfx::Point targetOrigin = WindowGeometry::ClientOriginOnScreen(*t);
     return {topClient.x + topOrigin.x - targetOrigin.x, topClient.y + topOrigin.y - targetOrigin.y};
 }
 
@@ -90,15 +91,13 @@ void InputMouseLeave(Hwnd topLevel) {
     if (top) SetHover(*top, 0);
 }
 
-bool IsDialogKind(const WindowData& d) { return d.kind == ClassKind::dialog || d.kind == ClassKind::messageBox; }
-
 void HandleDialogKey(WindowData& top, int virtualKey) {
     Hwnd hwnd = top.hwnd;
     if (virtualKey == VK_ESCAPE) {
         WindowManager::Dispatch(hwnd, WM_COMMAND, MakeWParam(uint16_t(IDCANCEL), BN_CLICKED),
                                 LParam(GetDlgItem(hwnd, IDCANCEL)));
     } else if (virtualKey == VK_RETURN) {
-        int id = top.defaultId;
+        int id = top.behaviour->DefaultCommandId();
         WindowManager::Dispatch(hwnd, WM_COMMAND, MakeWParam(uint16_t(id), BN_CLICKED), LParam(GetDlgItem(hwnd, id)));
     } else {
         WindowManager::Dispatch(hwnd, WM_KEYDOWN, WParam(virtualKey), 0);
@@ -108,7 +107,7 @@ void HandleDialogKey(WindowData& top, int virtualKey) {
 void InputKeyDown(Hwnd topLevel, int virtualKey) {
     WindowData* top = UsableTop(topLevel);
     if (!top) return;
-    if (IsDialogKind(*top)) {
+    if (top->behaviour->UsesDialogKeys()) {
         HandleDialogKey(*top, virtualKey);
     } else {
         WindowManager::Dispatch(topLevel, WM_KEYDOWN, WParam(virtualKey), 0);

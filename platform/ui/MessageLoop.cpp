@@ -5,11 +5,13 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/ui/DisplayBridge.h"
+#include "platform/display/Display.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowGeometry.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/ui/WindowVisibility.h"
 
 namespace ui {
 
@@ -17,45 +19,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The loop paints at most once per frame, so updates arriving faster (a label changed
-// on every downloaded block) are coalesced into one repaint per frame.
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 // How often a UI thread that shows windows looks at the display while it waits.
 constexpr auto kDisplayPoll = std::chrono::milliseconds(10);
 constexpr auto kDisplayPollSpacing = std::chrono::milliseconds(4);
 
 enum class Pacing { immediate, frameRate };
 
-void DeliverDisplayInput(const DisplayInput& in) {
-    WindowData* d = WindowManager::Local(in.window);
+void DeliverDisplayEvent(const display::Event& e) {
+    const Hwnd window = e.window;
+    WindowData* d = WindowManager::Local(window);
     if (!d) return;
-    switch (in.kind) {
-    case DisplayInput::Kind::mouseMove: InputMouseMove(in.window, in.x, in.y); break;
-    case DisplayInput::Kind::mouseDown:
-        if (in.leftButton) InputMouseButton(in.window, in.x, in.y, true);
+    const bool left = e.button == display::buttonLeft;
+    switch (e.kind) {
+    case display::EventKind::mouseMove: InputMouseMove(window, e.x, e.y); break;
+    case display::EventKind::mouseDown:
+        if (left) InputMouseButton(window, e.x, e.y, true);
         break;
-    case DisplayInput::Kind::mouseUp:
-        if (in.leftButton) InputMouseButton(in.window, in.x, in.y, false);
+    case display::EventKind::mouseUp:
+        if (left) InputMouseButton(window, e.x, e.y, false);
         break;
-    case DisplayInput::Kind::mouseLeave: InputMouseLeave(in.window); break;
-    case DisplayInput::Kind::keyDown: InputKeyDown(in.window, in.key); break;
-    case DisplayInput::Kind::close: PostMessage(in.window, WM_CLOSE, 0, 0); break;
-    case DisplayInput::Kind::exposed: d->frameDirty = true; break;
-    case DisplayInput::Kind::minimized: ShowLocal(*d, SW_MINIMIZE); break;
-    case DisplayInput::Kind::restored: ShowLocal(*d, SW_RESTORE); break;
+    case display::EventKind::mouseLeave: InputMouseLeave(window); break;
+    case display::EventKind::keyDown: InputKeyDown(window, e.key); break;
+    case display::EventKind::closeRequest: PostMessage(window, WM_CLOSE, 0, 0); break;
+    case display::EventKind::exposed: d->frameDirty = true; break;
+    case display::EventKind::minimized: WindowVisibility::Show(*d, SW_MINIMIZE); break;
+    case display::EventKind::restored: WindowVisibility::Show(*d, SW_RESTORE); break;
     default: break;
     }
 }
 
+// A display without input (headless) is not looked at while the thread waits.
+bool NeedsDisplayPolls(const ThreadQueue& queue) { return queue.usesDisplay && display::WantsPolling(); }
+
 bool PollDisplay(ThreadQueue& queue) {
-    if (!queue.usesDisplay) return false;
+    if (!NeedsDisplayPolls(queue)) return false;
     // Input is read a few times per frame, not after every message of a busy queue.
     Clock::time_point now = Clock::now();
     if (now < queue.lastDisplayPoll + kDisplayPollSpacing) return false;
     queue.lastDisplayPoll = now;
-    std::vector<DisplayInput> events;
-    DisplayBridge::Poll(events);
-    for (const DisplayInput& in : events) DeliverDisplayInput(in);
+    std::vector<display::Event> events;
+    display::PollEvents(events);
+    for (const display::Event& e : events) DeliverDisplayEvent(e);
     return !events.empty();
 }
 
@@ -69,18 +73,26 @@ bool HasFrameToPresent(ThreadQueue& queue) {
 
 bool HasDrawingToDo(ThreadQueue& queue) { return !queue.paintPending.empty() || HasFrameToPresent(queue); }
 
-Clock::time_point NextFrameDue(const ThreadQueue& queue) { return queue.lastPaint + kFrameInterval; }
+bool HasFrameWork(ThreadQueue& queue) { return HasDrawingToDo(queue) || HasFrameTimers(queue); }
 
-// Paints what is invalid and presents what changed; with frame pacing only once the
-// frame is due. False when nothing was painted.
-bool DrawIfDue(ThreadQueue& queue, Pacing pacing) {
-    if (!HasDrawingToDo(queue)) return false;
-    Clock::time_point now = Clock::now();
-    if (pacing == Pacing::frameRate && now < NextFrameDue(queue)) return false;
-    bool painted = PaintPass(queue);
-    PresentDirty(queue);
-    queue.lastPaint = now;
-    return painted;
+// One frame: the frame timers tick, then what is invalid is painted and what changed
+// presented. With frame pacing only once the frame clock says the frame is due; painting
+// without pacing happens at once, and the timers still tick only on the clock. False when
+// no timer ticked and nothing was painted.
+bool RunFrameIfDue(ThreadQueue& queue, Pacing pacing) {
+    const Clock::time_point now = Clock::now();
+    const bool due = queue.frames.IsDue(now);
+    if (pacing == Pacing::frameRate && !due) return false;
+    const bool ticked = due && DispatchFrameTimers(queue);
+    bool painted = false;
+    if (HasDrawingToDo(queue)) {
+        painted = PaintPass(queue);
+        PresentDirty(queue);
+    } else if (!ticked) {
+        return false;
+    }
+    queue.frames.FrameDone(now);
+    return ticked || painted;
 }
 
 bool Pump(Pacing pacing) {
@@ -97,8 +109,8 @@ bool Pump(Pacing pacing) {
         }
         if (PollDisplay(*queue)) continue;
         if (DispatchDueTimer(*queue)) continue;
-        // Painting may post messages (a leave notification): look at the queue again.
-        if (DrawIfDue(*queue, pacing)) continue;
+        // Ticks and painting may post messages (a leave notification): look at the queue again.
+        if (RunFrameIfDue(*queue, pacing)) continue;
         return true;
     }
 }
@@ -107,9 +119,9 @@ bool Pump(Pacing pacing) {
 void WaitForWork(ThreadQueue& queue) {
     if (queue.quit) return;
     std::optional<Clock::time_point> deadline;
-    if (HasDrawingToDo(queue)) deadline = NextFrameDue(queue);
+    if (HasFrameWork(queue)) deadline = queue.frames.NextFrame();
     if (auto timer = NextTimerDue(queue)) deadline = deadline ? std::min(*deadline, *timer) : *timer;
-    if (queue.usesDisplay) {
+    if (NeedsDisplayPolls(queue)) {
         Clock::time_point poll = Clock::now() + kDisplayPoll;
         deadline = deadline ? std::min(*deadline, poll) : poll;
     }
@@ -129,8 +141,8 @@ void DispatchPosted(const PostedMessage& m) {
     if (!d) return;
     if (m.msg == WM_KEYDOWN) {
         // The dialog keyboard: keys for a dialog or its controls work the dialog's commands.
-        WindowData* top = TopLevelData(*d);
-        if (top && IsDialogKind(*top)) {
+        WindowData* top = WindowGeometry::TopLevelOf(*d);
+        if (top && top->behaviour->UsesDialogKeys()) {
             HandleDialogKey(*top, int(m.wParam));
             return;
         }

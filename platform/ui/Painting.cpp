@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/DisplayBridge.h"
+#include "platform/display/Display.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowGeometry.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/ui/WindowVisibility.h"
 
 namespace ui {
 
@@ -56,7 +58,7 @@ void ComposeChildren(const WindowData& parent, gfx::Point origin, const gfx::Rec
 
 bool PaintOne(Hwnd hwnd) {
     auto d = WindowManager::Find(hwnd);
-    if (!d || d->destroying || !IsVisibleLocal(*d)) return false;
+    if (!d || d->destroying || !WindowVisibility::IsVisible(*d)) return false;
     bool painted = false;
     if (d->ncPaintNeeded) {
         d->ncPaintNeeded = false;
@@ -119,7 +121,7 @@ void InvalidateTree(WindowData& d) {
 }
 
 void MarkFrameDirty(const WindowData& data) {
-    WindowData* top = TopLevelData(const_cast<WindowData&>(data));
+    WindowData* top = WindowGeometry::TopLevelOf(const_cast<WindowData&>(data));
     if (top) top->frameDirty = true;
 }
 
@@ -149,7 +151,7 @@ void PresentDirty(ThreadQueue& queue) {
         if (!d || !d->frameDirty || !(d->style & WS_VISIBLE)) continue;
         d->frameDirty = false;
         ++d->framesPresented;
-        if (d->displayOpen) DisplayBridge::Present(hwnd, ComposeLocal(*d));
+        if (d->displayOpen) display::Present(hwnd, ComposeLocal(*d));
     }
 }
 

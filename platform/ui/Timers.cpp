@@ -30,6 +30,15 @@ bool SetTimer(Hwnd hwnd, uintptr_t id, unsigned intervalMs) {
     return true;
 }
 
+bool SetFrameTimer(Hwnd hwnd, uintptr_t id) {
+    WindowData* data = WindowManager::Local(hwnd);
+    if (!data) return false;
+    auto& timers = data->queue->timers;
+    std::erase_if(timers, SameTimer(hwnd, id));
+    timers.push_back(TimerEntry{hwnd, id, FrameClock::kInterval, {}, true});
+    return true;
+}
+
 bool KillTimer(Hwnd hwnd, uintptr_t id) {
     WindowData* data = WindowManager::Local(hwnd);
     if (!data) return false;
@@ -39,7 +48,7 @@ bool KillTimer(Hwnd hwnd, uintptr_t id) {
 bool DispatchDueTimer(ThreadQueue& queue) {
     const Clock::time_point now = Clock::now();
     auto due = std::find_if(queue.timers.begin(), queue.timers.end(),
-                            [&](const TimerEntry& t) { return t.due <= now; });
+                            [&](const TimerEntry& t) { return !t.onFrame && t.due <= now; });
     if (due == queue.timers.end()) return false;
     const Hwnd hwnd = due->hwnd;
     const uintptr_t id = due->id;
@@ -52,10 +61,28 @@ bool DispatchDueTimer(ThreadQueue& queue) {
 }
 
 std::optional<Clock::time_point> NextTimerDue(const ThreadQueue& queue) {
-    if (queue.timers.empty()) return std::nullopt;
-    return std::min_element(queue.timers.begin(), queue.timers.end(),
-                            [](const TimerEntry& a, const TimerEntry& b) { return a.due < b.due; })
-        ->due;
+    std::optional<Clock::time_point> next;
+    for (const TimerEntry& t : queue.timers) {
+        if (!t.onFrame && (!next || t.due < *next)) next = t.due;
+    }
+    return next;
+}
+
+bool HasFrameTimers(const ThreadQueue& queue) {
+    return std::any_of(queue.timers.begin(), queue.timers.end(), [](const TimerEntry& t) { return t.onFrame; });
+}
+
+bool DispatchFrameTimers(ThreadQueue& queue) {
+    std::vector<std::pair<Hwnd, uintptr_t>> ticking;
+    for (const TimerEntry& t : queue.timers) {
+        if (t.onFrame) ticking.emplace_back(t.hwnd, t.id);
+    }
+    for (auto [hwnd, id] : ticking) {
+        // A handler may have killed a later timer of this frame, or destroyed its window.
+        if (std::any_of(queue.timers.begin(), queue.timers.end(), SameTimer(hwnd, id)))
+            WindowManager::Dispatch(hwnd, WM_TIMER, id, 0);
+    }
+    return !ticking.empty();
 }
 
 void ForgetTimers(ThreadQueue& queue, Hwnd hwnd) {

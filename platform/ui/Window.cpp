@@ -1,6 +1,6 @@
 #include "platform/ui/Window.h"
 
-#include "platform/ui/WindowInternals.h"
+#include "platform/ui/WindowGeometry.h"
 #include "platform/ui/WindowManager.h"
 
 namespace ui {
@@ -72,7 +72,7 @@ bool Window::ModifyStyle(uint32_t remove, uint32_t add, uint32_t swpFlags) const
         if (style == d.style) return false;
         d.style = style;
         if (swpFlags) {
-            SetWindowPosLocal(d, 0, 0, 0, 0, 0, swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            WindowGeometry::SetPos(d, 0, 0, 0, 0, 0, swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return true;
     });

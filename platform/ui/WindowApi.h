@@ -89,6 +89,10 @@ Hwnd GetCapture();
 // milliseconds once nothing else is waiting; missed ticks are not made up. Setting an
 // id again restarts it. A window's timers end with the window.
 bool SetTimer(Hwnd hwnd, uintptr_t id, unsigned intervalMs);
+// A timer on the thread's frame clock: WM_TIMER with the id once per frame (about every
+// 16 ms), just before the frame is painted, so what the tick changes shows in that very
+// frame and the tick and the painting cost one wake-up. Ends like any other timer.
+bool SetFrameTimer(Hwnd hwnd, uintptr_t id);
 bool KillTimer(Hwnd hwnd, uintptr_t id);
 
 // Lifetime.

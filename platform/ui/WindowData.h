@@ -20,14 +20,14 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Icon.h"
 #include "platform/gfx/Types.h"
+#include "platform/ui/FrameClock.h"
 #include "platform/ui/Types.h"
+#include "platform/ui/WindowBehaviour.h"
 
 namespace ui {
 
 class Window;
 class TopLevelPublication;
-
-enum class ClassKind { plain, dialog, button, staticText, progress, messageBox };
 
 // A message sent from another thread: runs `work` on the window's thread.
 struct SentItem {
@@ -41,12 +41,14 @@ struct SentItem {
     void Finish(LResult value);
 };
 
-// A window's timer: WM_TIMER with `id` once `due` has passed, then again every `interval`.
+// A window's timer: WM_TIMER with `id` once `due` has passed, then again every `interval`;
+// a frame timer instead ticks with every frame of the thread's frame clock.
 struct TimerEntry {
     Hwnd hwnd = 0;
     uintptr_t id = 0;
     std::chrono::milliseconds interval{0};
     std::chrono::steady_clock::time_point due{};
+    bool onFrame = false;
 };
 
 struct PostedMessage {
@@ -68,7 +70,7 @@ struct ThreadQueue {
 
     // Owner thread only.
     bool usesDisplay = false;   // shows windows: the display is polled while waiting
-    std::chrono::steady_clock::time_point lastPaint{};
+    FrameClock frames;
     std::chrono::steady_clock::time_point lastDisplayPoll{};
     bool quit = false;
     int quitCode = 0;
@@ -79,11 +81,13 @@ struct ThreadQueue {
     std::vector<TimerEntry> timers;
 };
 
+// What every window has. What only windows of one class have lives in the window's
+// behaviour object (its class procedure), made from the class name.
 struct WindowData {
     Hwnd hwnd = 0;
     std::shared_ptr<ThreadQueue> queue;   // immutable after creation
     std::string className;
-    ClassKind kind = ClassKind::plain;
+    std::unique_ptr<WindowBehaviour> behaviour;   // made at creation, never null afterwards
     std::string text;
     uint32_t style = 0;
     uint32_t exStyle = 0;
@@ -96,7 +100,6 @@ struct WindowData {
     bool iconic = false;
     bool destroying = false;
     const gfx::Font* font = nullptr;
-    std::unique_ptr<gfx::Font> ownFont;   // a dialog's template font
     std::map<std::string, uintptr_t> props;
     Window* object = nullptr;
 
@@ -122,23 +125,11 @@ struct WindowData {
     bool leaveTracked = false;
     int leaveRequests = 0;
 
-    // Controls.
-    int32_t pbLow = 0, pbHigh = 100, pbPos = 0, pbStep = 10;
-    bool pushed = false;
-
-    // Dialogs and message boxes.
-    bool modalDone = false;
-    int modalResult = 0;
-    int defaultId = 1;
-    std::string bodyText;                 // a message box's text
-
     gfx::Point ClientOffset() const {
         return {clientRect.left - windowRect.left, clientRect.top - windowRect.top};
     }
     int ClientWidth() const { return clientRect.Width(); }
     int ClientHeight() const { return clientRect.Height(); }
-    bool IsVisibleSelf() const;
-    bool IsEnabledSelf() const;
     bool IsTopLevel() const { return parent == 0; }
 };
 

@@ -46,7 +46,9 @@ public:
 
     // Owner thread: hands the message to the bound object or the class procedure.
     static LResult Dispatch(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam);
-    static LResult ClassProc(WindowData& data, uint32_t msg, WParam wParam, LParam lParam);
+    static LResult ClassProc(WindowData& data, uint32_t msg, WParam wParam, LParam lParam) {
+        return data.behaviour->Handle(msg, wParam, lParam);
+    }
 
     // Queue work on the owner thread.
     static bool Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam);

@@ -89,6 +89,19 @@ TEST_F(DisplayTest, PresentedFrameIsSavedAsTheSurface) {
     EXPECT_EQ(*saved, scene);
 }
 
+// Headless, the display is worth a look only while a held-back frame waits to be saved.
+TEST_F(DisplayTest, HeadlessWantsPollingOnlyForAHeldBackFrame) {
+    ASSERT_TRUE(display::Open(2, 8, 8, "poll", nullptr));
+    display::Show(2);
+    display::FlushFrames();
+    EXPECT_FALSE(display::WantsPolling());
+    display::Present(2, Scene(8, 8));
+    display::Present(2, gfx::Bitmap(8, 8, gfx::Rgb(1, 2, 3)));   // within the saving interval: held back
+    EXPECT_TRUE(display::WantsPolling());
+    display::FlushFrames();
+    EXPECT_FALSE(display::WantsPolling());
+}
+
 TEST_F(DisplayTest, WakeYieldsOneWakeEvent) {
     std::vector<display::Event> events;
     display::PollEvents(events);   // drain whatever the windows produced

@@ -95,6 +95,42 @@ TEST_F(Controls, ProgressChangesRepaintWithEraseOnlyWhenSomethingChanged) {
     EXPECT_EQ(spy.Count(WM_PAINT), 0);
 }
 
+TEST_F(Controls, ProgressRangeSetAgainRedrawsNothing) {
+    RecordingWindow spy;
+    Hwnd bar = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000, &spy);
+    SendMessage(bar, PBM_SETRANGE32, 0, 500);
+    uitest::PumpAll();
+    spy.log.clear();
+    EXPECT_EQ(SendMessage(bar, PBM_SETRANGE32, 0, 500), MakeLParam(0, 500)) << "the previous range all the same";
+    uitest::PumpAll();
+    EXPECT_EQ(spy.Count(WM_PAINT), 0);
+    SendMessage(bar, PBM_SETRANGE32, 0, 600);
+    uitest::PumpAll();
+    EXPECT_EQ(spy.Count(WM_PAINT), 1);
+}
+
+// Labels and buttons redraw for a new text only: the same text again changes nothing.
+TEST_F(Controls, TheSameTextAgainRedrawsNothing) {
+    for (const char* className : {"static", "button"}) {
+        SCOPED_TRACE(className);
+        RecordingWindow spy;
+        Hwnd h = CreateWindowEx(0, className, "12 KB", WS_CHILD | WS_VISIBLE, 0, 0, 80, 14, top, 1001, &spy);
+        uitest::PumpAll();
+        spy.log.clear();
+        EXPECT_TRUE(SetWindowText(h, "12 KB"));
+        uitest::PumpAll();
+        EXPECT_EQ(spy.Count(WM_PAINT), 0);
+        EXPECT_EQ(spy.Count(WM_ERASEBKGND), 0);
+        EXPECT_TRUE(SetWindowText(h, "16 KB"));
+        uitest::PumpAll();
+        EXPECT_EQ(spy.Count(WM_PAINT), 1);
+        EXPECT_EQ(GetWindowText(h), "16 KB");
+        EXPECT_TRUE(SetWindowText(h, ""));
+        EXPECT_EQ(GetWindowText(h), "");
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(Controls, ButtonClickNotifiesTheParent) {
     Hwnd button = CreateWindowEx(0, "button", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, top, 7);
     InputMouseButton(top, 25, 35, true);

@@ -72,6 +72,52 @@ TEST(Timers, SettingAnIdAgainRestartsItInsteadOfAddingOne) {
     uitest::PumpAll();
 }
 
+// Invalidates itself at every tick of its frame timer.
+class FrameTicker : public uitest::RecordingWindow {
+public:
+    ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override {
+        if (msg == WM_TIMER) Invalidate(false);
+        return RecordingWindow::WindowProc(msg, w, l);
+    }
+};
+
+TEST(Timers, AFrameTimersTickIsPaintedInTheSameWakeUp) {
+    FrameTicker window;
+    Hwnd h = uitest::MakeTopLevel(10, 10, true, &window);
+    uitest::PumpAll();
+    ASSERT_TRUE(SetFrameTimer(h, 5));
+    int wakeUpsWithTick = 0;
+    while (TicksOf(window, 5) < 4) {
+        const int ticks = TicksOf(window, 5);
+        const int paints = window.Count(WM_PAINT);
+        PumpMessagesOnce();
+        if (TicksOf(window, 5) == ticks) continue;
+        ++wakeUpsWithTick;
+        EXPECT_EQ(TicksOf(window, 5), ticks + 1) << "one tick per frame";
+        EXPECT_EQ(window.Count(WM_PAINT), paints + 1) << "the tick's change is painted before the loop waits again";
+    }
+    EXPECT_EQ(wakeUpsWithTick, 4);
+    EXPECT_TRUE(KillTimer(h, 5));
+    EXPECT_FALSE(KillTimer(h, 5));
+    DestroyWindow(h);
+    uitest::PumpAll();
+}
+
+TEST(Timers, FrameTimersTickAnIdleLoopAndEndWithTheirWindow) {
+    uitest::RecordingWindow ticking, destroyed;
+    Hwnd ht = uitest::MakeTopLevel(10, 10, false, &ticking);
+    Hwnd hd = uitest::MakeTopLevel(10, 10, false, &destroyed);
+    ASSERT_TRUE(SetFrameTimer(ht, 3));
+    ASSERT_TRUE(SetFrameTimer(hd, 3));
+    EXPECT_TRUE(DestroyWindow(hd));
+    const std::size_t destroyedLog = destroyed.log.size();
+    PumpUntilTicks(ticking, 3, 3);
+    EXPECT_EQ(destroyed.log.size(), destroyedLog);
+    EXPECT_FALSE(SetFrameTimer(hd, 3));
+    DestroyWindow(ht);
+    uitest::PumpAll();
+}
+
 TEST(Timers, OnlyTheWindowsThreadMaySetThem) {
     uitest::RecordingWindow window;
     Hwnd h = uitest::MakeTopLevel(10, 10, false, &window);

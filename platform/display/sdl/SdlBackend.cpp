@@ -75,9 +75,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace display {
 
-std::unique_ptr<Backend> CreateBackend(bool headless) { return std::make_unique<SdlBackend>(headless); }
+std::unique_ptr<Backend> CreateScreenBackend() {
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->IsReady()) return nullptr;   // no usable screen: the caller runs headless
+    return backend;
+}
 
-void WakeBackend() {
+void SdlBackend::Wake() {
     if (!g_videoReady.load()) return;
     // One wake-up in the queue is enough however many threads ask.
     if (g_wakePending.exchange(true)) return;
@@ -86,23 +90,17 @@ void WakeBackend() {
     if (SDL_PushEvent(&e) != 1) g_wakePending.store(false);
 }
 
-SdlBackend::SdlBackend(bool headless) {
+SdlBackend::SdlBackend() {
     // The program handles its own signals and never wants SDL to turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A small updater window has no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     m_ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!m_ready && !headless) {
-        // No usable screen after all: run off-screen rather than not at all.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        m_ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        headless = true;
-    }
-    m_headless = headless || (m_ready && std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0);
     if (!m_ready) return;
+    // SDL_VIDEODRIVER=dummy in the environment still gives an off-screen run.
+    m_headless = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0;
     const uint32_t wakeType = SDL_RegisterEvents(1);
     g_wakeEventType.store(wakeType == uint32_t(-1) ? uint32_t(SDL_USEREVENT) : wakeType);
     g_wakePending.store(false);

@@ -1,6 +1,7 @@
 #pragma once
-// The display backend over SDL2: one borderless SDL window per top-level window,
-// pictures shown through the window surface, SDL's events turned into display events.
+// The display backend of a real screen over SDL2: one borderless SDL window per
+// top-level window, pictures shown through the window surface, SDL's events turned
+// into display events. Made only when SDL's video system starts.
 #include <SDL.h>
 
 #include <map>
@@ -13,8 +14,10 @@ namespace display {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(bool headless);
+    // Starts SDL's video system; IsReady() says whether it did.
+    SdlBackend();
     ~SdlBackend() override;
+    bool IsReady() const { return m_ready; }
 
     bool Open(WindowId id, int width, int height, const std::string& titleUtf8, const gfx::Icon* icon) override;
     void Close(WindowId id) override;
@@ -33,7 +36,9 @@ public:
     void Present(WindowId id, const gfx::Bitmap& picture) override;
     size_t PollEvents(std::vector<Event>& out) override;
     bool WaitEvent(int timeoutMs) override;
+    void Wake() override;
     bool IsHeadless() const override { return m_headless; }
+    bool ProducesInput() const override { return true; }
 
 private:
     struct WindowDeleter {

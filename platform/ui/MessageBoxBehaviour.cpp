@@ -1,8 +1,10 @@
+#include "platform/ui/MessageBoxBehaviour.h"
+
 #include <algorithm>
-#include <sstream>
 
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowData.h"
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowManager.h"
 
@@ -47,9 +49,24 @@ void DrawInformationIcon(gfx::Dc& dc, int left, int top) {
     dc.FillSolidRect({left + 14, top + 13, left + 18, top + 25}, gfx::Rgb(255, 255, 255));
 }
 
-void PaintBox(WindowData& d, gfx::Dc& dc) {
-    int width = d.ClientWidth();
-    int height = d.ClientHeight();
+}  // namespace
+
+void MessageBoxBehaviour::SetBody(const std::string& textCp936) {
+    if (m_body == textCp936) return;
+    m_body = textCp936;
+    Invalidate();
+}
+
+void MessageBoxBehaviour::Answer() {
+    m_answered = true;
+    m_result = IDOK;   // one OK button: OK, Enter, Escape and closing all answer OK
+}
+
+void MessageBoxBehaviour::Paint() {
+    PaintDc paint(Data().hwnd);
+    gfx::Dc& dc = paint.Dc();
+    int width = Data().ClientWidth();
+    int height = Data().ClientHeight();
     dc.FillSolidRect({0, 0, width, height - kBandHeight}, kMessageArea);
     dc.FillSolidRect({0, height - kBandHeight, width, height}, kBand);
     DrawInformationIcon(dc, kMargin, kMargin);
@@ -57,45 +74,42 @@ void PaintBox(WindowData& d, gfx::Dc& dc) {
     dc.SelectFont(&DefaultGuiFont());
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetTextColor(gfx::Rgb(0, 0, 0));
-    dc.DrawText(d.bodyText, textRect, gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
+    dc.DrawText(m_body, textRect, gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
 }
 
-void Answer(WindowData& d) {
-    d.modalDone = true;
-    d.modalResult = IDOK;   // one OK button: OK, Enter, Escape and closing all answer OK
-}
-
-}  // namespace
-
-LResult MessageBoxProc(WindowData& d, uint32_t msg, WParam wParam, LParam lParam) {
+LResult MessageBoxBehaviour::Handle(uint32_t msg, WParam wParam, LParam lParam) {
     switch (msg) {
     case WM_COMMAND:
-        if (LoWord(wParam) == IDOK || LoWord(wParam) == IDCANCEL) Answer(d);
+        if (LoWord(wParam) == IDOK || LoWord(wParam) == IDCANCEL) Answer();
         return 0;
     case WM_CLOSE:
-        Answer(d);
+        Answer();
         return 0;
     case WM_ERASEBKGND:
         return 1;   // the paint covers everything
-    case WM_PAINT: {
-        PaintDc dc(d.hwnd);
-        PaintBox(d, dc.Dc());
+    case WM_PAINT:
+        Paint();
         return 0;
-    }
     default:
-        return DefProc(d, msg, wParam, lParam);
+        return WindowBehaviour::Handle(msg, wParam, lParam);
     }
 }
 
-int RunMessageBoxLocal(Hwnd owner, const std::string& text, const std::string& caption, uint32_t type) {
-    (void)type;   // the box always shows the information sign and one OK button
+namespace {
+MessageBoxBehaviour* BoxOf(Hwnd box) {
+    WindowData* d = WindowManager::Local(box);
+    return d ? dynamic_cast<MessageBoxBehaviour*>(d->behaviour.get()) : nullptr;
+}
+}  // namespace
+
+int MessageBoxBehaviour::Run(Hwnd owner, const std::string& text, const std::string& caption) {
     gfx::Size textSize = MeasureText(text);
     int width = kMargin * 3 + kIconSize + textSize.cx;
     int height = kMargin * 2 + std::max(kIconSize, textSize.cy + 8) + kBandHeight;
     Hwnd box = CreateWindowEx(0, "MessageBox", caption, WS_POPUP | WS_BORDER | DS_CENTER, 0, 0, width, height,
                               owner, 0);
     if (!box) return 0;
-    WindowManager::Local(box)->bodyText = text;
+    if (MessageBoxBehaviour* created = BoxOf(box)) created->SetBody(text);
     // The text is also kept by a hidden static child of the usual id, so programs that
     // look for a box's text find it where they would on the reference system.
     CreateWindowEx(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, kMessageTextId);
@@ -110,11 +124,11 @@ int RunMessageBoxLocal(Hwnd owner, const std::string& text, const std::string& c
     if (ownerWasEnabled) EnableWindow(owner, false);
     ShowWindow(box, SW_SHOW);
     RunModalLoop([box] {
-        WindowData* d = WindowManager::Local(box);
-        return !d || d->modalDone;
+        MessageBoxBehaviour* running = BoxOf(box);
+        return !running || running->IsAnswered();
     });
     int result = 0;
-    if (WindowData* d = WindowManager::Local(box)) result = d->modalDone ? d->modalResult : 0;
+    if (MessageBoxBehaviour* answered = BoxOf(box)) result = answered->IsAnswered() ? answered->Result() : 0;
     if (ownerWasEnabled) EnableWindow(owner, true);
     DestroyWindow(box);
     return result;
