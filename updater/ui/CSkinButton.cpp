@@ -1,5 +1,6 @@
 #include "updater/ui/CSkinButton.h"
 
+#include "platform/gfx/DcStateGuard.h"
 #include "platform/gfx/Resources.h"
 #include "platform/ui/WindowApi.h"
 #include "updater/ui/TransparentChildren.h"
@@ -35,8 +36,10 @@ void CSkinButton::DrawItem(ui::DrawItemRecord* lpDrawItemStruct) {
     int frameWidth = m_bmpSkin.Width() / 4;
     int frameHeight = m_bmpSkin.Height();
 
+    gfx::DcStateGuard restoreDC(*dc);
     gfx::Dc memDC;
-    gfx::Bitmap* oldBitmap = memDC.SelectBitmap(&m_bmpSkin);
+    gfx::DcStateGuard restoreMemDC(memDC);
+    memDC.SelectBitmap(&m_bmpSkin);
     uint32_t state = lpDrawItemStruct->itemState;
     int frame = 0;
     if (state & ui::ODS_DISABLED) {
@@ -51,12 +54,10 @@ void CSkinButton::DrawItem(ui::DrawItemRecord* lpDrawItemStruct) {
 
     std::string text = GetWindowText();
     if (!text.empty()) {
-        int oldMode = dc->SetBkMode(gfx::TRANSPARENT);
+        dc->SetBkMode(gfx::TRANSPARENT);
         if (state & ui::ODS_SELECTED) rect.Offset(1, 1);
         dc->DrawText(text, rect, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
-        dc->SetBkMode(oldMode);
     }
-    memDC.SelectBitmap(oldBitmap);
 }
 
 void CSkinButton::OnMouseMove(uint32_t nFlags, gfx::Point point) {

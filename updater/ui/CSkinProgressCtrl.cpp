@@ -1,5 +1,6 @@
 #include "updater/ui/CSkinProgressCtrl.h"
 
+#include "platform/gfx/DcStateGuard.h"
 #include "platform/gfx/Resources.h"
 #include "platform/ui/Window.h"
 #include "updater/ui/MulDiv.h"
@@ -42,14 +43,14 @@ bool CSkinProgressCtrl::OnEraseBkgnd(gfx::Dc* pDC) {
     if (!pDC) return true;
     gfx::Rect rc = GetClientRect();
     int height = rc.bottom - rc.top;
-    int oldMode = pDC->SetStretchBltMode(gfx::HALFTONE);
+    gfx::DcStateGuard restoreDC(*pDC);
+    pDC->SetStretchBltMode(gfx::HALFTONE);
     gfx::Dc memDC;
-    gfx::Bitmap* oldBitmap = memDC.SelectBitmap(&m_bmpTrack);
+    gfx::DcStateGuard restoreMemDC(memDC);
+    memDC.SelectBitmap(&m_bmpTrack);
     pDC->StretchBlt(rc.left, rc.top, 1, height, memDC, 0, 0, 1, 14);
     pDC->StretchBlt(rc.left + 1, rc.top, rc.right - rc.left - 2, height, memDC, 1, 0, 2, 14);
     pDC->StretchBlt(rc.right - 1, rc.top, 1, height, memDC, 3, 0, 1, 14);
-    pDC->SetStretchBltMode(oldMode);
-    memDC.SelectBitmap(oldBitmap);
     return true;
 }
 
@@ -63,10 +64,12 @@ void CSkinProgressCtrl::OnPaint() {
     bool vertical = (GetStyle() & ui::PBS_VERTICAL) != 0;
 
     gfx::Dc memDC;
-    gfx::Bitmap* oldBitmap = memDC.SelectBitmap(&m_bmpFill);
+    gfx::DcStateGuard restoreMemDC(memDC);
+    memDC.SelectBitmap(&m_bmpFill);
     gfx::Rect rc = GetClientRect();
     gfx::Rect inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
-    int oldMode = dc->SetStretchBltMode(gfx::HALFTONE);
+    gfx::DcStateGuard restoreDC(dc.Dc());
+    dc->SetStretchBltMode(gfx::HALFTONE);
     gfx::Rect fill = inner;
     if (vertical) {
         fill.top = inner.top + MulDiv(inner.bottom - inner.top, high - pos, high - low);
@@ -77,6 +80,4 @@ void CSkinProgressCtrl::OnPaint() {
         dc->StretchBlt(fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top, memDC, 0, 0,
                        m_bmpFill.Width(), m_bmpFill.Height());
     }
-    dc->SetStretchBltMode(oldMode);
-    memDC.SelectBitmap(oldBitmap);
 }

@@ -1,5 +1,6 @@
 #include "updater/ui/CSkinStatic.h"
 
+#include "platform/gfx/DcStateGuard.h"
 #include "platform/ui/WindowApi.h"
 #include "updater/ui/TransparentChildren.h"
 
@@ -19,14 +20,12 @@ void CSkinStatic::DrawItem(ui::DrawItemRecord* lpDrawItemStruct) {
     DrawParentBackground(m_hWnd, dc);
     std::string text = GetWindowText();
     gfx::Rect rect = GetClientRect();
+    gfx::DcStateGuard restoreDC(*dc);
     dc->SetBkMode(gfx::TRANSPARENT);
-    const gfx::Font* font = GetFont();
-    const gfx::Font* oldFont = font ? dc->SelectFont(font) : nullptr;
-    gfx::Color oldColor = dc->SetTextColor(m_crText);
+    if (const gfx::Font* font = GetFont()) dc->SelectFont(font);
+    dc->SetTextColor(m_crText);
     // One line at the top-left corner, clipped, mnemonic prefixes processed.
     dc->DrawText(text, rect, gfx::DT_SINGLELINE);
-    dc->SetTextColor(oldColor);
-    if (font) dc->SelectFont(oldFont);
 }
 
 bool CSkinStatic::OnEraseBkgnd(gfx::Dc* pDC) {

@@ -1,5 +1,6 @@
 // The update window's painting: the composed background, the window's own paint,
 // and the background service for its transparent children.
+#include "platform/gfx/DcStateGuard.h"
 #include "platform/ui/Window.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/ui/TransparentChildren.h"
@@ -7,7 +8,8 @@
 void CUpdateDlg::RebuildBackground() {
     // The surface is recomposed at every size change, also for an unchanged size.
     gfx::Dc tempDC;
-    gfx::Bitmap* tempOld = tempDC.SelectBitmap(&m_bmpBackground);
+    gfx::DcStateGuard restoreTempDC(tempDC);
+    tempDC.SelectBitmap(&m_bmpBackground);
     gfx::Rect rc = GetClientRect();
     if (m_pMemDC) {
         m_pMemDC->SelectBitmap(m_pOldBitmap);
@@ -20,7 +22,6 @@ void CUpdateDlg::RebuildBackground() {
     m_pOldBitmap = m_pMemDC->SelectBitmap(m_pMemBitmap.get());
     // The picture 1:1 at the top-left corner, neither stretched nor tiled.
     m_pMemDC->BitBlt(0, 0, rc.Width(), rc.Height(), tempDC, 0, 0, gfx::SRCCOPY);
-    tempDC.SelectBitmap(tempOld);
     RefreshTransparentChildren(m_hWnd);
 }
 
