@@ -1,5 +1,7 @@
 #include "CompanionFixture.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -46,11 +48,11 @@ bool CompanionFixture::DataFileExists() const {
 }
 
 std::string CompanionFixture::DataFileBytes() const {
-    return ReadFileBytes(m_folder.Path() / kDataFile);
+    return testsupport::ReadFile(m_folder / kDataFile);
 }
 
 void CompanionFixture::WriteDataFile(std::string_view bytes) const {
-    m_folder.Write(kDataFile, bytes);
+    testsupport::WriteFile(m_folder / kDataFile, bytes);
 }
 
 }  // namespace component_test

@@ -9,7 +9,8 @@
 
 #include "ComponentApi/ICompanionManager.h"
 #include "ComponentLibrary.h"
-#include "TempFolder.h"
+#include "tests/support/CurrentFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace component_test {
 
@@ -31,8 +32,8 @@ protected:
     std::string DataFileBytes() const;
     void WriteDataFile(std::string_view bytes) const;
 
-    TempFolder m_folder;
-    CurrentFolder m_current{m_folder.Path()};
+    testsupport::TempFolder m_folder;
+    testsupport::CurrentFolder m_current{m_folder.Path()};
     ComponentLibrary m_library{"libCompanion.so"};
     ComponentPtr<ICompanionManager> m_manager;
 };

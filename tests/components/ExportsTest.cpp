@@ -2,34 +2,30 @@
 // class, no helper, no instantiated template of the C++ library.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ComponentLibrary.h"
+#include "tests/support/ChildProcess.h"
 
 namespace component_test {
 namespace {
 
 // Names of the defined dynamic symbols, or nothing when nm could not be run.
 std::vector<std::string> DefinedDynamicSymbols(const std::string& library, bool& ran) {
+    const testsupport::ChildProcess::Result listing =
+        testsupport::ChildProcess::Run("/usr/bin/nm", {"-D", "--defined-only", library});
+    ran = listing.exitCode == 0;
     std::vector<std::string> names;
-    FILE* pipe = popen(("nm -D --defined-only '" + library + "' 2>/dev/null").c_str(), "r");
-    ran = false;
-    if (pipe == nullptr) {
-        return names;
-    }
-    char line[1024];
-    while (fgets(line, sizeof(line), pipe) != nullptr) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    std::istringstream lines(listing.out);
+    for (std::string text; std::getline(lines, text);) {
+        while (!text.empty() && text.back() == '\r') {
             text.pop_back();
         }
         const size_t lastSpace = text.rfind(' ');
         names.push_back(lastSpace == std::string::npos ? text : text.substr(lastSpace + 1));
     }
-    ran = pclose(pipe) == 0;
     return names;
 }
 

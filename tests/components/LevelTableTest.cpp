@@ -10,7 +10,8 @@
 #include "ComponentApi/ITessamontManager.h"
 #include "ComponentApi/InterfaceIds.h"
 #include "ComponentLibrary.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace component_test {
 namespace {
@@ -52,7 +53,7 @@ protected:
     }
 
     bool LoadText(const std::string& xml, const std::string& name = "theme.xml") {
-        return m_manager->Load(m_folder.Write(name, xml).c_str());
+        return m_manager->Load(testsupport::WriteFile(m_folder / name, xml).c_str());
     }
     bool LoadRows(const std::vector<Row>& rows) { return LoadText(ThemeXml(rows)); }
 
@@ -65,7 +66,7 @@ protected:
 
     const std::vector<Row> kExampleRows{{"100", "1", "N1"}, {"500", "2", "N2"}, {"900", "3", "N3"}};
 
-    TempFolder m_folder;
+    testsupport::TempFolder m_folder;
     ComponentLibrary m_library{"libTessamont.so"};
     ComponentPtr<ITessamontManager> m_manager;
 };
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RefusedDocumentTest, testing::ValuesIn(kRefu
 
 TEST_F(LevelTableTest, MissingFileFailsAndKeepsThePreviousTable) {
     ASSERT_TRUE(LoadRows(kExampleRows));
-    EXPECT_FALSE(m_manager->Load(m_folder.PathOf("absent.xml").c_str()));
+    EXPECT_FALSE(m_manager->Load((m_folder / "absent.xml").c_str()));
     ExpectLookups({{50, "N1", 1}, {901, "", 0}});
 }
 
@@ -292,9 +293,9 @@ TEST_F(LevelTableTest, DocumentThatKeepsItsDtdLoads) {
 
 // A theme file must not be able to pull another local file's contents into a level name.
 TEST_F(LevelTableTest, ExternalEntityNeverReadsLocalFiles) {
-    m_folder.Write("secret.txt", "TOPSECRET");
+    testsupport::WriteFile(m_folder / "secret.txt", "TOPSECRET");
     const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE theme [\n<!ENTITY leak SYSTEM \"" +
-                            m_folder.PathOf("secret.txt") +
+                            (m_folder / "secret.txt").string() +
                             "\">\n]>\n<theme><tessamont><levelitem score=\"1\" image=\"1\">&leak;</levelitem>"
                             "</tessamont></theme>";
     LoadText(xml);

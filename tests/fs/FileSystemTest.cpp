@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "platform/fs/Path.h"
 
 namespace {
@@ -23,8 +26,8 @@ dev_t DeviceOf(const std::string& path) {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_temp.Valid()); }
-    fstest::TempFolder m_temp;
+    void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path())); }
+    testsupport::TempFolder m_temp;
 };
 
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel) {
@@ -54,11 +57,13 @@ TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
         SCOPED_TRACE(c.name);
         const std::string src = m_temp / "src.bin";
         const std::string dst = m_temp / "dst.bin";
-        fstest::WriteText(src, "new data");
+        testsupport::WriteFile(src, "new data");
         fs::DeleteFile(dst);
-        if (c.destinationExists) fstest::WriteText(dst, "old");
+        if (c.destinationExists) testsupport::WriteFile(dst, "old");
         EXPECT_EQ(fs::MoveFileEx(src, dst, c.flags), c.moved);
-        EXPECT_EQ(fstest::ReadText(dst), c.moved ? "new data" : (c.destinationExists ? "old" : ""));
+        const std::optional<std::string> expected =
+            c.moved ? "new data" : (c.destinationExists ? std::optional<std::string>("old") : std::nullopt);
+        EXPECT_EQ(testsupport::ReadFileIfPresent(dst), expected);
         EXPECT_EQ(fs::PathFileExists(src), !c.moved);
     }
     EXPECT_FALSE(fs::MoveFileEx(m_temp / "missing", m_temp / "dst2", fs::moveReplaceExisting));
@@ -67,22 +72,22 @@ TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
 TEST_F(FileSystemTest, MoveFileExKeepsTheReplacedFilesPermissions) {
     const std::string src = m_temp / "src";
     const std::string dst = m_temp / "dst";
-    fstest::WriteText(src, "x");
-    fstest::WriteText(dst, "y");
+    testsupport::WriteFile(src, "x");
+    testsupport::WriteFile(dst, "y");
     ASSERT_EQ(chmod(src.c_str(), 0755), 0);
     ASSERT_EQ(chmod(dst.c_str(), 0600), 0);
     ASSERT_TRUE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting));
     EXPECT_EQ(PermissionBits(dst), 0600u);
 
     // Nothing replaced: the source's bits go with it.
-    fstest::WriteText(src, "x");
+    testsupport::WriteFile(src, "x");
     ASSERT_EQ(chmod(src.c_str(), 0750), 0);
     ASSERT_TRUE(fs::MoveFileEx(src, m_temp / "fresh", 0));
     EXPECT_EQ(PermissionBits(m_temp / "fresh"), 0750u);
 }
 
 TEST_F(FileSystemTest, MoveFileExRefusesToReplaceAFolder) {
-    fstest::WriteText(m_temp / "src", "x");
+    testsupport::WriteFile(m_temp / "src", "x");
     ASSERT_TRUE(fs::CreateDirectory(m_temp / "dir"));
     EXPECT_FALSE(fs::MoveFileEx(m_temp / "src", m_temp / "dir", fs::moveReplaceExisting));
     EXPECT_TRUE(fs::PathIsDirectory(m_temp / "dir"));
@@ -90,35 +95,39 @@ TEST_F(FileSystemTest, MoveFileExRefusesToReplaceAFolder) {
 }
 
 TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
-    fstest::TempFolder other("/dev/shm");
-    if (!other.Valid() || DeviceOf(other.Path()) == DeviceOf(m_temp.Path())) {
+    std::unique_ptr<testsupport::TempFolder> other;
+    try {
+        other = std::make_unique<testsupport::TempFolder>("/dev/shm");
+    } catch (const std::exception&) {
+    }
+    if (!other || DeviceOf(other->Path()) == DeviceOf(m_temp.Path())) {
         GTEST_SKIP() << "no second file system available";
     }
-    const std::string src = other / "download.bin";
+    const std::string src = *other / "download.bin";
     const std::string dst = m_temp / "installed.bin";
     std::string data(300000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
-    fstest::WriteText(src, data);
-    fstest::WriteText(dst, "old");
+    testsupport::WriteFile(src, data);
+    testsupport::WriteFile(dst, "old");
     ASSERT_EQ(chmod(dst.c_str(), 0700), 0);
 
     EXPECT_FALSE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting));  // copying not allowed
-    EXPECT_EQ(fstest::ReadText(dst), "old");
+    EXPECT_EQ(testsupport::ReadFile(dst), "old");
     EXPECT_TRUE(fs::PathFileExists(src));
 
     ASSERT_TRUE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting | fs::moveCopyAllowed));
-    EXPECT_EQ(fstest::ReadText(dst), data);
+    EXPECT_EQ(testsupport::ReadFile(dst), data);
     EXPECT_FALSE(fs::PathFileExists(src));
     EXPECT_EQ(PermissionBits(dst), 0700u);
     EXPECT_EQ(fs::ListDirectory(m_temp.Path()), std::vector<std::string>{"installed.bin"});  // no leftovers
 
-    fstest::WriteText(src, "again");
+    testsupport::WriteFile(src, "again");
     EXPECT_FALSE(fs::MoveFileEx(src, dst, fs::moveCopyAllowed));  // exists, no replace flag
-    EXPECT_EQ(fstest::ReadText(dst), data);
+    EXPECT_EQ(testsupport::ReadFile(dst), data);
 }
 
 TEST_F(FileSystemTest, DeleteFileOnlyDeletesFiles) {
-    fstest::WriteText(m_temp / "f", "x");
+    testsupport::WriteFile(m_temp / "f", "x");
     ASSERT_TRUE(fs::CreateDirectory(m_temp / "d"));
     EXPECT_TRUE(fs::DeleteFile(m_temp / "f"));
     EXPECT_FALSE(fs::PathFileExists(m_temp / "f"));
@@ -128,39 +137,39 @@ TEST_F(FileSystemTest, DeleteFileOnlyDeletesFiles) {
 }
 
 TEST_F(FileSystemTest, DeleteTreeNeverFollowsSymbolicLinks) {
-    fstest::TempFolder outside;
-    ASSERT_TRUE(outside.Valid());
-    fstest::WriteText(outside / "precious.txt", "keep me");
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(std::filesystem::is_directory(outside.Path()));
+    testsupport::WriteFile(outside / "precious.txt", "keep me");
     const std::string tree = m_temp / "pkg";
     ASSERT_TRUE(fs::CreateDirectory(tree));
     ASSERT_TRUE(fs::CreateDirectory(tree + "/sub"));
     ASSERT_TRUE(fs::CreateDirectory(tree + "/sub/deeper"));
-    fstest::WriteText(tree + "/a.txt", "a");
-    fstest::WriteText(tree + "/sub/deeper/b.txt", "b");
+    testsupport::WriteFile(tree + "/a.txt", "a");
+    testsupport::WriteFile(tree + "/sub/deeper/b.txt", "b");
     ASSERT_EQ(chmod((tree + "/sub/deeper/b.txt").c_str(), 0400), 0);
     ASSERT_EQ(symlink(outside.Path().c_str(), (tree + "/sub/link-to-folder").c_str()), 0);
     ASSERT_EQ(symlink((outside / "precious.txt").c_str(), (tree + "/link-to-file").c_str()), 0);
 
     EXPECT_TRUE(fs::DeleteTree(tree));
     EXPECT_FALSE(fs::PathFileExists(tree));
-    EXPECT_EQ(fstest::ReadText(outside / "precious.txt"), "keep me");
+    EXPECT_EQ(testsupport::ReadFile(outside / "precious.txt"), "keep me");
     EXPECT_TRUE(fs::PathIsDirectory(outside.Path()));
 }
 
 TEST_F(FileSystemTest, DeleteTreeOnALinkRemovesOnlyTheLink) {
-    fstest::TempFolder outside;
-    ASSERT_TRUE(outside.Valid());
-    fstest::WriteText(outside / "precious.txt", "keep me");
+    testsupport::TempFolder outside;
+    ASSERT_TRUE(std::filesystem::is_directory(outside.Path()));
+    testsupport::WriteFile(outside / "precious.txt", "keep me");
     ASSERT_EQ(symlink(outside.Path().c_str(), (m_temp / "link").c_str()), 0);
     EXPECT_TRUE(fs::DeleteTree(m_temp / "link"));
-    EXPECT_EQ(fstest::ReadText(outside / "precious.txt"), "keep me");
+    EXPECT_EQ(testsupport::ReadFile(outside / "precious.txt"), "keep me");
     EXPECT_FALSE(fs::DeleteTree(m_temp / "missing"));
-    fstest::WriteText(m_temp / "file", "x");
+    testsupport::WriteFile(m_temp / "file", "x");
     EXPECT_TRUE(fs::DeleteTree(m_temp / "file"));
 }
 
 TEST_F(FileSystemTest, ListDirectory) {
-    fstest::WriteText(m_temp / "b", "");
+    testsupport::WriteFile(m_temp / "b", "");
     ASSERT_TRUE(fs::CreateDirectory(m_temp / "a"));
     auto names = fs::ListDirectory(m_temp.Path());
     std::sort(names.begin(), names.end());

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ using fs::File;
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_temp.Valid());
-        fstest::WriteText(Path(), "0123456789");
+        ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path()));
+        testsupport::WriteFile(Path(), "0123456789");
     }
     std::string Path() const { return m_temp / "data.bin"; }
-    fstest::TempFolder m_temp;
+    testsupport::TempFolder m_temp;
 };
 
 struct ShareCase {
@@ -65,7 +66,7 @@ TEST_F(FileTest, ShareModesBetweenTwoOpensOfOneProcess) {
             EXPECT_EQ(error.m_cause, fs::FileException::sharingViolation);
             EXPECT_EQ(error.m_strFileName, Path());
             EXPECT_FALSE(second.IsOpen());
-            EXPECT_EQ(fstest::ReadText(Path()), "0123456789") << "a refused open must not truncate";
+            EXPECT_EQ(testsupport::ReadFile(Path()), "0123456789") << "a refused open must not truncate";
         }
         held.Close();
         File afterClose;
@@ -213,7 +214,7 @@ TEST_F(FileTest, CreateTruncatesUnlessNoTruncate) {
         File cut(Path(), File::modeCreate | File::modeWrite);
         EXPECT_EQ(cut.GetLength(), 0u);
     }
-    EXPECT_EQ(fstest::ReadText(Path()), "");
+    EXPECT_EQ(testsupport::ReadFile(Path()), "");
 }
 
 TEST_F(FileTest, WrongDirectionAndClosedFileThrow) {

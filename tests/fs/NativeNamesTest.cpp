@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileStat.h"
 #include "platform/fs/FileSystem.h"
@@ -85,7 +86,7 @@ const Writer kWriters[] = {
      }},
     {"MoveFileEx", [](const std::string& folder, const std::string& name) {
          const std::string source = fs::Combine(folder, "source.tmp");
-         fstest::WriteText(source, "data");
+         testsupport::WriteFile(source, "data");
          const bool moved = fs::MoveFileEx(source, fs::Combine(folder, name), fs::moveReplaceExisting);
          unlink(source.c_str());
          return moved;
@@ -96,17 +97,17 @@ TEST(NativeNames, WritersMakeTheUtf8NameOrNothing) {
     for (const Writer& writer : kWriters) {
         for (const NameCase& c : kNames) {
             SCOPED_TRACE(std::string(writer.label) + ", " + c.label);
-            fstest::TempFolder temp;
-            ASSERT_TRUE(temp.Valid());
+            testsupport::TempFolder temp;
+            ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
             errno = 0;
-            const bool written = writer.write(temp.Path(), c.cp936);
+            const bool written = writer.write(temp.Path().string(), c.cp936);
             if (c.onDisk) {
                 EXPECT_TRUE(written);
-                EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{*c.onDisk});
+                EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{*c.onDisk});
             } else {
                 EXPECT_FALSE(written);
                 EXPECT_EQ(errno, EILSEQ);
-                EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+                EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
             }
         }
     }
@@ -116,10 +117,10 @@ TEST(NativeNames, ReadersFindTheUtf8Name) {
     for (const NameCase& c : kNames) {
         if (!c.onDisk) continue;
         SCOPED_TRACE(c.label);
-        fstest::TempFolder temp;
-        ASSERT_TRUE(temp.Valid());
-        const std::string file = fs::Combine(temp.Path(), c.cp936);
-        fstest::WriteText(temp / *c.onDisk, "[Version]\nmaps=7\n");
+        testsupport::TempFolder temp;
+        ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
+        const std::string file = fs::Combine(temp.Path().string(), c.cp936);
+        testsupport::WriteFile(temp / *c.onDisk, "[Version]\nmaps=7\n");
         EXPECT_TRUE(fs::PathFileExists(file));
         EXPECT_FALSE(fs::PathIsDirectory(file));
         const auto stat = fs::GetFileStat(file);
@@ -130,28 +131,28 @@ TEST(NativeNames, ReadersFindTheUtf8Name) {
         EXPECT_TRUE(opened.Open(file, fs::File::modeRead));
         EXPECT_EQ(opened.GetFilePath(), file);  // the object keeps the name as it was given
         opened.Close();
-        EXPECT_EQ(fs::ListDirectory(temp.Path()), std::vector<std::string>{c.cp936});
+        EXPECT_EQ(fs::ListDirectory(temp.Path().string()), std::vector<std::string>{c.cp936});
         EXPECT_TRUE(fs::DeleteFile(file));
-        EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+        EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
     }
 }
 
 TEST(NativeNames, FolderOperationsOnChineseNames) {
-    fstest::TempFolder temp;
-    ASSERT_TRUE(temp.Valid());
-    const std::string levels = fs::Combine(temp.Path(), "\xB9\xD8\xBF\xA8");         // 关卡
-    const std::string staged = fs::Combine(temp.Path(), "\xB9\xD8\xBF\xA8.new");
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
+    const std::string levels = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8");         // 关卡
+    const std::string staged = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8.new");
     ASSERT_TRUE(fs::CreateDirectory(levels));
     ASSERT_TRUE(fs::CreateDirectory(staged));
-    fstest::WriteText(temp / "关卡.new/第一关.map", "new");
+    testsupport::WriteFile(temp / "关卡.new/第一关.map", "new");
     EXPECT_TRUE(fs::ExchangePaths(levels, staged));
-    EXPECT_EQ(fstest::ReadText(temp / "关卡/第一关.map"), "new");
+    EXPECT_EQ(testsupport::ReadFile(temp / "关卡/第一关.map"), "new");
     EXPECT_TRUE(fs::DeleteTree(staged));
-    EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{"关卡"});
+    EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{"关卡"});
     EXPECT_FALSE(fs::RemoveDirectory(levels));  // not empty
     EXPECT_TRUE(fs::DeleteFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
     EXPECT_TRUE(fs::RemoveDirectory(levels));
-    EXPECT_EQ(DiskNames(temp.Path()), std::vector<std::string>{});
+    EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
 }
 
 TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
@@ -164,25 +165,25 @@ TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fstest::TempFolder temp;
-        ASSERT_TRUE(temp.Valid());
-        fstest::WriteText(temp / c.onDisk, "x");
-        fstest::WriteText(temp / "地图.txt", "x");
+        testsupport::TempFolder temp;
+        ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
+        testsupport::WriteFile(temp / c.onDisk, "x");
+        testsupport::WriteFile(temp / "地图.txt", "x");
         errno = 0;
-        EXPECT_EQ(fs::ListDirectory(temp.Path()), std::vector<std::string>{"\xB5\xD8\xCD\xBC.txt"});
+        EXPECT_EQ(fs::ListDirectory(temp.Path().string()), std::vector<std::string>{"\xB5\xD8\xCD\xBC.txt"});
         EXPECT_EQ(errno, EILSEQ);
     }
 }
 
 TEST(NativeNames, CurrentFolderComesBackInCodePage936) {
-    fstest::TempFolder temp;
-    ASSERT_TRUE(temp.Valid());
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
     const std::string saved = fs::GetCurrentDirectory();
     ASSERT_FALSE(saved.empty());
     ASSERT_EQ(mkdir((temp / "地图").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((temp / "\xEA\xB0\x80").c_str(), 0755), 0);
 
-    const std::string chinese = fs::Combine(temp.Path(), "\xB5\xD8\xCD\xBC");
+    const std::string chinese = fs::Combine(temp.Path().string(), "\xB5\xD8\xCD\xBC");
     ASSERT_TRUE(fs::SetCurrentDirectory(chinese));
     EXPECT_EQ(fs::GetCurrentDirectory(), chinese);
 
@@ -191,16 +192,16 @@ TEST(NativeNames, CurrentFolderComesBackInCodePage936) {
     EXPECT_EQ(fs::GetCurrentDirectory(), "");  // has no name inside: unknown, not a wrong name
     EXPECT_EQ(errno, EILSEQ);
 
-    EXPECT_FALSE(fs::SetCurrentDirectory(fs::Combine(temp.Path(), "\xFF")));
+    EXPECT_FALSE(fs::SetCurrentDirectory(fs::Combine(temp.Path().string(), "\xFF")));
     ASSERT_TRUE(fs::SetCurrentDirectory(saved));
 }
 
 TEST(NativeNames, RefusalIsExplainedByTheFileException) {
-    fstest::TempFolder temp;
-    ASSERT_TRUE(temp.Valid());
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
     fs::File file;
     fs::FileException error;
-    const std::string name = fs::Combine(temp.Path(), "\xFF.txt");
+    const std::string name = fs::Combine(temp.Path().string(), "\xFF.txt");
     ASSERT_FALSE(file.Open(name, fs::File::modeCreate | fs::File::modeWrite, &error));
     EXPECT_EQ(error.m_cause, fs::FileException::badPath);
     EXPECT_EQ(error.m_lOsError, EILSEQ);

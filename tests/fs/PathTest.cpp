@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TEST(Path, SeparatorsAndJoining) {
 }
 
 TEST(Path, ExistenceChecks) {
-    fstest::TempFolder temp;
-    ASSERT_TRUE(temp.Valid());
-    fstest::WriteText(temp / "f", "x");
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
+    testsupport::WriteFile(temp / "f", "x");
     EXPECT_TRUE(fs::PathFileExists(temp / "f"));
     EXPECT_FALSE(fs::PathIsDirectory(temp / "f"));
     EXPECT_TRUE(fs::PathFileExists(temp.Path()));

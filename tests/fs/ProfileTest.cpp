@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_temp.Valid()); }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path())); }
     std::string Ini() const { return m_temp / "settings.ini"; }
-    fstest::TempFolder m_temp;
+    testsupport::TempFolder m_temp;
 };
 
 const char kSample[] =
@@ -38,7 +39,7 @@ const char kSample[] =
     "ErrorMsg=\xC7\xEB\xB5\xBD\n";
 
 TEST_F(ProfileTest, ReadsWithTheReferenceRules) {
-    fstest::WriteText(Ini(), kSample);
+    testsupport::WriteFile(Ini(), kSample);
     struct Case {
         const char* section;
         const char* key;
@@ -73,7 +74,7 @@ TEST_F(ProfileTest, MissingFileGivesDefault) {
 }
 
 TEST_F(ProfileTest, ReadsIntegers) {
-    fstest::WriteText(Ini(), "[n]\na= 42\nb=-7x\nc=abc\n");
+    testsupport::WriteFile(Ini(), "[n]\na= 42\nb=-7x\nc=abc\n");
     EXPECT_EQ(fs::GetPrivateProfileInt("n", "a", 0, Ini()), 42);
     EXPECT_EQ(fs::GetPrivateProfileInt("n", "b", 0, Ini()), -7);
     EXPECT_EQ(fs::GetPrivateProfileInt("n", "c", 5, Ini()), 5);
@@ -105,10 +106,10 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
         if (c.before.empty()) {
             fs::DeleteFile(Ini());
         } else {
-            fstest::WriteText(Ini(), c.before);
+            testsupport::WriteFile(Ini(), c.before);
         }
         ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
-        EXPECT_EQ(fstest::ReadText(Ini()), c.after);
+        EXPECT_EQ(testsupport::ReadFile(Ini()), c.after);
     }
 }
 
@@ -132,10 +133,10 @@ TEST_F(ProfileTest, LoneCarriageReturnAtTheEndIsKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fstest::WriteText(Ini(), c.before);
+        testsupport::WriteFile(Ini(), c.before);
         const std::string kept = fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini());
         ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
-        EXPECT_EQ(fstest::ReadText(Ini()), c.after);
+        EXPECT_EQ(testsupport::ReadFile(Ini()), c.after);
         EXPECT_EQ(fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini()), kept);
         EXPECT_EQ(fs::GetPrivateProfileString(c.section, c.key, "<none>", Ini()), c.value);
     }
@@ -151,7 +152,7 @@ TEST_F(ProfileTest, WrittenValuesReadBack) {
 
 TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
     const std::string before = "[A]\nk=v\n";
-    fstest::WriteText(Ini(), before);
+    testsupport::WriteFile(Ini(), before);
     struct Case {
         const char* section;
         const char* key;
@@ -162,12 +163,12 @@ TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
         EXPECT_FALSE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
     }
-    EXPECT_EQ(fstest::ReadText(Ini()), before);
+    EXPECT_EQ(testsupport::ReadFile(Ini()), before);
 }
 
 TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
     EXPECT_FALSE(fs::WritePrivateProfileString("A", "k", "v", m_temp / "missing/settings.ini"));
-    fstest::WriteText(Ini(), "[A]\n");
+    testsupport::WriteFile(Ini(), "[A]\n");
     ASSERT_EQ(chmod(Ini().c_str(), 0640), 0);
     ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "v", Ini()));
     struct stat st {};
@@ -177,10 +178,10 @@ TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
 }
 
 TEST_F(ProfileTest, WriteGoesThroughASymbolicLink) {
-    fstest::WriteText(m_temp / "real.ini", "[A]\nk=old\n");
+    testsupport::WriteFile(m_temp / "real.ini", "[A]\nk=old\n");
     ASSERT_EQ(symlink((m_temp / "real.ini").c_str(), Ini().c_str()), 0);
     ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "new", Ini()));
-    EXPECT_EQ(fstest::ReadText(m_temp / "real.ini"), "[A]\nk=new\n");
+    EXPECT_EQ(testsupport::ReadFile(m_temp / "real.ini"), "[A]\nk=new\n");
     struct stat st {};
     ASSERT_EQ(lstat(Ini().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -8,13 +8,14 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
-#include "tests/fs/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-using fstest::ReadText;
-using fstest::TempFolder;
-using fstest::WriteText;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 namespace fsys = std::filesystem;
 
 class SwapTest : public ::testing::Test {
@@ -25,35 +26,36 @@ protected:
 TEST_F(SwapTest, FoldersTradePlacesWithTheirContents)
 {
     fsys::create_directories(m_dir / "old/deeper");
-    WriteText(m_dir / "old/deeper/a.txt", "old");
+    WriteFile(m_dir / "old/deeper/a.txt", "old");
     fsys::create_directories(m_dir / "new");
-    WriteText(m_dir / "new/b.txt", "new");
+    WriteFile(m_dir / "new/b.txt", "new");
 
     ASSERT_TRUE(fs::ExchangePaths(m_dir / "new", m_dir / "old"));
-    EXPECT_EQ(ReadText(m_dir / "old/b.txt"), "new");
-    EXPECT_EQ(ReadText(m_dir / "new/deeper/a.txt"), "old");
+    EXPECT_EQ(ReadFile(m_dir / "old/b.txt"), "new");
+    EXPECT_EQ(ReadFile(m_dir / "new/deeper/a.txt"), "old");
     EXPECT_FALSE(fsys::exists(m_dir / "old/deeper"));
 }
 
 TEST_F(SwapTest, AFolderAndAFileTradePlaces)
 {
     fsys::create_directories(m_dir / "folder");
-    WriteText(m_dir / "folder/inside.txt", "inside");
-    WriteText(m_dir / "file", "a plain file");
+    WriteFile(m_dir / "folder/inside.txt", "inside");
+    WriteFile(m_dir / "file", "a plain file");
 
     ASSERT_TRUE(fs::ExchangePaths(m_dir / "folder", m_dir / "file"));
-    EXPECT_EQ(ReadText(m_dir / "file/inside.txt"), "inside");
-    EXPECT_EQ(ReadText(m_dir / "folder"), "a plain file");
+    EXPECT_EQ(ReadFile(m_dir / "file/inside.txt"), "inside");
+    EXPECT_EQ(ReadFile(m_dir / "folder"), "a plain file");
 }
 
 TEST_F(SwapTest, AMissingSideChangesNothing)
 {
-    WriteText(m_dir / "present", "kept");
-    for (const auto& [first, second] : {std::pair{m_dir / "missing", m_dir / "present"},
-                                        std::pair{m_dir / "present", m_dir / "missing"},
-                                        std::pair{std::string(), m_dir / "present"}}) {
+    WriteFile(m_dir / "present", "kept");
+    const std::string missing = m_dir / "missing";
+    const std::string present = m_dir / "present";
+    for (const auto& [first, second] : {std::pair{missing, present}, std::pair{present, missing},
+                                        std::pair{std::string(), present}}) {
         EXPECT_FALSE(fs::ExchangePaths(first, second)) << first << " " << second;
-        EXPECT_EQ(ReadText(m_dir / "present"), "kept");
+        EXPECT_EQ(ReadFile(m_dir / "present"), "kept");
         EXPECT_FALSE(fsys::exists(m_dir / "missing"));
     }
 }

@@ -1,21 +1,21 @@
 // A program and its folder named in code page 936 are found under their UTF-8 names on disk.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/proc/Process.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
 TEST(ProcessNativeNames, ChineseProgramAndFolder) {
-    std::string pattern = stdfs::temp_directory_path().string() + "/quillarn-proc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const stdfs::path root = pattern;
+    testsupport::TempFolder temp;
+    ASSERT_TRUE(stdfs::is_directory(temp.Path()));
+    const stdfs::path root = temp.Path();
+    const std::string pattern = root.string();
     const stdfs::path folder = root / "游戏";
     stdfs::create_directory(folder);
     stdfs::copy_file(PROC_PROBE_PATH, folder / "探针");
@@ -26,16 +26,12 @@ TEST(ProcessNativeNames, ChineseProgramAndFolder) {
     int pid = proc::SpawnWaitable(cp936Program, {report}, cp936Folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 7);
-    std::ifstream in(report, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written = testsupport::ReadFile(report);
     EXPECT_NE(written.find(folder.string()), std::string::npos) << written;
 
     // Names with no form on disk are not started rather than started under another name.
     EXPECT_EQ(proc::SpawnWaitable(cp936Folder + "/\xFF", {report}, cp936Folder), -1);
     EXPECT_EQ(proc::SpawnWaitable(cp936Program, {report}, pattern + "/\xFF"), -1);
-
-    std::error_code ignored;
-    stdfs::remove_all(root, ignored);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "platform/proc/Process.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,20 +17,14 @@ namespace {
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/quillarn-proc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path()));
+        m_folder = m_temp.Path().string();
         m_report = m_folder + "/report.txt";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // What the probe wrote: its folder, then its arguments.
     std::vector<std::string> Report() const {
-        std::ifstream in(m_report, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string data = testsupport::ReadFileIfPresent(m_report).value_or("");
         std::vector<std::string> items;
         std::size_t pos = 0;
         while (pos < data.size()) {
@@ -46,6 +42,7 @@ protected:
         return extra;
     }
 
+    testsupport::TempFolder m_temp;
     std::string m_folder;
     std::string m_report;
 };
@@ -86,7 +83,7 @@ TEST_F(ProcessTest, ExitBySignalIsReportedAbove128) {
 }
 
 TEST_F(ProcessTest, WhatCannotStartGivesMinusOne) {
-    std::ofstream(m_folder + "/not-executable") << "#!/bin/sh\nexit 0\n";
+    testsupport::WriteFile(m_folder + "/not-executable", "#!/bin/sh\nexit 0\n");
     struct Case {
         const char* name;
         std::string program;

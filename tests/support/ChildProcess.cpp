@@ -20,10 +20,10 @@ const char* const kErr = "err";
 // program; the arguments reach it through "$@" untouched.
 const char* const kRedirectingShell = "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"";
 
+// The shell makes the files only once it runs.
 std::string ReadIfPresent(const std::filesystem::path& file)
 {
-    std::error_code missing;
-    return std::filesystem::exists(file, missing) ? ReadFile(file) : std::string();
+    return ReadFileIfPresent(file).value_or("");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-void WriteFile(const std::filesystem::path& file, std::string_view content)
+std::filesystem::path WriteFile(const std::filesystem::path& file, std::string_view content)
 {
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path());
@@ -16,6 +16,7 @@ void WriteFile(const std::filesystem::path& file, std::string_view content)
     output.close();
     if (!output)
         throw std::runtime_error("cannot write " + file.string());
+    return file;
 }
 
 std::string ReadFile(const std::filesystem::path& file)
@@ -26,19 +27,35 @@ std::string ReadFile(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
 }
 
-void MakeTree(const std::filesystem::path& root, const FileTree& files)
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file)
 {
-    std::filesystem::create_directories(root);
-    for (const auto& [name, content] : files)
-        WriteFile(root / name, content);
+    std::error_code unknown;
+    if (!std::filesystem::exists(file, unknown))
+        return std::nullopt;
+    return ReadFile(file);
+}
+
+void MakeTree(const std::filesystem::path& root, const FileTree& tree)
+{
+    for (const auto& [name, content] : tree) {
+        if (name.ends_with('/'))
+            std::filesystem::create_directories(root / name);
+        else
+            WriteFile(root / name, content);
+    }
 }
 
 FileTree ReadTree(const std::filesystem::path& root)
 {
     FileTree tree;
+    if (!std::filesystem::is_directory(root))
+        return tree;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            tree[std::filesystem::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
+        const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+        if (entry.is_directory())
+            tree[name + "/"] = "";
+        else
+            tree[name] = ReadFile(entry.path());
     }
     return tree;
 }

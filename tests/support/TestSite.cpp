@@ -111,6 +111,21 @@ void TestSite::ServeDrip(const std::string& path, std::string body, std::size_t 
     });
 }
 
+void TestSite::ServeStall(const std::string& path, std::string body, std::size_t sent,
+                          std::chrono::milliseconds stall)
+{
+    auto shared = std::make_shared<std::string>(std::move(body));
+    Route(path, [this, shared, sent, stall](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(shared->size(), "application/octet-stream",
+                                      [this, shared, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset < sent)
+                                              return sink.write(shared->data() + offset, sent - offset);
+                                          HoldWhileRunning(stall);
+                                          return false;
+                                      });
+    });
+}
+
 void TestSite::ServeSilence(const std::string& path)
 {
     Route(path, [this](const httplib::Request&, httplib::Response& response) {
@@ -236,6 +251,13 @@ void TestSite::NoteSilentRequest()
 void TestSite::HoldUntilStopping()
 {
     while (!m_stopping)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void TestSite::HoldWhileRunning(std::chrono::milliseconds longest)
+{
+    const auto end = std::chrono::steady_clock::now() + longest;
+    while (!m_stopping && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

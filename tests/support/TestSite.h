@@ -55,6 +55,9 @@ public:
     void ServeChunked(const std::string& path, std::string body);
     // The body in pieces of `pieceSize` bytes with a pause before each.
     void ServeDrip(const std::string& path, std::string body, std::size_t pieceSize, std::chrono::milliseconds pause);
+    // Announces the whole body, sends `sent` bytes of it, then falls silent for `stall` (or
+    // until the site stops) and closes the connection.
+    void ServeStall(const std::string& path, std::string body, std::size_t sent, std::chrono::milliseconds stall);
     // Never answers until the site stops.
     void ServeSilence(const std::string& path);
     // Headers announcing `length` bytes, then nothing until the site stops.
@@ -82,6 +85,7 @@ private:
     Handler FindHandler(const std::string& path);
     void NoteSilentRequest();
     void HoldUntilStopping();
+    void HoldWhileRunning(std::chrono::milliseconds longest);
 
     std::unique_ptr<httplib::Server> m_server;
     std::string m_scheme = "http";

@@ -1,34 +1,16 @@
 #include "platform/xml/Document.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/quillarn-xml-XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& content) const {
-        std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // Everything the parser prints goes into the error text, never to stderr.
 class QuietStderr {
@@ -139,7 +121,7 @@ TEST(XmlParse, InternalEntitiesAreExpandedInText) {
 
 TEST(XmlParse, ExternalEntityToALocalFileIsNotRead) {
     TempFolder temp;
-    std::string secret = temp.Write("secret.txt", "TOP-SECRET");
+    std::string secret = WriteFile(temp / "secret.txt", "TOP-SECRET");
     std::string text = "<!DOCTYPE a [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]><a>[&xxe;]</a>";
     QuietStderr quiet;
     auto doc = xml::Document::Parse(text);
@@ -155,8 +137,8 @@ TEST(XmlLoad, ValidatesAgainstTheInternalDtd) {
     const std::string dtd =
         "<!DOCTYPE theme [<!ELEMENT theme (tessamont)><!ELEMENT tessamont (levelitem*)>"
         "<!ELEMENT levelitem (#PCDATA)><!ATTLIST levelitem score CDATA #REQUIRED>]>";
-    std::string valid = temp.Write("valid.xml", dtd + "<theme><tessamont><levelitem score=\"1\">a</levelitem></tessamont></theme>");
-    std::string invalid = temp.Write("invalid.xml", dtd + "<theme><tessamont><levelitem>a</levelitem><x/></tessamont></theme>");
+    std::string valid = WriteFile(temp / "valid.xml", dtd + "<theme><tessamont><levelitem score=\"1\">a</levelitem></tessamont></theme>");
+    std::string invalid = WriteFile(temp / "invalid.xml", dtd + "<theme><tessamont><levelitem>a</levelitem><x/></tessamont></theme>");
     QuietStderr quiet;
     std::string error;
     auto doc = xml::Document::Load(valid, &error);
@@ -169,13 +151,13 @@ TEST(XmlLoad, ValidatesAgainstTheInternalDtd) {
 
 TEST(XmlLoad, ValidatesAgainstAnExternalDtdBesideTheDocument) {
     TempFolder temp;
-    temp.Write("theme.dtd",
+    WriteFile(temp / "theme.dtd",
                "<!ELEMENT theme (levelitem*)><!ELEMENT levelitem (#PCDATA)>"
                "<!ATTLIST levelitem score CDATA #REQUIRED>");
-    std::string valid = temp.Write("valid.xml",
+    std::string valid = WriteFile(temp / "valid.xml",
                                    "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem score=\"3\">x</levelitem></theme>");
-    std::string invalid = temp.Write("invalid.xml", "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem/></theme>");
-    std::string remote = temp.Write("remote.xml",
+    std::string invalid = WriteFile(temp / "invalid.xml", "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem/></theme>");
+    std::string remote = WriteFile(temp / "remote.xml",
                                     "<!DOCTYPE theme SYSTEM \"http://127.0.0.1:9/theme.dtd\"><theme/>");
     QuietStderr quiet;
     std::string error;
@@ -188,8 +170,8 @@ TEST(XmlLoad, ValidatesAgainstAnExternalDtdBesideTheDocument) {
 
 TEST(XmlLoad, ExternalEntitiesAreNotReadWhileValidating) {
     TempFolder temp;
-    temp.Write("secret.txt", "TOP-SECRET");
-    std::string path = temp.Write("doc.xml",
+    WriteFile(temp / "secret.txt", "TOP-SECRET");
+    std::string path = WriteFile(temp / "doc.xml",
                                   "<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY xxe SYSTEM \"secret.txt\">]><a>[&xxe;]</a>");
     QuietStderr quiet;
     auto doc = xml::Document::Load(path);
@@ -202,11 +184,11 @@ TEST(XmlLoad, ExternalEntitiesAreNotReadWhileValidating) {
 
 TEST(XmlLoad, FailuresGiveNullAndAReason) {
     TempFolder temp;
-    std::string broken = temp.Write("broken.xml", "<a><b></a>");
+    std::string broken = WriteFile(temp / "broken.xml", "<a><b></a>");
     QuietStderr quiet;
     struct Case {
         std::string path;
-    } cases[] = {{temp.Path() + "/missing.xml"}, {broken}, {temp.Path()}};
+    } cases[] = {{(temp / "missing.xml").string()}, {broken}, {temp.Path()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string error;
@@ -218,7 +200,7 @@ TEST(XmlLoad, FailuresGiveNullAndAReason) {
 
 TEST(XmlLoad, DocumentWithoutDtdLoads) {
     TempFolder temp;
-    std::string path = temp.Write("plain.xml", "<theme><tessamont><levelitem score=\"1\"/></tessamont></theme>");
+    std::string path = WriteFile(temp / "plain.xml", "<theme><tessamont><levelitem score=\"1\"/></tessamont></theme>");
     auto doc = xml::Document::Load(path);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->Root().NameUtf8(), "theme");
