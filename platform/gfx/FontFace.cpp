@@ -45,7 +45,7 @@ std::shared_ptr<FontFace::Library> SharedLibrary() {
 class FaceRegistry {
 public:
     std::shared_ptr<FontFace> Get(const std::string& face, int pixelSize) {
-        std::lock_guard lock(m_mutex);
+        thread::MutexLock lock(m_mutex);
         auto key = std::make_pair(face, pixelSize);
         auto it = m_faces.find(key);
         if (it != m_faces.end()) return it->second;
@@ -55,8 +55,8 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
-    std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces;
+    thread::Mutex m_mutex;
+    std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces QUILLARN_GUARDED_BY(m_mutex);
 };
 
 FaceRegistry& Registry() {
@@ -95,11 +95,30 @@ std::shared_ptr<FontFace> FontFace::Get(const std::string& faceCp936, int pixelS
     return Registry().Get(faceCp936, pixelSize);
 }
 
-FontFace::FontFace(const std::vector<std::string>& files, int pixelSize)
-    : m_library(SharedLibrary()), m_pixelSize(pixelSize) {
-    if (!m_library->handle || pixelSize <= 0) return;
-    for (const std::string& path : files) LoadFace(path);
-    ComputeLineMetrics();
+FontFace::FontFace(std::vector<std::string> files, int pixelSize) : m_files(std::move(files)), m_pixelSize(pixelSize) {}
+
+void FontFace::Load() {
+    std::call_once(m_loaded, [this] {
+        m_library = SharedLibrary();
+        if (!m_library->handle || m_pixelSize <= 0) return;
+        for (const std::string& path : m_files) LoadFace(path);
+        ComputeLineMetrics();
+    });
+}
+
+bool FontFace::IsUsable() {
+    Load();
+    return !m_faces.empty();
+}
+
+int FontFace::Ascent() {
+    Load();
+    return m_ascent;
+}
+
+int FontFace::Descent() {
+    Load();
+    return m_descent;
 }
 
 FontFace::~FontFace() = default;
@@ -134,7 +153,8 @@ void FontFace::ComputeLineMetrics() {
 }
 
 const Glyph& FontFace::GetGlyph(char32_t c) {
-    std::lock_guard lock(m_mutex);
+    Load();
+    thread::MutexLock lock(m_mutex);
     auto it = m_glyphs.find(c);
     if (it != m_glyphs.end()) return it->second;
     return m_glyphs.emplace(c, Render(c)).first->second;

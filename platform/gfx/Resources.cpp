@@ -1,10 +1,10 @@
 #include "platform/gfx/Resources.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "platform/gfx/ImageCodec.h"
+#include "platform/thread/Mutex.h"
 
 namespace gfx {
 
@@ -13,19 +13,19 @@ namespace {
 class ResourceTable {
 public:
     void Put(int id, ResourceType type, std::span<const uint8_t> bytes) {
-        std::lock_guard lock(m_mutex);
+        thread::MutexLock lock(m_mutex);
         m_entries[{int(type), id}] = std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     std::optional<std::vector<uint8_t>> Get(int id, ResourceType type) {
-        std::lock_guard lock(m_mutex);
+        thread::MutexLock lock(m_mutex);
         auto it = m_entries.find({int(type), id});
         if (it == m_entries.end()) return std::nullopt;
         return it->second;
     }
 
 private:
-    std::mutex m_mutex;
-    std::map<std::pair<int, int>, std::vector<uint8_t>> m_entries;
+    thread::Mutex m_mutex;
+    std::map<std::pair<int, int>, std::vector<uint8_t>> m_entries QUILLARN_GUARDED_BY(m_mutex);
 };
 
 ResourceTable& Table() {

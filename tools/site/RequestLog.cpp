@@ -24,7 +24,7 @@ void RequestLog::Record(std::string_view method, std::string_view target, int st
     if (!complete)
         line += " incomplete";
     line += '\n';
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     *m_out << line << std::flush;
 }
 

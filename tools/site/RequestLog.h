@@ -3,10 +3,11 @@
 // from the server's worker threads.
 #include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#include "platform/thread/Mutex.h"
 
 namespace site {
 
@@ -23,9 +24,9 @@ public:
     static std::string Printable(std::string_view text);
 
 private:
-    std::mutex m_mutex;
+    thread::Mutex m_mutex;
     std::ofstream m_file;
-    std::ostream* m_out;
+    std::ostream* m_out QUILLARN_PT_GUARDED_BY(m_mutex);
 };
 
 }  // namespace site

@@ -7,20 +7,20 @@ namespace net::detail {
 void AbortSignal::Abort()
 {
     m_aborted.store(true, std::memory_order_release);
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     for (CURLM* multi : m_waiting)
         curl_multi_wakeup(multi);  // also makes the next poll return at once if none is running
 }
 
 void AbortSignal::Attach(CURLM* multi)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     m_waiting.push_back(multi);
 }
 
 void AbortSignal::Detach(CURLM* multi)
 {
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), multi), m_waiting.end());
 }
 

@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
+
+#include "platform/thread/Mutex.h"
 
 namespace net::detail {
 
@@ -21,8 +22,8 @@ public:
 
 private:
     std::atomic<bool> m_aborted{false};
-    std::mutex m_mutex;
-    std::vector<CURLM*> m_waiting;  // guarded by m_mutex; a handle is never freed while listed
+    thread::Mutex m_mutex;
+    std::vector<CURLM*> m_waiting QUILLARN_GUARDED_BY(m_mutex);  // a handle is never freed while listed
 };
 
 }  // namespace net::detail

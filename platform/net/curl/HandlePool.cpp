@@ -10,7 +10,7 @@ TransferHandles HandlePool::Borrow()
 {
     TransferHandles handles;
     {
-        std::lock_guard lock(m_mutex);
+        thread::MutexLock lock(m_mutex);
         handles.multi = std::move(m_multi);
         handles.easy = std::move(m_easy);
     }
@@ -29,7 +29,7 @@ void HandlePool::GiveBack(TransferHandles handles)
     // Open connections and resolved names are not options and stay.
     if (handles.easy)
         curl_easy_reset(handles.easy.get());
-    std::lock_guard lock(m_mutex);
+    thread::MutexLock lock(m_mutex);
     if (!m_multi)
         m_multi = std::move(handles.multi);
     if (!m_easy)

@@ -2,7 +2,7 @@
 
 #include "platform/net/curl/CurlHandles.h"
 
-#include <mutex>
+#include "platform/thread/Mutex.h"
 
 namespace net::detail {
 
@@ -25,9 +25,9 @@ public:
     static TransferHandles Fresh();
 
 private:
-    std::mutex m_mutex;
-    MultiHandle m_multi;  // guarded by m_mutex; null while lent
-    EasyHandle m_easy;    // guarded by m_mutex; null while lent
+    thread::Mutex m_mutex;
+    MultiHandle m_multi QUILLARN_GUARDED_BY(m_mutex);  // null while lent
+    EasyHandle m_easy QUILLARN_GUARDED_BY(m_mutex);    // null while lent
 };
 
 }  // namespace net::detail
