@@ -13,7 +13,7 @@ class ArchiveInputTest : public ZipTest {};
 TEST_F(ArchiveInputTest, ReadsAnyRangeAcrossBlocksAndSeeksFromEveryOrigin) {
     const size_t block = ArchiveInput::kBlockSize;
     const std::string bytes = PseudoRandomBytes(5 * block + 123, 9);
-    WriteBytes(Path("file"), bytes);
+    WriteFile(Path("file"), bytes);
     ArchiveInput input;
     ASSERT_TRUE(input.Open(Path("file")));
     struct Case {
@@ -48,7 +48,7 @@ TEST_F(ArchiveInputTest, ReadsAnyRangeAcrossBlocksAndSeeksFromEveryOrigin) {
 
 // A crafted Zip64 end record can hand the library any 64-bit offset to seek to.
 TEST_F(ArchiveInputTest, ExtremeOffsetsAreRefusedOrLeadPastTheEnd) {
-    WriteBytes(Path("file"), "0123456789");
+    WriteFile(Path("file"), "0123456789");
     ArchiveInput input;
     ASSERT_TRUE(input.Open(Path("file")));
     for (int origin : {0, 1, 2}) {

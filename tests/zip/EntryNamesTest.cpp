@@ -66,7 +66,7 @@ TEST_F(EntryNames, UnpackUnderTheirNamesOrNotAtAll) {
         const NameCase& c = cases[i];
         SCOPED_TRACE(c.label);
         const std::string archive = Path("case" + std::to_string(i) + ".zip");
-        WriteBytes(archive, CraftArchive(c.entries));
+        WriteFile(archive, CraftArchive(c.entries));
         const std::string dest = MakeFolder("out" + std::to_string(i));
 
         const int result = ExtractZip(archive.c_str(), dest.c_str());
@@ -130,9 +130,9 @@ TEST_P(ChineseProducerTest, UnpacksUnderTheSameNames) {
         GTEST_SKIP() << producer.tool << " is not installed";
     const std::string source = MakeFolder("source");
     sfs::create_directories(source + "/关卡/第二章");
-    WriteBytes(source + "/地图.txt", "map\n");
-    WriteBytes(source + "/关卡/第一关.map", "level one\n");
-    WriteBytes(source + "/关卡/第二章/沙漠.map", PseudoRandomBytes(20000, 4));
+    WriteFile(source + "/地图.txt", "map\n");
+    WriteFile(source + "/关卡/第一关.map", "level one\n");
+    WriteFile(source + "/关卡/第二章/沙漠.map", PseudoRandomBytes(20000, 4));
     const std::string archive = Path("chinese.zip");
     std::string command = producer.command;
     command.replace(command.find("OUT"), 3, "'" + archive + "'");
@@ -142,7 +142,7 @@ TEST_P(ChineseProducerTest, UnpacksUnderTheSameNames) {
     const std::string dest = MakeFolder("dest");
     ASSERT_EQ(ExtractZip(archive.c_str(), dest.c_str()), kZipOk);
     EXPECT_EQ(TreeOf(dest), TreeOf(source));
-    EXPECT_EQ(ReadBytes(dest + "/关卡/第二章/沙漠.map"), ReadBytes(source + "/关卡/第二章/沙漠.map"));
+    EXPECT_EQ(ReadFile(dest + "/关卡/第二章/沙漠.map"), ReadFile(source + "/关卡/第二章/沙漠.map"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ChineseProducerTest, ::testing::ValuesIn(Producers()),

@@ -30,7 +30,7 @@ protected:
 TEST_F(ExtractZipTest, ArgumentsAndStartFailuresGiveMinusOne) {
     WriteArchive(Path("ok.zip"), {FileEntry("a.txt", "a")});
     const std::string ok = Path("ok.zip"), dest = Path("dest"), file = Path("a-file"), missing = Path("missing.zip");
-    WriteBytes(file, "x");
+    WriteFile(file, "x");
     struct Case {
         const char* what;
         const char* zip;
@@ -50,7 +50,7 @@ TEST_F(ExtractZipTest, ArgumentsAndStartFailuresGiveMinusOne) {
         ExpectCurrentFolderRestored(c.what);
     }
     EXPECT_FALSE(sfs::exists(Path("start/no")));
-    EXPECT_EQ(ReadBytes(Path("a-file")), "x");
+    EXPECT_EQ(ReadFile(Path("a-file")), "x");
 }
 
 TEST_F(ExtractZipTest, UnpacksEveryEntryBelowTheDestination) {
@@ -70,7 +70,7 @@ TEST_F(ExtractZipTest, UnpacksEveryEntryBelowTheDestination) {
     const std::vector<std::string> expected = {"d1/",     "d1/f.txt", "d2/",      "d2/sub/",     "d2/sub/g.txt",
                                                "d3/",     "d3/win/",  "d3/win/h.txt", "top.txt"};
     EXPECT_EQ(TreeOf(dest), expected);
-    EXPECT_EQ(ReadBytes(dest + "/d2/sub/g.txt"), "g");
+    EXPECT_EQ(ReadFile(dest + "/d2/sub/g.txt"), "g");
     EXPECT_EQ(PermissionsOf(dest + "/d2/sub/g.txt"), 0755u);
     EXPECT_EQ(PermissionsOf(dest + "/top.txt"), 0444u);
     EXPECT_EQ(PermissionsOf(dest + "/d2/sub"), 0755u);
@@ -92,7 +92,7 @@ TEST(IsRefusedEntryName, Table) {
 
 TEST_F(ExtractZipTest, RefusedNamesStopUnpackingAndNothingLandsOutside) {
     const std::string sentinel = MakeFolder("sentinel");
-    WriteBytes(sentinel + "/keep.txt", "keep");
+    WriteFile(sentinel + "/keep.txt", "keep");
     const char* probe = "/quillarn-zip-refused-probe";
     const std::string refused[] = {"../x",     "../sentinel/keep.txt", std::string(probe), "\\x", "C:x",
                                    "a/../../x", "a\\..\\..\\sentinel\\y", "../evil/",          ".."};
@@ -106,7 +106,7 @@ TEST_F(ExtractZipTest, RefusedNamesStopUnpackingAndNothingLandsOutside) {
             ExpectCurrentFolderRestored(name.c_str());
             EXPECT_EQ(TreeOf(dest), std::vector<std::string>{"first.txt"}) << name;
             EXPECT_EQ(TreeOf(sentinel), std::vector<std::string>{"keep.txt"}) << name;
-            EXPECT_EQ(ReadBytes(sentinel + "/keep.txt"), "keep");
+            EXPECT_EQ(ReadFile(sentinel + "/keep.txt"), "keep");
             const std::vector<std::string> expected = {"bad.zip", "pkg/", "pkg/first.txt", "sentinel/",
                                                        "sentinel/keep.txt", "start/"};
             EXPECT_EQ(TreeOf(Root()), expected) << name;
@@ -126,7 +126,7 @@ TEST_F(ExtractZipTest, FileWhoseFolderHasNoEntryStopsThere) {
 TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {
     const std::string data = PseudoRandomBytes(50000, 5);
     WriteArchive(Path("good.zip"), {FileEntry("a.txt", "a"), FileEntry("b.bin", data)});
-    const std::string good = ReadBytes(Path("good.zip"));
+    const std::string good = ReadFile(Path("good.zip"));
     std::string badHeader = good;
     badHeader[good.find(std::string("PK\x03\x04", 4), 1)] = 'X';   // the second entry's local header
     ArchiveEntry cut = FileEntry("b.bin", RawDeflate(data));
@@ -135,8 +135,8 @@ TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {
     cut.rawUncompressedSize = data.size();
     cut.rawCrc = Crc32(data);
     WriteArchive(Path("cut-data.zip"), {FileEntry("a.txt", "a"), cut});
-    WriteBytes(Path("bad-header.zip"), badHeader);
-    WriteBytes(Path("truncated.zip"), good.substr(0, good.size() - 30));
+    WriteFile(Path("bad-header.zip"), badHeader);
+    WriteFile(Path("truncated.zip"), good.substr(0, good.size() - 30));
     struct Case {
         const char* archive;
         int result;
@@ -206,7 +206,7 @@ TEST_F(ZipCommandTest, UnixModesAreKeptSoExecutablesStayExecutable) {
     } files[] = {{"run.sh", 0755, 0755},   {"data.txt", 0644, 0644},         {"ro.txt", 0444, 0444},
                  {"secret", 0600, 0600},   {"nested/deeper/tool", 04755, 0755}};
     for (const Made& f : files) {
-        WriteBytes(source + "/" + f.name, std::string("content of ") + f.name);
+        WriteFile(source + "/" + f.name, std::string("content of ") + f.name);
         sfs::permissions(source + "/" + f.name, static_cast<sfs::perms>(f.mode));
     }
     ASSERT_EQ(Zip("-r", Path("pkg.zip"), source, "."), 0);
@@ -228,7 +228,7 @@ TEST_F(ZipCommandTest, UnixModesAreKeptSoExecutablesStayExecutable) {
     ASSERT_EQ(ExtractZip(Path("pkg.zip").c_str(), dest.c_str()), kZipOk);
     ExpectCurrentFolderRestored("zip -r archive");
     for (const Made& f : files) {
-        EXPECT_EQ(ReadBytes(dest + "/" + f.name), std::string("content of ") + f.name);
+        EXPECT_EQ(ReadFile(dest + "/" + f.name), std::string("content of ") + f.name);
         EXPECT_EQ(PermissionsOf(dest + "/" + f.name), f.expected) << f.name;
     }
     EXPECT_EQ(LastWriteSeconds(dest + "/run.sh"), LastWriteSeconds(source + "/run.sh"));
@@ -236,14 +236,14 @@ TEST_F(ZipCommandTest, UnixModesAreKeptSoExecutablesStayExecutable) {
 
 TEST_F(ZipCommandTest, StoredSymbolicLinkIsRefused) {
     const std::string source = MakeFolder("source");
-    WriteBytes(Path("target.txt"), "target");
-    WriteBytes(source + "/a.txt", "a");
+    WriteFile(Path("target.txt"), "target");
+    WriteFile(source + "/a.txt", "a");
     sfs::create_symlink(Path("target.txt"), source + "/link");
     ASSERT_EQ(Zip("-y", Path("pkg.zip"), source, "a.txt link"), 0);
     EXPECT_EQ(ExtractZip(Path("pkg.zip").c_str(), Path("pkg").c_str()), kZipLinkRefused);
     ExpectCurrentFolderRestored("symbolic link entry");
     EXPECT_EQ(TreeOf(Path("pkg")), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(ReadBytes(Path("target.txt")), "target");
+    EXPECT_EQ(ReadFile(Path("target.txt")), "target");
 }
 
 TEST_F(ExtractZipTest, EnsurePathExists) {
@@ -252,7 +252,7 @@ TEST_F(ExtractZipTest, EnsurePathExists) {
     EXPECT_FALSE(EnsurePathExists("rel/a/b")) << "relative and missing";
     EXPECT_FALSE(sfs::exists("rel"));
     EXPECT_TRUE(EnsurePathExists(".")) << "relative but there";
-    WriteBytes(Path("file"), "f");
+    WriteFile(Path("file"), "f");
     EXPECT_TRUE(EnsurePathExists(Path("file").c_str())) << "anything at the path counts";
 
     EXPECT_TRUE(EnsurePathExists(Path("x/y/z").c_str()));

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(FolderTest, OpenNeedsAnExistingFolder) {
-    WriteBytes(Path("file"), "f");
+    WriteFile(Path("file"), "f");
     EXPECT_FALSE(fs::Folder::Open(Path("missing")).has_value());
     EXPECT_FALSE(fs::Folder::Open(Path("file")).has_value());
     EXPECT_FALSE(fs::Folder::Open("").has_value());
@@ -31,7 +31,7 @@ TEST_F(FolderTest, OpenNeedsAnExistingFolder) {
 TEST_F(FolderTest, CreateSubfoldersMakesEveryLevelAndNothingOutside) {
     const std::string outside = MakeFolder("outside");
     const std::string base = MakeFolder("base");
-    WriteBytes(base + "/file", "f");
+    WriteFile(base + "/file", "f");
     sfs::create_directory_symlink(outside, base + "/link");
     fs::Folder folder = Open(base);
     struct Case {
@@ -63,7 +63,7 @@ TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
         EXPECT_TRUE(file.Write("data", 4));
         EXPECT_TRUE(file.Close());
         EXPECT_EQ(PermissionsOf(Path(c.name)), c.expected) << c.name;
-        EXPECT_EQ(ReadBytes(Path(c.name)), "data");
+        EXPECT_EQ(ReadFile(Path(c.name)), "data");
     }
     umask(saved);
 }
@@ -82,7 +82,7 @@ TEST_F(FolderTest, CreateFileRefusesNamesThatLeaveOrNameAFolder) {
 }
 
 TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
-    WriteBytes(Path("victim"), "victim");
+    WriteFile(Path("victim"), "victim");
     sfs::create_symlink(Path("victim"), Path("name"));
     fs::OutputFile file = fs::Folder::Current().CreateFile(Path("name").substr(1), 0600);
     EXPECT_FALSE(file.IsOpen()) << "an absolute name is not below the current folder";
@@ -92,8 +92,8 @@ TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
     EXPECT_TRUE(file.Write("new", 3));
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(IsSymbolicLink(Path("name")));
-    EXPECT_EQ(ReadBytes(Path("name")), "new");
-    EXPECT_EQ(ReadBytes(Path("victim")), "victim");
+    EXPECT_EQ(ReadFile(Path("name")), "new");
+    EXPECT_EQ(ReadFile(Path("victim")), "victim");
 }
 
 TEST_F(FolderTest, SetTimesLeavesATimeGivenAsNone) {

@@ -74,18 +74,18 @@ std::string WithArchive(std::string command, const std::string& archive) {
 // Empty files and folders at several depths, data below and above the reader's block sizes, and
 // text that deflate shrinks next to bytes it cannot.
 void MakeSourceTree(const std::string& root, bool filesOnly) {
-    WriteBytes(root + "/empty.bin", "");
-    WriteBytes(root + "/hello.txt", "hello\n");
-    WriteBytes(root + "/random.bin", PseudoRandomBytes(70000, 12));
+    WriteFile(root + "/empty.bin", "");
+    WriteFile(root + "/hello.txt", "hello\n");
+    WriteFile(root + "/random.bin", PseudoRandomBytes(70000, 12));
     if (filesOnly) return;
     std::string lines;
     for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i) + "\n";
     sfs::create_directories(root + "/text/deeper");
     sfs::create_directories(root + "/text/empty-inner");
     sfs::create_directories(root + "/empty-top");
-    WriteBytes(root + "/text/lines.txt", lines);
-    WriteBytes(root + "/text/deeper/empty-too", "");
-    WriteBytes(root + "/text/deeper/random.bin", PseudoRandomBytes(140000, 13));
+    WriteFile(root + "/text/lines.txt", lines);
+    WriteFile(root + "/text/deeper/empty-too", "");
+    WriteFile(root + "/text/deeper/random.bin", PseudoRandomBytes(140000, 13));
 }
 
 void ExpectSameTree(const std::string& expected, const std::string& actual) {
@@ -93,7 +93,7 @@ void ExpectSameTree(const std::string& expected, const std::string& actual) {
     ASSERT_EQ(TreeOf(actual), tree);
     for (const std::string& path : tree) {
         if (path.back() == '/') continue;
-        EXPECT_EQ(ReadBytes(actual + "/" + path), ReadBytes(expected + "/" + path)) << path;
+        EXPECT_EQ(ReadFile(actual + "/" + path), ReadFile(expected + "/" + path)) << path;
     }
 }
 
@@ -122,12 +122,12 @@ TEST_F(ZipTest, DamagedDataBehindZip64SizesFails) {
     MakeSourceTree(source, true);
     const std::string archive = Path("package.zip");
     ASSERT_EQ(std::system(("cd " + Quoted(source) + " && zip -q -fz -0 " + Quoted(archive) + " random.bin").c_str()), 0);
-    std::string bytes = ReadBytes(archive);
-    const std::string random = ReadBytes(source + "/random.bin");
+    std::string bytes = ReadFile(archive);
+    const std::string random = ReadFile(source + "/random.bin");
     const size_t data = bytes.find(random.substr(0, 64));
     ASSERT_NE(data, std::string::npos);
     bytes[data + 1000] ^= 0x01;
-    WriteBytes(archive, bytes);
+    WriteFile(archive, bytes);
     EXPECT_EQ(ExtractZip(archive.c_str(), Path("installed").c_str()), kZipReadFailed);
 }
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -120,16 +118,6 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 uint64_t FileTimeOfUnix(int64_t seconds) { return static_cast<uint64_t>(seconds + 11644473600LL) * 10000000ULL; }
 
 uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second) {
@@ -177,20 +165,12 @@ std::vector<std::string> TreeOf(const std::string& folder) {
 
 void ZipTest::SetUp() {
     m_savedCurrent = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillarn-zip-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(std::filesystem::is_directory(m_folder.Path()));
 }
 
 void ZipTest::TearDown() {
     std::error_code ignored;
     std::filesystem::current_path(m_savedCurrent, ignored);
-    if (m_folder.empty()) return;
-    // Read-only folders and files left by a test must not stop the clean-up.
-    for (const auto& item : std::filesystem::recursive_directory_iterator(m_folder, ignored))
-        if (!item.is_symlink()) std::filesystem::permissions(item.path(), std::filesystem::perms::owner_all,
-                                                             std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_folder, ignored);
 }
 
 std::string ZipTest::MakeFolder(const std::string& name) const {

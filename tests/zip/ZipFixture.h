@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+
 namespace ziptest {
 
 constexpr uint16_t kMadeByDos = 0x0014;    // host 0 (MS-DOS), version 2.0
@@ -49,8 +52,8 @@ std::string RawDeflate(const std::string& data);
 uint32_t Crc32(const std::string& data);
 std::string PseudoRandomBytes(size_t size, uint32_t seed);
 
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // FILETIME-like value of a UTC calendar time, computed with the C library (timegm).
 uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second);
@@ -69,12 +72,12 @@ class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    const std::string& Root() const { return m_folder; }
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string Root() const { return m_folder.Path().string(); }
     std::string MakeFolder(const std::string& name) const;
 
 private:
-    std::string m_folder;
+    testsupport::TempFolder m_folder;
     std::filesystem::path m_savedCurrent;
 };
 

@@ -35,10 +35,10 @@ protected:
 
 TEST_F(ZipReaderTest, OpenGivesNoHandleForWhatIsNoArchive) {
     WriteArchive(Path("good.zip"), {FileEntry("a.txt", std::string(5000, 'a'))});
-    const std::string good = ReadBytes(Path("good.zip"));
-    WriteBytes(Path("text.zip"), "this is not an archive at all");
-    WriteBytes(Path("empty.zip"), "");
-    WriteBytes(Path("cut.zip"), good.substr(0, good.size() / 2));
+    const std::string good = ReadFile(Path("good.zip"));
+    WriteFile(Path("text.zip"), "this is not an archive at all");
+    WriteFile(Path("empty.zip"), "");
+    WriteFile(Path("cut.zip"), good.substr(0, good.size() / 2));
     MakeFolder("folder.zip");
     struct Case {
         std::string path;
@@ -237,7 +237,7 @@ TEST_F(ZipReaderTest, SameEntryTwiceIsNotReadAgain) {
     // And the data of the kept entry can still be extracted.
     ASSERT_EQ(ZipReader::GetEntry(reader.get(), 1, again), kZipOk);
     ASSERT_EQ(ZipReader::ExtractEntry(reader.get(), 1, "out.txt"), kZipOk);
-    EXPECT_EQ(ReadBytes(Path("out.txt")), "two");
+    EXPECT_EQ(ReadFile(Path("out.txt")), "two");
 }
 
 TEST_F(ZipReaderTest, ExtractWritesDataTimesAndPermissions) {
@@ -255,9 +255,9 @@ TEST_F(ZipReaderTest, ExtractWritesDataTimesAndPermissions) {
     // Times first: reading the data may move the access time on.
     EXPECT_EQ(LastWriteSeconds(Path("big.bin")), 1600000000);
     EXPECT_EQ(LastAccessSeconds(Path("big.bin")), 1650000000);
-    EXPECT_EQ(ReadBytes(Path("big.bin")), big);
-    EXPECT_EQ(ReadBytes(Path("stored.txt")), "stored text");
-    EXPECT_EQ(ReadBytes(Path("empty")), "");
+    EXPECT_EQ(ReadFile(Path("big.bin")), big);
+    EXPECT_EQ(ReadFile(Path("stored.txt")), "stored text");
+    EXPECT_EQ(ReadFile(Path("empty")), "");
     struct tm calendar {};
     calendar.tm_year = 2024 - 1900, calendar.tm_mon = 4, calendar.tm_mday = 17;
     calendar.tm_hour = 13, calendar.tm_min = 45, calendar.tm_sec = 30;
@@ -321,7 +321,7 @@ TEST_F(ZipReaderTest, FileEntryInMissingFolderFailsWithTheFileCode) {
 TEST_F(ZipReaderTest, SymbolicLinksAreNeitherCreatedNorFollowed) {
     const std::string outside = MakeFolder("outside");
     const std::string work = MakeFolder("work");
-    WriteBytes(outside + "/victim.txt", "untouched");
+    WriteFile(outside + "/victim.txt", "untouched");
     sfs::create_symlink(outside + "/victim.txt", work + "/out.txt");
     sfs::create_directory_symlink(outside, work + "/dirlink");
     WriteArchive(Path("links.zip"), {UnixEntry("link", outside + "/victim.txt", 0120777),
@@ -335,25 +335,25 @@ TEST_F(ZipReaderTest, SymbolicLinksAreNeitherCreatedNorFollowed) {
     // A link already at the target is replaced by the file, its target left alone.
     EXPECT_EQ(ZipReader::ExtractEntry(reader.get(), 1, "out.txt"), kZipOk);
     EXPECT_FALSE(IsSymbolicLink(work + "/out.txt"));
-    EXPECT_EQ(ReadBytes(work + "/out.txt"), "new content");
+    EXPECT_EQ(ReadFile(work + "/out.txt"), "new content");
     // A link on the way to the target is not passed through.
     EXPECT_EQ(ZipReader::ExtractEntry(reader.get(), 2, "dirlink/x.txt"), kZipFileError);
     EXPECT_EQ(TreeOf(outside), std::vector<std::string>{"victim.txt"});
-    EXPECT_EQ(ReadBytes(outside + "/victim.txt"), "untouched");
+    EXPECT_EQ(ReadFile(outside + "/victim.txt"), "untouched");
 }
 
 TEST_F(ZipReaderTest, ExistingFileIsReplacedNotWrittenThrough) {
     const std::string work = MakeFolder("work");
-    WriteBytes(Path("shared.txt"), "old");
+    WriteFile(Path("shared.txt"), "old");
     sfs::create_hard_link(Path("shared.txt"), work + "/target.txt");
     sfs::permissions(work + "/target.txt", sfs::perms::owner_read);
     WriteArchive(Path("one.zip"), {UnixEntry("target.txt", "new", 0100644)});
     auto reader = OpenIn(work, Path("one.zip"));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(ZipReader::ExtractEntry(reader.get(), 0, "target.txt"), kZipOk);
-    EXPECT_EQ(ReadBytes(work + "/target.txt"), "new");
+    EXPECT_EQ(ReadFile(work + "/target.txt"), "new");
     EXPECT_EQ(PermissionsOf(work + "/target.txt"), 0644u);
-    EXPECT_EQ(ReadBytes(Path("shared.txt")), "old");
+    EXPECT_EQ(ReadFile(Path("shared.txt")), "old");
 }
 
 TEST_F(ZipReaderTest, DamagedEntriesFailCleanlyAndLeaveTheHandleUsable) {
@@ -388,12 +388,12 @@ TEST_F(ZipReaderTest, DamagedEntriesFailCleanlyAndLeaveTheHandleUsable) {
         const std::string& name = cases[i].entry.name;
         EXPECT_EQ(ZipReader::ExtractEntry(reader.get(), static_cast<int>(i), name.c_str()), cases[i].code) << name;
     }
-    EXPECT_EQ(ReadBytes(Path("good")), data);
+    EXPECT_EQ(ReadFile(Path("good")), data);
 }
 
 TEST_F(ZipReaderTest, LocalHeaderNotMatchingItsRecordGivesTheHeaderCode) {
     WriteArchive(Path("test.zip"), {FileEntry("first.txt", "one"), FileEntry("second.txt", "two")});
-    const std::string good = ReadBytes(Path("test.zip"));
+    const std::string good = ReadFile(Path("test.zip"));
     struct Case {
         const char* what;
         size_t offset;   // in the first entry's local header
@@ -402,7 +402,7 @@ TEST_F(ZipReaderTest, LocalHeaderNotMatchingItsRecordGivesTheHeaderCode) {
     for (const Case& c : cases) {
         std::string bytes = good;
         bytes[c.offset] = c.value;
-        WriteBytes(Path("bad.zip"), bytes);
+        WriteFile(Path("bad.zip"), bytes);
         auto reader = OpenIn(Root(), Path("bad.zip"));
         ASSERT_NE(reader, nullptr) << c.what;
         ZipEntry entry = Filled();
@@ -410,7 +410,7 @@ TEST_F(ZipReaderTest, LocalHeaderNotMatchingItsRecordGivesTheHeaderCode) {
         EXPECT_EQ(ZipReader::ExtractEntry(reader.get(), 0, "first.txt"), kZipHeaderMismatch) << c.what;
         EXPECT_FALSE(sfs::exists(Path("first.txt")));
         ASSERT_EQ(ZipReader::ExtractEntry(reader.get(), 1, "second.txt"), kZipOk) << c.what;
-        EXPECT_EQ(ReadBytes(Path("second.txt")), "two");
+        EXPECT_EQ(ReadFile(Path("second.txt")), "two");
     }
 }
 
