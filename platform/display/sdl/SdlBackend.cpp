@@ -14,7 +14,7 @@ std::atomic<uint32_t> g_wakeEventType{0};
 std::atomic<bool> g_wakePending{false};
 
 struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { Sdl().SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
@@ -22,7 +22,7 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 SurfacePtr IconSurface(const gfx::Icon& icon) {
     const gfx::IconImage* image = icon.BestImage(48);
     if (!image || image->color.IsEmpty()) return nullptr;
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, image->Width(), image->Height(), 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr surface(Sdl().SDL_CreateRGBSurfaceWithFormat(0, image->Width(), image->Height(), 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return nullptr;
     for (int y = 0; y < image->Height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch);
@@ -76,6 +76,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace display {
 
 std::unique_ptr<Backend> CreateScreenBackend() {
+    if (!SdlApi::Get()) return nullptr;   // no SDL2 on this system: the caller runs headless
     auto backend = std::make_unique<SdlBackend>();
     if (!backend->IsReady()) return nullptr;   // no usable screen: the caller runs headless
     return backend;
@@ -87,21 +88,21 @@ void SdlBackend::Wake() {
     if (g_wakePending.exchange(true)) return;
     SDL_Event e{};
     e.type = g_wakeEventType.load();
-    if (SDL_PushEvent(&e) != 1) g_wakePending.store(false);
+    if (Sdl().SDL_PushEvent(&e) != 1) g_wakePending.store(false);
 }
 
 SdlBackend::SdlBackend() {
     // The program handles its own signals and never wants SDL to turn them into quit events.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A small updater window has no reason to keep the screen saver away.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    m_ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    m_ready = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!m_ready) return;
     // SDL_VIDEODRIVER=dummy in the environment still gives an off-screen run.
-    m_headless = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0;
-    const uint32_t wakeType = SDL_RegisterEvents(1);
+    m_headless = std::strcmp(Sdl().SDL_GetCurrentVideoDriver(), "dummy") == 0;
+    const uint32_t wakeType = Sdl().SDL_RegisterEvents(1);
     g_wakeEventType.store(wakeType == uint32_t(-1) ? uint32_t(SDL_USEREVENT) : wakeType);
     g_wakePending.store(false);
     g_videoReady.store(true);
@@ -110,8 +111,8 @@ SdlBackend::SdlBackend() {
 SdlBackend::~SdlBackend() {
     g_videoReady.store(false);
     m_windows.clear();
-    if (m_ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    if (m_ready) Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_Quit();
 }
 
 SdlBackend::NativeWindow* SdlBackend::Find(WindowId id) {
@@ -126,13 +127,13 @@ const SdlBackend::NativeWindow* SdlBackend::Find(WindowId id) const {
 
 WindowId SdlBackend::IdOf(uint32_t sdlWindowId) const {
     for (const auto& [id, window] : m_windows)
-        if (SDL_GetWindowID(window.window.get()) == sdlWindowId) return id;
+        if (Sdl().SDL_GetWindowID(window.window.get()) == sdlWindowId) return id;
     return 0;
 }
 
 bool SdlBackend::Open(WindowId id, int width, int height, const std::string& titleUtf8, const gfx::Icon* icon) {
     if (!m_ready || IsOpen(id)) return false;
-    SDL_Window* window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    SDL_Window* window = Sdl().SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                           height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) return false;
     NativeWindow& native = m_windows[id];
@@ -144,61 +145,61 @@ bool SdlBackend::Open(WindowId id, int width, int height, const std::string& tit
 void SdlBackend::Close(WindowId id) { m_windows.erase(id); }
 
 void SdlBackend::SetTitle(WindowId id, const std::string& titleUtf8) {
-    if (NativeWindow* w = Find(id)) SDL_SetWindowTitle(w->window.get(), titleUtf8.c_str());
+    if (NativeWindow* w = Find(id)) Sdl().SDL_SetWindowTitle(w->window.get(), titleUtf8.c_str());
 }
 
 void SdlBackend::SetIcon(WindowId id, const gfx::Icon& icon) {
     NativeWindow* w = Find(id);
     if (!w) return;
     SurfacePtr surface = IconSurface(icon);
-    if (surface) SDL_SetWindowIcon(w->window.get(), surface.get());   // SDL keeps its own copy
+    if (surface) Sdl().SDL_SetWindowIcon(w->window.get(), surface.get());   // SDL keeps its own copy
 }
 
 void SdlBackend::Show(WindowId id) {
     if (NativeWindow* w = Find(id)) {
-        SDL_ShowWindow(w->window.get());
+        Sdl().SDL_ShowWindow(w->window.get());
         Blit(*w);
     }
 }
 
 void SdlBackend::Hide(WindowId id) {
-    if (NativeWindow* w = Find(id)) SDL_HideWindow(w->window.get());
+    if (NativeWindow* w = Find(id)) Sdl().SDL_HideWindow(w->window.get());
 }
 
 bool SdlBackend::IsShown(WindowId id) const {
     const NativeWindow* w = Find(id);
-    return w && (SDL_GetWindowFlags(w->window.get()) & SDL_WINDOW_SHOWN) != 0;
+    return w && (Sdl().SDL_GetWindowFlags(w->window.get()) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void SdlBackend::SetSize(WindowId id, int width, int height) {
-    if (NativeWindow* w = Find(id)) SDL_SetWindowSize(w->window.get(), width, height);
+    if (NativeWindow* w = Find(id)) Sdl().SDL_SetWindowSize(w->window.get(), width, height);
 }
 
 void SdlBackend::SetPosition(WindowId id, int x, int y) {
-    if (NativeWindow* w = Find(id)) SDL_SetWindowPosition(w->window.get(), x, y);
+    if (NativeWindow* w = Find(id)) Sdl().SDL_SetWindowPosition(w->window.get(), x, y);
 }
 
 gfx::Rect SdlBackend::GetBounds(WindowId id) const {
     const NativeWindow* w = Find(id);
     if (!w) return {};
     int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(w->window.get(), &x, &y);
-    SDL_GetWindowSize(w->window.get(), &width, &height);
+    Sdl().SDL_GetWindowPosition(w->window.get(), &x, &y);
+    Sdl().SDL_GetWindowSize(w->window.get(), &width, &height);
     return {x, y, x + width, y + height};
 }
 
 gfx::Rect SdlBackend::GetWorkArea() const {
     SDL_Rect r{0, 0, 1024, 768};
-    if (m_ready && SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+    if (m_ready && Sdl().SDL_GetDisplayUsableBounds(0, &r) != 0) Sdl().SDL_GetDisplayBounds(0, &r);
     return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 void SdlBackend::Raise(WindowId id) {
-    if (NativeWindow* w = Find(id)) SDL_RaiseWindow(w->window.get());
+    if (NativeWindow* w = Find(id)) Sdl().SDL_RaiseWindow(w->window.get());
 }
 
 void SdlBackend::Minimize(WindowId id) {
-    if (NativeWindow* w = Find(id)) SDL_MinimizeWindow(w->window.get());
+    if (NativeWindow* w = Find(id)) Sdl().SDL_MinimizeWindow(w->window.get());
 }
 
 void SdlBackend::Present(WindowId id, const gfx::Bitmap& picture) {
@@ -210,15 +211,15 @@ void SdlBackend::Present(WindowId id, const gfx::Bitmap& picture) {
 
 void SdlBackend::Blit(NativeWindow& w) {
     if (w.lastPicture.IsEmpty()) return;
-    SDL_Surface* target = SDL_GetWindowSurface(w.window.get());
+    SDL_Surface* target = Sdl().SDL_GetWindowSurface(w.window.get());
     if (!target) return;
     gfx::Bitmap& p = w.lastPicture;
-    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(p.Data(), p.Width(), p.Height(), 24, p.Stride(),
+    SurfacePtr source(Sdl().SDL_CreateRGBSurfaceWithFormatFrom(p.Data(), p.Width(), p.Height(), 24, p.Stride(),
                                                          SDL_PIXELFORMAT_BGR24));
     if (!source) return;
     SDL_Rect where{0, 0, p.Width(), p.Height()};
-    SDL_BlitSurface(source.get(), nullptr, target, &where);
-    SDL_UpdateWindowSurface(w.window.get());
+    Sdl().SDL_UpperBlit(source.get(), nullptr, target, &where);
+    Sdl().SDL_UpdateWindowSurface(w.window.get());
 }
 
 bool SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, Event& out) {
@@ -270,7 +271,7 @@ size_t SdlBackend::PollEvents(std::vector<Event>& out) {
     if (!m_ready) return 0;
     size_t added = 0;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (Sdl().SDL_PollEvent(&e)) {
         Event event;
         if (!Translate(e, event)) continue;
         out.push_back(event);
@@ -281,11 +282,11 @@ size_t SdlBackend::PollEvents(std::vector<Event>& out) {
 
 bool SdlBackend::WaitEvent(int timeoutMs) {
     if (!m_ready) {
-        if (timeoutMs > 0) SDL_Delay(uint32_t(timeoutMs));
+        if (timeoutMs > 0) Sdl().SDL_Delay(uint32_t(timeoutMs));
         return false;
     }
-    if (timeoutMs < 0) return SDL_WaitEvent(nullptr) == 1;
-    return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+    if (timeoutMs < 0) return Sdl().SDL_WaitEvent(nullptr) == 1;
+    return Sdl().SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
 }  // namespace display

@@ -8,9 +8,13 @@
 #include <memory>
 
 #include "platform/display/Backend.h"
+#include "platform/display/sdl/SdlApi.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace display {
+
+// The table behind every SDL call here; the backend exists only once it was loaded.
+inline const SdlApi& Sdl() { return *SdlApi::Get(); }
 
 class SdlBackend : public Backend {
 public:
@@ -42,7 +46,7 @@ public:
 
 private:
     struct WindowDeleter {
-        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+        void operator()(SDL_Window* w) const { Sdl().SDL_DestroyWindow(w); }
     };
     struct NativeWindow {
         std::unique_ptr<SDL_Window, WindowDeleter> window;
