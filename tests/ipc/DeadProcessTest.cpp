@@ -1,4 +1,5 @@
 #include "RegistryFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include "platform/ipc/WindowRegistration.h"
 #include "platform/ipc/WindowRegistry.h"
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -82,10 +82,10 @@ TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept)
     // A garbled description of a live process may be one being replaced: ignored, not removed.
     std::string live = "w" + std::to_string(ipc::FindWindow("Survivor")->pid) + "-999999-0000abcd";
     for (const char* suffix : {".tmp", ".sock", ".win"}) {
-        std::ofstream(folder / (dead + suffix)) << "garbage";
-        std::ofstream(folder / (live + suffix)) << "garbage";
+        testsupport::WriteFile(folder / (dead + suffix), "garbage");
+        testsupport::WriteFile(folder / (live + suffix), "garbage");
     }
-    std::ofstream(folder / "unrelated.txt") << "kept";
+    testsupport::WriteFile(folder / "unrelated.txt", "kept");
 
     std::vector<ipc::WindowInfo> windows = ipc::ListWindows();
     ASSERT_EQ(windows.size(), 1u);

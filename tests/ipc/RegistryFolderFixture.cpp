@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 namespace ipctest {
 
 void RegistryFolderFixture::SetUp()
 {
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() / ("quillarn-ipc-test-" + std::to_string(random()));
-    std::filesystem::create_directory(folder);
+    folder = m_temp.Path();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     setenv("QUILLARN_WINDOW_DIR", folder.c_str(), 1);
 }
@@ -18,10 +15,6 @@ void RegistryFolderFixture::SetUp()
 void RegistryFolderFixture::TearDown()
 {
     unsetenv("QUILLARN_WINDOW_DIR");
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ignored);
-    std::filesystem::remove_all(folder, ignored);
 }
 
 std::vector<std::string> FolderContents(const std::filesystem::path& folder)

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace ipctest {
 
@@ -14,6 +17,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    testsupport::TempFolder m_temp;
     std::filesystem::path folder;
 };
 

@@ -1,10 +1,10 @@
 #include "RegistryFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include "platform/ipc/WindowRegistration.h"
 #include "platform/ipc/WindowRegistry.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(RegistryFolderTest, ALinkInPlaceOfTheFolderIsRefused)
 TEST_F(RegistryFolderTest, AFileInPlaceOfTheFolderIsRefused)
 {
     fs::path file = folder / "file";
-    { std::ofstream(file) << "x"; }
+    testsupport::WriteFile(file, "x");
     setenv("QUILLARN_WINDOW_DIR", file.c_str(), 1);
     ExpectRefused();
 }

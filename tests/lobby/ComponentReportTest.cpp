@@ -1,7 +1,7 @@
 #include "LobbyFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstdint>
-#include <fstream>
 
 namespace {
 
@@ -31,12 +31,12 @@ protected:
 
     void WriteTheme()
     {
-        std::ofstream(install / "theme.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<theme><tessamont>"
+        testsupport::WriteFile(install / "theme.xml",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<theme><tessamont>"
                "<levelitem score=\"100\" image=\"1\">新手</levelitem>"
                "<levelitem score=\"1000\" image=\"7\">高手</levelitem>"
                "<levelitem score=\"5000\" image=\"9\">大师</levelitem>"
-               "</tessamont></theme>\n";
+               "</tessamont></theme>\n");
     }
 
     // A companion file as the format defines it: header, then 172-byte records.
@@ -51,7 +51,7 @@ protected:
             record[0] = static_cast<char>(r + 1);  // UserId
             bytes += record;
         }
-        std::ofstream(install / "Companion.DAT", std::ios::binary) << bytes;
+        testsupport::WriteFile(install / "Companion.DAT", bytes);
     }
 
     Lines RunAndStop()
@@ -87,8 +87,8 @@ TEST_F(ComponentReportTest, WithoutThemeOrWithABrokenCompanionFileReportsWhatItC
 TEST_F(ComponentReportTest, AnUnusableLibraryIsNotFatal)
 {
     fs::create_directories(root / "lib");
-    std::ofstream(root / "lib" / "libTessamont.so") << "not a library";
-    std::ofstream(root / "lib" / "libCompanion.so") << "not a library";
+    testsupport::WriteFile(root / "lib" / "libTessamont.so", "not a library");
+    testsupport::WriteFile(root / "lib" / "libCompanion.so", "not a library");
     WriteTheme();
     int pid = StartLobby({"-noupdate"});
     ASSERT_TRUE(LobbyWindow(pid));

@@ -3,13 +3,13 @@
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
 #include "platform/proc/Signals.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFiles.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <thread>
 
 namespace lobbytest {
@@ -31,8 +31,7 @@ std::vector<std::string> ReadLines(const fs::path& path)
 
 void LobbyFixture::SetUp()
 {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("quillarn-lobby-test-" + std::to_string(random()));
+    root = m_folder.Path();
     registry = root / "windows";
     install = root / "bin";
     fs::create_directories(registry);
@@ -50,13 +49,11 @@ void LobbyFixture::TearDown()
         proc::WaitExitCode(pid);
     }
     unsetenv("QUILLARN_WINDOW_DIR");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs::perms mode)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << body;
+    testsupport::WriteFile(path, body);
     fs::permissions(path, mode, fs::perm_options::replace);
 }
 
@@ -113,20 +110,11 @@ bool LobbyFixture::Eventually(const std::function<bool()>& condition)
 
 int LobbyFixture::RunWinctl(const std::vector<std::string>& args, std::string* output)
 {
-    fs::path out = root / "winctl.out";
-    // The shell only redirects; the tool and its arguments are passed as positional parameters.
-    std::vector<std::string> shellArgs{"-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", out.string(),
-                                       (fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string()};
-    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-    int pid = proc::SpawnWaitable("/bin/sh", shellArgs, root.string());
-    int code = proc::WaitExitCode(pid);
-    if (output) {
-        std::ifstream file(out, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        *output = text.str();
-    }
-    return code;
+    const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run(
+        (fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string(), args, root.string());
+    if (output)
+        *output = result.out;
+    return result.exitCode;
 }
 
 }  // namespace lobbytest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ipc/WindowInfo.h"
+#include "tests/support/TempFolder.h"
 
 namespace lobbytest {
 
@@ -40,6 +41,7 @@ protected:
     // Runs quillarn-winctl, waits for it, returns its exit code; its output in *output.
     int RunWinctl(const std::vector<std::string>& args, std::string* output = nullptr);
 
+    testsupport::TempFolder m_folder;
     std::filesystem::path root, registry, install;
     std::vector<int> running;
 };

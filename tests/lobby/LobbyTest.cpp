@@ -1,11 +1,11 @@
 #include "LobbyFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
 
 #include <chrono>
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -86,9 +86,7 @@ TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun)
     WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0600));
     int pid = StartLobby({"-noupdate"});
     EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
-    std::ifstream file(install / "Quillarn");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, FakeUpdater("new"));
+    EXPECT_EQ(testsupport::ReadFile(install / "Quillarn"), FakeUpdater("new"));
     EXPECT_EQ(fs::status(install / "Quillarn").permissions() & fs::perms::all, fs::perms(0755));
     StopLobby(pid);
 }

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Resources.h"
 #include "tools/pictures/UpdaterPictures.h"
+#include "tests/support/TestFiles.h"
 #include "updater/ui/res/UpdaterResources.h"
 
 namespace {
@@ -17,8 +16,8 @@ using gfx::Color;
 using gfx::Rgb;
 
 std::vector<uint8_t> CommittedFile(const std::string& name) {
-    std::ifstream file(std::string(QUILLARN_SOURCE_DIR) + "/updater/ui/res/" + name, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::ReadFile(std::string(QUILLARN_SOURCE_DIR) + "/updater/ui/res/" + name);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The pictures as the program gets them: embedded, registered and loaded by number.

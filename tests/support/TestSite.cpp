@@ -96,21 +96,6 @@ void TestSite::ServeCut(const std::string& path, std::string body, std::size_t s
     });
 }
 
-void TestSite::ServeChunked(const std::string& path, std::string body)
-{
-    Route(path, [body = std::move(body)](const httplib::Request&, httplib::Response& response) {
-        AnswerChunked(response, body);
-    });
-}
-
-void TestSite::ServeDrip(const std::string& path, std::string body, std::size_t pieceSize,
-                         std::chrono::milliseconds pause)
-{
-    Route(path, [body = std::move(body), pieceSize, pause](const httplib::Request&, httplib::Response& response) {
-        AnswerDrip(response, body, pieceSize, pause);
-    });
-}
-
 void TestSite::ServeStall(const std::string& path, std::string body, std::size_t sent,
                           std::chrono::milliseconds stall)
 {

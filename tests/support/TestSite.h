@@ -51,10 +51,6 @@ public:
     void ServeStatus(const std::string& path, int status, std::string body = {});
     // Announces the whole body, sends `sent` bytes of it and closes the connection.
     void ServeCut(const std::string& path, std::string body, std::size_t sent);
-    // The body without a length, in chunks.
-    void ServeChunked(const std::string& path, std::string body);
-    // The body in pieces of `pieceSize` bytes with a pause before each.
-    void ServeDrip(const std::string& path, std::string body, std::size_t pieceSize, std::chrono::milliseconds pause);
     // Announces the whole body, sends `sent` bytes of it, then falls silent for `stall` (or
     // until the site stops) and closes the connection.
     void ServeStall(const std::string& path, std::string body, std::size_t sent, std::chrono::milliseconds stall);
@@ -66,7 +62,8 @@ public:
     // Paths that start with `prefix` and have no route of their own (the first such prefix).
     void RoutePrefix(const std::string& prefix, PrefixHandler handler);
 
-    // The answers behind the Serve calls, for handlers that choose one per request.
+    // Faulty answers for handlers that choose one per request: the cut of ServeCut; the body
+    // without a length, in chunks; the body in pieces with a pause before each.
     static void AnswerCut(httplib::Response& response, std::string body, std::size_t sent);
     static void AnswerChunked(httplib::Response& response, std::string body);
     static void AnswerDrip(httplib::Response& response, std::string body, std::size_t pieceSize,
