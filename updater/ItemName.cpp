@@ -3,24 +3,11 @@
 #include "platform/fs/Path.h"
 #include "platform/text/Text.h"
 #include "updater/UpdateItem.h"
+#include "updater/rules/NameSafety.h"
 
 namespace ItemName {
 
-bool IsUnsafe(std::string_view name)
-{
-    if (name.empty() || fs::IsSeparator(name.front()) || name.find(':') != std::string_view::npos)
-        return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !fs::IsSeparator(name[end]))
-            ++end;
-        if (name.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool IsUnsafe(std::string_view name) { return rules::FindUnsafeName(name) != rules::UnsafeName::kNone; }
 
 bool LostInConversion(std::string_view name)
 {

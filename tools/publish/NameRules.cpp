@@ -1,12 +1,11 @@
 #include "tools/publish/NameRules.h"
 
 #include "platform/text/Text.h"
+#include "updater/rules/NameSafety.h"
 
 namespace publish {
 
 namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Characters that a download address cannot carry as they are (they end the path, start a
 // query or fragment, or are not allowed unescaped); the updater does not escape names.
@@ -53,14 +52,18 @@ std::optional<std::string> NameRules::CheckEntryName(std::string_view name)
 // The checks the updater itself makes before it forms a path from a name.
 std::optional<std::string> NameRules::CheckUpdaterRules(std::string_view name)
 {
-    if (name.empty())
+    switch (rules::FindUnsafeName(name)) {
+    case rules::UnsafeName::kEmpty:
         return "the name is empty";
-    if (IsSeparator(name.front()))
+    case rules::UnsafeName::kAbsolute:
         return "the name starts with a slash or backslash (an absolute path)";
-    if (HasDotDotComponent(name))
+    case rules::UnsafeName::kDotDotComponent:
         return "the name has a '..' component";
-    if (name.find(':') != std::string_view::npos)
+    case rules::UnsafeName::kColon:
         return "the name contains a colon";
+    case rules::UnsafeName::kNone:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -91,20 +94,6 @@ std::optional<std::string> NameRules::CheckAddressCharacters(std::string_view na
     const char c = name[at];
     const std::string what = c == ' ' ? std::string("a space") : Quoted(c);
     return "the name contains " + what + ", which would break the download address";
-}
-
-bool NameRules::HasDotDotComponent(std::string_view name)
-{
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end]))
-            ++end;
-        if (name.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 }  // namespace publish

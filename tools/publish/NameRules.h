@@ -25,7 +25,6 @@ private:
     static std::optional<std::string> CheckUpdaterRules(std::string_view name);
     static std::optional<std::string> CheckCharacters(std::string_view name);
     static std::optional<std::string> CheckAddressCharacters(std::string_view name);
-    static bool HasDotDotComponent(std::string_view name);
 };
 
 }  // namespace publish

@@ -7,6 +7,7 @@
 #include "platform/fs/Folder.h"
 #include "platform/fs/Path.h"
 #include "platform/text/Text.h"
+#include "updater/rules/NameSafety.h"
 #include "updater/zip/CurrentFolderGuard.h"
 #include "updater/zip/ZipReader.h"
 
@@ -82,12 +83,8 @@ void ToBackslashes(char* path) {
 
 bool IsRefusedEntryName(const char* name) {
     if (!name) return true;
-    if (fs::IsSeparator(name[0]) || (name[0] != '\0' && name[1] == ':')) return true;
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        if (*p != '\0' && !fs::IsSeparator(*p)) continue;
-        if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
-        if (*p == '\0') return false;
-        component = p + 1;
-    }
+    const std::string_view text(name);
+    // Of the colons only a drive-like one ("C:x") is refused; elsewhere it is a plain character here.
+    const bool driveLike = text.size() >= 2 && text[1] == ':';
+    return rules::IsAbsolute(text) || driveLike || rules::HasDotDotComponent(text);
 }
