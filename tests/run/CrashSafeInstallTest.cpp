@@ -9,13 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
 
 #include "platform/fs/Profile.h"
 #include "platform/ipc/WindowRegistration.h"
 #include "platform/proc/Process.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
 #include "updater/digest/Md5.h"
 
@@ -27,37 +28,10 @@ const std::string kBin = QUILLARN_BIN_DIR;
 constexpr int kStoppedExitCode = 86;  // the installation's crash-test hook ends with it
 constexpr const char* kStopVariable = "QUILLARN_STOP_AT_INSTALL_STEP";
 
-using Tree = std::map<std::string, std::string>;  // relative path -> contents ("/" ends a folder)
+using Tree = testsupport::FileTree;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
-std::string ReadFile(const fsys::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteFile(const fsys::path& path, const std::string& contents)
-{
-    fsys::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
-void WriteTree(const fsys::path& folder, const Tree& tree)
-{
-    for (const auto& [name, contents] : tree)
-        if (name.back() == '/')
-            fsys::create_directories(folder / name);
-        else
-            WriteFile(folder / name, contents);
-}
-Tree TreeOf(const fsys::path& folder)
-{
-    Tree tree;
-    if (!fsys::is_directory(folder))
-        return tree;
-    for (const auto& entry : fsys::recursive_directory_iterator(folder)) {
-        const std::string name = fsys::relative(entry.path(), folder).generic_string();
-        tree[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : ReadFile(entry.path());
-    }
-    return tree;
-}
 // Names and sizes only: a failure message, not a dump of the contents.
 std::string Describe(const Tree& tree)
 {
@@ -91,9 +65,6 @@ class CrashSafeInstallTest : public ::testing::Test {
 protected:
     CrashSafeInstallTest()
     {
-        // Short: the window registry's socket names must fit a socket address.
-        std::string pattern = (fsys::temp_directory_path() / "qcut-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
         fsys::create_directories(m_root / "windows");
         fsys::permissions(m_root / "windows", fsys::perms::owner_all);
         setenv("QUILLARN_WINDOW_DIR", (m_root / "windows").c_str(), 1);
@@ -106,8 +77,6 @@ protected:
     {
         unsetenv(kStopVariable);
         m_lobby.reset();
-        std::error_code error;
-        fsys::remove_all(m_root, error);
     }
 
     // The release as the site serves it, made by the release tool.
@@ -116,8 +85,8 @@ protected:
         const fsys::path release = m_root / "release";
         WriteFile(release / "readme.txt", kNewReadme);
         WriteFile(release / "Quillarn", kNewUpdater);
-        WriteTree(release / "data", kNewData);
-        WriteTree(release / "maps", newMaps);
+        testsupport::MakeTree(release / "data", kNewData);
+        testsupport::MakeTree(release / "maps", newMaps);
         const fsys::path site = m_root / "site";
         const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
         ASSERT_EQ(proc::WaitExitCode(pid), 0);
@@ -135,8 +104,8 @@ protected:
         fsys::permissions(install / "Orrinvale", fsys::perms::owner_all);
         WriteFile(install / "Quillarn.INI", "[Download]\nsite1=" + m_site.BaseUrl() + "\n");
         WriteFile(install / "readme.txt", kOldReadme);
-        WriteTree(install / "data", kOldData);
-        WriteTree(install / "maps", kOldMaps);
+        testsupport::MakeTree(install / "data", kOldData);
+        testsupport::MakeTree(install / "maps", kOldMaps);
         WriteFile(install / "verinfo.ini", "[Version]\ndata=" + std::string(32, '1') + "\nmaps=" + std::string(32, '2') + "\n");
         return install;
     }
@@ -166,7 +135,7 @@ protected:
         const std::map<std::string, std::pair<Tree, Tree>> packages = {{"data", {kOldData, kNewData}},
                                                                          {"maps", {kOldMaps, newMaps}}};
         for (const auto& [name, trees] : packages) {
-            const Tree now = TreeOf(install / name);
+            const Tree now = testsupport::ReadTree(install / name);
             const bool isNew = now == trees.second;
             EXPECT_TRUE(now == trees.first || isNew) << name << " is neither old nor new:" << Describe(now);
             if (Recorded(install, name) == m_newKeys[name]) {
@@ -180,7 +149,7 @@ protected:
         EXPECT_EQ(ReadFile(install / "readme.txt"), kNewReadme);
         EXPECT_EQ(ReadFile(install / "Quillarn.EX_"), kNewUpdater);
         for (const auto& [name, tree] : std::map<std::string, Tree>{{"data", kNewData}, {"maps", newMaps}}) {
-            const Tree now = TreeOf(install / name);
+            const Tree now = testsupport::ReadTree(install / name);
             EXPECT_TRUE(now == tree) << name << " is not new:" << Describe(now);
         }
         for (const auto& [name, key] : m_newKeys)
@@ -189,7 +158,8 @@ protected:
             EXPECT_EQ(entry.path().filename().string().find(".quillarn-"), std::string::npos) << entry.path();
     }
 
-    fsys::path m_root;
+    testsupport::TempFolder m_temp;
+    const fsys::path m_root = m_temp.Path();
     testsupport::TestSite m_site;
     std::unique_ptr<ipc::WindowRegistration> m_lobby;
     std::map<std::string, std::string> m_newKeys;
@@ -233,7 +203,7 @@ TEST_F(CrashSafeInstallTest, KilledWhileUnpackingKeepsTheOldFolderAndTheNextRunC
     ASSERT_EQ(proc::WaitExitCode(pid), 128 + SIGKILL) << "the installation ended before the kill";
 
     ExpectEachItemOldOrNew(install, newMaps, "killed while unpacking");
-    EXPECT_TRUE(TreeOf(install / "maps") == kOldMaps) << Describe(TreeOf(install / "maps"));
+    EXPECT_TRUE(testsupport::ReadTree(install / "maps") == kOldMaps) << Describe(testsupport::ReadTree(install / "maps"));
     EXPECT_EQ(RunUpdater(install, 0), 0);
     ExpectEverythingNew(install, newMaps);
 }

@@ -8,12 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
 #include "updater/digest/Md5.h"
 
@@ -23,20 +24,17 @@ namespace {
 
 const std::string kBin = QUILLARN_BIN_DIR;
 
-std::string ReadFile(const fsys::path& path)
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A process's files under /proc may vanish while they are read.
+std::string ReadProcessFile(const fsys::path& path)
 {
-    // A process's files under /proc may vanish while they are read.
     try {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return ReadFile(path);
     } catch (const std::exception&) {
         return {};
     }
-}
-void WriteFile(const fsys::path& path, const std::string& contents)
-{
-    fsys::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
 }
 std::string Digest(const std::string& bytes) { return Md5::HexOf(bytes.data(), bytes.size()); }
 
@@ -60,7 +58,7 @@ std::vector<int> ProcessesOf(const std::string& program)
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::string cmdline = ReadFile(entry.path() / "cmdline");
+        std::string cmdline = ReadProcessFile(entry.path() / "cmdline");
         if (cmdline.compare(0, program.size() + 1, program + '\0') == 0 || cmdline == program)
             pids.push_back(std::stoi(name));
     }
@@ -71,9 +69,6 @@ class WholeRunTest : public ::testing::Test {
 protected:
     WholeRunTest()
     {
-        // Short: the window registry's socket names must fit a socket address.
-        std::string pattern = (fsys::temp_directory_path() / "qrun-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
         m_install = m_root / "install";
         m_windows = m_root / "windows";
         fsys::create_directories(m_install);
@@ -87,8 +82,6 @@ protected:
     ~WholeRunTest() override
     {
         StopProgramsOf(m_install);
-        std::error_code error;
-        fsys::remove_all(m_root, error);
     }
 
     // The updater first, so it cannot start another lobby, then the lobbies.
@@ -123,12 +116,14 @@ protected:
     std::vector<std::string> LobbyEvents() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(ReadFile(m_install / "lobby.log"));
+        std::istringstream in(LobbyLog());
         for (std::string line; std::getline(in, line);)
             if (line.rfind("start", 0) == 0 || line.rfind("notify", 0) == 0)
                 lines.push_back(line);
         return lines;
     }
+
+    std::string LobbyLog() const { return testsupport::ReadFileIfPresent(m_install / "lobby.log").value_or(""); }
 
     bool LobbyLogged(const std::string& line) const
     {
@@ -151,7 +146,9 @@ protected:
         return proc::WaitExitCode(proc::SpawnWaitable(kBin + "/quillarn-winctl", args, m_root.string()));
     }
 
-    fsys::path m_root, m_install, m_windows;
+    testsupport::TempFolder m_temp;
+    const fsys::path m_root = m_temp.Path();
+    fsys::path m_install, m_windows;
 };
 
 TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
@@ -188,7 +185,7 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
 
     const int lobby = StartLobby();
     ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("start -noupdate"); }))
-        << ReadFile(m_install / "lobby.log") << OpenWindows();
+        << LobbyLog() << OpenWindows();
     EXPECT_EQ(proc::WaitExitCode(lobby), 0);  // the first lobby ended on "notify 1"
     ASSERT_TRUE(WaitUntil([&] { return QuillarnEnded(); }));
 
@@ -217,7 +214,7 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     // looked up under "a" and written under "a.b".
     StopProgramsOf(m_install);
     const int again = StartLobby({"-second"});
-    ASSERT_TRUE(WaitUntil([&] { return LobbyEvents().size() >= 6; })) << ReadFile(m_install / "lobby.log");
+    ASSERT_TRUE(WaitUntil([&] { return LobbyEvents().size() >= 6; })) << LobbyLog();
     EXPECT_EQ(LobbyEvents()[4], "notify 1");
     EXPECT_EQ(LobbyEvents()[5], "start -noupdate");
     EXPECT_EQ(proc::WaitExitCode(again), 0);
