@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, UnpackFailureTest,
     ::testing::Values(
         BrokenPackage{"NotAnArchive",
-                      [](const std::string& path) { ziptest::WriteBytes(path, "PK but not an archive at all"); }},
+                      [](const std::string& path) { testsupport::WriteFile(path, "PK but not an archive at all"); }},
         BrokenPackage{"RefusedEntryAfterGoodOnes",
                       [](const std::string& path) {
                           ziptest::WriteArchive(path, {ziptest::FileEntry("first.txt", "unpacked before the stop"),
