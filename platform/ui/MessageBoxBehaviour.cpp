@@ -20,7 +20,6 @@ constexpr int kBandHeight = 44;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kMinTextWidth = 120;
-constexpr int kMessageTextId = 0xFFFF;
 constexpr int kMaxTextWidth = 480;
 constexpr gfx::Color kMessageArea = gfx::Rgb(255, 255, 255);
 constexpr gfx::Color kBand = gfx::Rgb(240, 240, 240);
@@ -112,7 +111,7 @@ int MessageBoxBehaviour::Run(Hwnd owner, const std::string& text, const std::str
     if (MessageBoxBehaviour* created = BoxOf(box)) created->SetBody(text);
     // The text is also kept by a hidden static child of the usual id, so programs that
     // look for a box's text find it where they would on the reference system.
-    CreateWindowEx(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, kMessageTextId);
+    CreateWindowEx(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, IDC_MESSAGE_TEXT);
     gfx::Rect client = GetClientRect(box);
     Hwnd ok = CreateWindowEx(0, "button", kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              client.right - kMargin - kButtonWidth,

@@ -115,6 +115,7 @@ constexpr uint16_t BN_CLICKED = 0;
 // Command ids and message box values.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDC_MESSAGE_TEXT = 0xFFFF;  // the text control of a message box
 constexpr uint32_t MB_OK = 0x00000000;
 constexpr uint32_t MB_ICONINFORMATION = 0x00000040;
 

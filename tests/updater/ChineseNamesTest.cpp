@@ -9,6 +9,7 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
 #include "updater/ItemAddress.h"
+#include "updater/ui/UpdaterTemplates.h"
 
 using testsupport::UpdateRunTest;
 
@@ -100,12 +101,12 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
     m_site.Route(SitePath(kDeep), [&](const httplib::Request&, httplib::Response& response) {
         while (m_dialog.load() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        labelAtDeep = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(m_dialog.load(), 1001)));
+        labelAtDeep = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(m_dialog.load(), IDC_STATIC_FILE)));
         response.set_content(items[2].second, "application/octet-stream");
     });
     RunUpdater();
 
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     for (const auto& [name, body] : items) {
         if (name != kPackage) {
             EXPECT_EQ(m_folder.Read(name), body) << name;
@@ -159,7 +160,7 @@ TEST_F(UpdateRunTest, ProgramFolderWithAChineseName)
     Publish({{kMap, body}});
     RunUpdater();
 
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("游戏/" + kMap), body);
     EXPECT_FALSE(m_folder.Exists(kMap));
     EXPECT_NE(m_folder.Read("游戏/Quillarn.log").find("地图.txt"), std::string::npos);
@@ -198,13 +199,13 @@ TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten)
             return;
         ++boxes;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, 0xFFFF)));
+            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
         ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
 
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << message;
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists(c.name));
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
     // A name without a form is never asked for nor written, under no replacement name either.

@@ -131,13 +131,13 @@ TEST_P(FailureBoxTest, NamesTheCauseInChinese)
         if (!box)
             return;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, 0xFFFF)));
+            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
         ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
     limit.reset();
 
     EXPECT_EQ(message.rfind(GetParam().messageStartUtf8, 0), 0u) << message;
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("bad.dat"));
 }
 
@@ -145,31 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, FailureBoxTest,
     ::testing::Values(
         RunFailure{"BodyShorterThanAnnounced",
-                   [](auto& site, auto&, const std::string& body) {
-                       site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
-                           response.set_content_provider(body.size(), "application/octet-stream",
-                                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                                             if (offset > 0)
-                                                                 return false;  // drops the connection
-                                                             sink.write(body.data(), body.size() / 2);
-                                                             return true;
-                                                         });
-                       });
-                   },
+                   [](auto& site, auto&, const std::string& body) { site.ServeCut("/bad.dat", body, body.size() / 2); },
                    "更新下载 bad.dat 文件失败文件失败，"},
         RunFailure{"ServerFallsSilent",
                    [](auto& site, auto&, const std::string& body) {
-                       site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
-                           response.set_content_provider(body.size(), "application/octet-stream",
-                                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                                             if (offset == 0) {
-                                                                 sink.write(body.data(), 100);
-                                                                 return true;
-                                                             }
-                                                             std::this_thread::sleep_for(std::chrono::seconds(4));
-                                                             return false;
-                                                         });
-                       });
+                       site.ServeStall("/bad.dat", body, 100, std::chrono::seconds(4));
                    },
                    "更新bad.dat（连接超时）文件失败，"},
         RunFailure{"DownloadNameTakenByAFolder",

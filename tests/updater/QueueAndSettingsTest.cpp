@@ -99,7 +99,7 @@ TEST_F(QueueTest, WorkerEndsOnTheQuitEventWithoutDownloading)
     m_dlg.PrepareUpdate();
     m_dlg.m_hEvents[1].Set();
     m_dlg.m_hThread.join();
-    EXPECT_EQ(m_dlg.m_nState, 0);
+    EXPECT_EQ(m_dlg.m_nState, CUpdateDlg::kStateIdle);
     EXPECT_EQ(m_dlg.m_items[0]->bDone, 0);
 }
 

@@ -84,7 +84,7 @@ TEST_P(ResumeTest, ACutDownloadEndsVerifiedWhateverTheSiteAndTheKeptPartDo)
     // The first run loses its connection part-way: the box shows, the part stays.
     item->CutAt(kCut);
     RunAnsweringBoxes();
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("big.dat"));
     const std::uintmax_t kept = std::filesystem::file_size(Kept());
     ASSERT_GT(kept, 0u);
@@ -97,7 +97,7 @@ TEST_P(ResumeTest, ACutDownloadEndsVerifiedWhateverTheSiteAndTheKeptPartDo)
     std::filesystem::remove(m_folder.Path() + "restarted.log");
 
     RunUpdater();
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("big.dat"), body) << "the installed file is the item's";
     EXPECT_NE(RestartLog(), "");
     const auto requests = item->Requests();
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, false},
         ResumeCase{"KeptFileAlreadyWhole", "\"v1\"", "",
                    [](auto&, const std::string& body, const std::string& kept) {
-                       std::ofstream(kept, std::ios::binary | std::ios::trunc) << body;
+                       testsupport::WriteFile(kept, body);
                    },
                    false, false}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.label); });
@@ -184,7 +184,7 @@ TEST_F(ResumeRunTest, AContinuedFileThatFailsTwiceEndsInTheFailureBox)
     item->ResetCounters();
     item->Replace(BodyOf(kSize, 4), "\"v1\"");
     RunAnsweringBoxes();
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("big.dat"));
     const auto requests = item->Requests();
     ASSERT_EQ(requests.size(), 2u);

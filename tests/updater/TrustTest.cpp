@@ -297,7 +297,7 @@ TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox)
         }
     });
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("readme.txt"));
     EXPECT_FALSE(m_folder.Exists("data/level.dat"));
     EXPECT_NE(Log().find("SHA-256 does not match"), std::string::npos) << Log();

@@ -2,6 +2,7 @@
 
 #include "platform/text/Text.h"
 #include "platform/ui/WindowApi.h"
+#include "updater/ui/UpdaterTemplates.h"
 
 using testsupport::UpdateRunTest;
 
@@ -32,10 +33,10 @@ struct ControlSnapshot {
 ControlSnapshot Snapshot(ui::Hwnd dialog)
 {
     ControlSnapshot s;
-    s.fileLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, 1001)));
-    s.sizeLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, 1004)));
-    s.fileHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, 1000), ui::PBM_GETRANGE, 0, 0));
-    s.filePos = long(ui::SendMessage(ui::GetDlgItem(dialog, 1000), ui::PBM_GETPOS, 0, 0));
+    s.fileLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_FILE)));
+    s.sizeLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_SIZE)));
+    s.fileHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETRANGE, 0, 0));
+    s.filePos = long(ui::SendMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETPOS, 0, 0));
     s.totalHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETRANGE, 0, 0));
     s.totalPos = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETPOS, 0, 0));
     return s;
@@ -87,7 +88,7 @@ TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
     RunUpdater();
 
     EXPECT_EQ(Notifies(), std::vector<int>{1});
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("first.dat"), first);
     EXPECT_EQ(m_folder.Read("second.dat"), second);
     EXPECT_EQ(m_folder.Read("third.dat"), third);
@@ -140,7 +141,7 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
     });
     RunUpdater();
 
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("stalls.dat"), body);
     EXPECT_EQ(duringStall.fileLine, "正在下载 stalls.dat ");
     EXPECT_EQ(duringStall.sizeLine, "大小 292 KB  已下载 96 KB");
@@ -161,7 +162,7 @@ TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified)
     m_site.Serve("/update.xml", "<manifest><velmora><item name=\"x.dat\" size=\"4000\" key=\"" + key +
                                     "\"/></velmora></manifest>");
     RunUpdater();
-    EXPECT_EQ(m_finalState, 5);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("x.dat"), body);
 }
 
@@ -193,7 +194,7 @@ TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalle
         ++boxes;
         caption = box->titleUtf8;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = Utf8(ui::GetWindowText(ui::GetDlgItem(local, 0xFFFF)));
+            message = Utf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
         ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
 
@@ -204,7 +205,7 @@ TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalle
     if (GetParam().namedInMessage) {
         EXPECT_EQ(message.rfind("更新下载 bad.dat 文件失败文件失败，", 0), 0u) << message;
     }
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     const auto requests = m_site.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/later.dat"), 0);
     EXPECT_FALSE(m_folder.Exists("bad.dat"));
@@ -228,33 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DigestMismatch",
                     [](auto& site, const std::string& body) { site.Serve("/bad.dat", body + "tampered"); }, true},
         FailureCase{"ClosedMidBody",
-                    [](auto& site, const std::string& body) {
-                        site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
-                            response.set_content_provider(
-                                body.size(), "application/octet-stream",
-                                [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                    if (offset >= body.size() / 2)
-                                        return false;  // drops the connection
-                                    sink.write(body.data(), body.size() / 2);
-                                    return true;
-                                });
-                        });
-                    },
+                    [](auto& site, const std::string& body) { site.ServeCut("/bad.dat", body, body.size() / 2); },
                     false},
         FailureCase{"SilentServer",
                     [](auto& site, const std::string& body) {
-                        site.Route("/bad.dat", [body](const httplib::Request&, httplib::Response& response) {
-                            response.set_content_provider(
-                                body.size(), "application/octet-stream",
-                                [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                    if (offset == 0) {
-                                        sink.write(body.data(), 100);
-                                        return true;
-                                    }
-                                    std::this_thread::sleep_for(std::chrono::seconds(4));
-                                    return false;
-                                });
-                        });
+                        site.ServeStall("/bad.dat", body, 100, std::chrono::seconds(4));
                     },
                     false},
         FailureCase{"MissingDownloadFolder", [](auto&, const std::string&) {}, false, "missing/deeper"}),
@@ -284,7 +263,7 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
             ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
         *cancelled = true;
     });
-    EXPECT_EQ(m_finalState, 7);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateCancelled);
     const std::string partial = m_folder.Read("Update/slow.dat");
     EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), body.size());
@@ -305,7 +284,7 @@ TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow)
         if (auto dialog = ipc::FindWindow("Dialog"))
             ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
     });
-    EXPECT_EQ(m_finalState, 32);
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
 

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+
 #include "updater/AppContext.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/digest/Md5.h"
@@ -28,46 +31,26 @@ public:
 
 class ProgramFolder {
 public:
-    ProgramFolder()
-    {
-        // Short: the window registry's socket names must fit a socket address.
-        std::string pattern = (std::filesystem::temp_directory_path() / "qupd-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
-    }
-    ~ProgramFolder()
-    {
-        // A program started by the run (the stand-in lobby) may still be writing here.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::error_code error;
-            std::filesystem::remove_all(m_dir, error);
-            if (!error)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    std::string Path() const { return m_dir.string() + "/"; }
-    std::string Exe() const { return (m_dir / "Quillarn").string(); }
-    std::string Ini() const { return (m_dir / "Quillarn.INI").string(); }
+    std::string Path() const { return m_folder.Path().string() + "/"; }
+    std::string Exe() const { return (m_folder / "Quillarn").string(); }
+    std::string Ini() const { return (m_folder / "Quillarn.INI").string(); }
 
     void WriteIni(const std::string& contents) const { Write("Quillarn.INI", contents); }
     void Write(const std::string& relative, const std::string& contents) const
     {
-        const auto path = m_dir / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
+        WriteFile(m_folder / relative, contents);
     }
+    // An absent file reads as empty: tests poll for files a run writes.
     std::string Read(const std::string& relative) const
     {
-        std::ifstream in(m_dir / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return ReadFileIfPresent(m_folder / relative).value_or("");
     }
-    bool Exists(const std::string& relative) const { return std::filesystem::exists(m_dir / relative); }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(m_folder / relative); }
 
     AppContext Context() const { return AppContext::ForExecutable(Exe()); }
 
 private:
-    std::filesystem::path m_dir;
+    TempFolder m_folder;
 };
 
 inline std::string DigestOf(const std::string& bytes) { return Md5::HexOf(bytes.data(), bytes.size()); }
