@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/fs/File.h"
@@ -16,11 +17,12 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
-#include "updater/digest/StreamDigest.h"
+#include "updater/digest/DigestingWriter.h"
 #include "updater/FailureText.h"
 #include "updater/ItemAddress.h"
 #include "updater/ItemName.h"
 #include "updater/PartialDownload.h"
+#include "updater/rules/PathLimit.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/zip/ExtractZip.h"
 
@@ -30,12 +32,9 @@ constexpr unsigned kBlockSize = 8192;
 constexpr unsigned kMinimumBody = 22;
 constexpr unsigned kOpenContext = 1;
 constexpr unsigned kOpenFlags = 0x04000001;  // ascii transfer type, no cache write
-constexpr std::size_t kMaxPath = 260;
 // A smaller file is fetched whole again rather than continued: its record would cost every
 // item a write and a rename of its own, more than continuing could ever save.
 constexpr std::uint32_t kSmallestContinued = 256 * 1024;
-// Reading back a kept part: large reads, as the file is local.
-constexpr unsigned kKeptBlockSize = 256 * 1024;
 
 // Any failure that is neither the network's nor a file's: a refused body, a digest
 // that does not match.
@@ -90,27 +89,6 @@ bool ContinuesAt(const net::HttpFile& reply, std::uint64_t start, std::uint64_t 
     return !length || *length == total - start;
 }
 
-// Feeds the kept part of a file to the digest, read back through the file itself, and leaves
-// the file at its end, ready for the rest. A file that shrank meanwhile is continued where its
-// bytes end: the digest check then refuses it, and it is fetched whole.
-std::uint64_t DigestKeptPart(fs::File& file, std::uint64_t keptLength, StreamDigest& digest)
-{
-    std::vector<unsigned char> block(kKeptBlockSize);
-    file.SeekToBegin();
-    std::uint64_t done = 0;
-    while (done < keptLength) {
-        const unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(block.size(), keptLength - done));
-        const unsigned n = file.Read(block.data(), want);
-        if (n == 0)
-            break;
-        digest.Append(block.data(), n);
-        done += n;
-    }
-    file.Seek(static_cast<std::int64_t>(done), fs::File::begin);
-    file.SetLength(done);
-    return done;
-}
-
 }  // namespace
 
 int CUpdateDlg::DownloadItem(UpdateItem* item)
@@ -161,7 +139,7 @@ std::unique_ptr<net::HttpFile> CUpdateDlg::OpenItem(const std::string& address, 
 {
     keptLength = 0;
     const std::optional<PartialDownload> kept =
-        localPath.size() < kMaxPath ? PartialDownload::Load(localPath) : std::nullopt;
+        localPath.size() < rules::kMaxPath ? PartialDownload::Load(localPath) : std::nullopt;
     const std::uint64_t keptSize = kept ? kept->ResumableLength(address, item.strKey, FileLength(localPath)) : 0;
     if (keptSize == 0)
         return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
@@ -219,7 +197,7 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     m_nState = kStateFirstBlock;
     ReportDownloadStatus(kStateFirstBlock, item.szName, length, 0);
 
-    if (localPath.size() >= kMaxPath)
+    if (localPath.size() >= rules::kMaxPath)
         throw fs::FileException(fs::FileException::badPath, -1, localPath);
     // A name with a folder part lands in the same folder below the download folder.
     if (std::strpbrk(item.szLocalName, "/\\") != nullptr)
@@ -229,25 +207,31 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
         PartialDownload::Forget(localPath);
     fs::File localFile;
     fs::FileException openError;
-    const unsigned mode = fs::File::modeCreate | fs::File::modeReadWrite | (continuing ? unsigned(fs::File::modeNoTruncate) : 0u);
+    // Others may read the file meanwhile (the digests read back what they fall behind on), but
+    // nobody else may write it.
+    const unsigned mode = fs::File::modeCreate | fs::File::modeReadWrite | fs::File::shareDenyWrite |
+                          (continuing ? unsigned(fs::File::modeNoTruncate) : 0u);
     if (!localFile.Open(localPath, mode, &openError))
         throw openError;
-
-    // The digest is worked out while the blocks arrive, from the very bytes written; a
-    // continued file's kept part goes first.
-    StreamDigest digest(!item.strSha256.empty());
     std::uint32_t received = 0;
     if (continuing) {
-        m_nDownloaded = runBase + static_cast<std::uint32_t>(keptLength);
-        ReportDownloadStatus(kStateBlockWritten, item.szName, m_nDownloaded, static_cast<std::uint32_t>(keptLength));
-        received = static_cast<std::uint32_t>(DigestKeptPart(localFile, keptLength, digest));
+        // The rest goes behind exactly the kept bytes: a file that changed length meanwhile
+        // then fails its digest and is fetched whole.
+        localFile.SetLength(keptLength);
+        localFile.Seek(static_cast<std::int64_t>(keptLength), fs::File::begin);
+        received = static_cast<std::uint32_t>(keptLength);
+        m_nDownloaded = runBase + received;
+        ReportDownloadStatus(kStateBlockWritten, item.szName, m_nDownloaded, received);
     } else if (announced && *announced >= kSmallestContinued && httpFile->StatusCode() == 200) {
         const std::string validator = PartialDownload::ValidatorOf(httpFile->ETag(), httpFile->LastModified());
         if (!validator.empty())
             PartialDownload{address, item.strKey, validator, length}.Save(localPath);
     }
-    localFile.Write(buffer, got);
-    digest.Append(buffer, got);
+
+    // The digests are worked out while the blocks arrive, over the very bytes of the file; a
+    // continued file's kept part is digested from the disk meanwhile.
+    DigestingWriter writer(localFile, localPath, received, !item.strSha256.empty());
+    writer.Append(buffer, got);
     received += got;
     std::uint32_t runCount = runBase + received;
     for (;;) {
@@ -258,33 +242,42 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
         ReportDownloadStatus(kStateBlockWritten, item.szName, runCount, received);
         if ((lengthKnown && received >= length) || m_bAbort)
             break;
-        got = ReadBlock(*httpFile, buffer, kBlockSize);
+        // Each block is read straight into the writer's chunk: no copy on the way.
+        const std::span<std::uint8_t> room = writer.Room();
+        got = ReadBlock(*httpFile, room.data(), static_cast<unsigned>(std::min<std::size_t>(kBlockSize, room.size())));
         if (got == 0)
             break;
-        localFile.Write(buffer, got);
-        digest.Append(buffer, got);
+        writer.Commit(got);
         received += got;
         runCount = runBase + received;
     }
     FlushProgress();
+    if (m_bAbort) {
+        writer.Flush();  // the part and its record stay for the next run
+        httpFile->Close();
+        return FetchOutcome::cancelled;
+    }
+    const DigestingWriter::Digests digests = writer.Finish();
     // The close reports what the disk could not store after all (full disk, quota): such
     // a file must fail here, before it can count as verified.
-    if (!m_bAbort)
-        localFile.Close();
+    localFile.Close();
     httpFile->Close();
-    localFile.Abort();
-    if (m_bAbort)
-        return FetchOutcome::cancelled;  // the kept part and its record stay for the next run
 
     // Whatever happens now, this file is whole: nothing is left to continue.
     PartialDownload::Forget(localPath);
-    if (!text::EqualsNoCase(digest.FinishHex(), item.strKey)) {
+    if (!digests.complete) {
+        if (continuing)
+            return FetchOutcome::continuedButWrong;
+        m_log.Printf("item %s refused: its bytes could not be read back for the digest", item.szName);
+        throw DownloadRefused{};
+    }
+    if (!text::EqualsNoCase(digests.md5Hex, item.strKey)) {
         if (continuing)
             return FetchOutcome::continuedButWrong;
         m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item.szName);
         throw DownloadRefused{};
     }
-    if (!item.strSha256.empty() && digest.Sha256Hex() != item.strSha256) {
+    if (!item.strSha256.empty() && digests.sha256Hex != item.strSha256) {
         if (continuing)
             return FetchOutcome::continuedButWrong;
         m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item.szName);
