@@ -249,6 +249,52 @@ TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206)
     }
 }
 
+// A download can be continued against the site as against any web server: every file reply
+// carries a strong tag and its date, and a range guarded by If-Range is honoured only for the
+// version it names; any other version gets the whole file with 200.
+TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhole)
+{
+    const stdfs::path file = m_folder.Root() / "sub/nested.bin";
+    httplib::Client client = m_site.Client();
+    const auto head = client.Head("/sub/nested.bin");
+    ASSERT_TRUE(head);
+    const std::string etag = head->get_header_value("ETag");
+    const std::string date = head->get_header_value("Last-Modified");
+    ASSERT_GE(etag.size(), 3u);
+    EXPECT_EQ(etag.front(), '"') << "a strong tag, not a weak one: " << etag;
+    EXPECT_EQ(etag.back(), '"');
+    ASSERT_EQ(date.size(), 29u) << date;
+    EXPECT_EQ(date.substr(25), " GMT");
+
+    struct Case {
+        std::string ifRange;
+        int status;
+    } cases[] = {{etag, 206},
+                 {date, 206},
+                 {"W/" + etag, 200},
+                 {"\"other\"", 200},
+                 {"Wed, 01 Jan 2020 00:00:00 GMT", 200}};
+    const std::string whole = ReadFile(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ifRange);
+        const auto response = client.Get("/sub/nested.bin", {{"Range", "bytes=1000-"}, {"If-Range", c.ifRange}});
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->body, c.status == 206 ? whole.substr(1000) : whole);
+        EXPECT_EQ(response->has_header("Content-Range"), c.status == 206);
+        EXPECT_EQ(response->get_header_value("ETag"), etag);
+    }
+
+    // Another version of the file: another tag, and the old one brings the new file whole.
+    const std::string replaced = RandomBytes(whole.size(), 4);
+    WriteFile(file, replaced);
+    const auto response = client.Get("/sub/nested.bin", {{"Range", "bytes=1000-"}, {"If-Range", etag}});
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, replaced);
+    EXPECT_NE(response->get_header_value("ETag"), etag);
+}
+
 TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms)
 {
     WriteFile(m_folder.Root() / "地图.txt", "the map");

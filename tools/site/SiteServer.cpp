@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tools/site/FileBody.h"
+#include "tools/site/FileValidators.h"
 #include "tools/site/RequestLog.h"
 
 namespace site {
@@ -125,10 +126,25 @@ void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& r
         response.status = 200;
         return response.set_content("", ContentType(resolution.file));
     }
+    const FileValidators validators = FileValidators::Of(resolution.file, body->Size());
+    if (!validators.ETag().empty())
+        response.set_header("ETag", validators.ETag());
+    if (!validators.LastModified().empty())
+        response.set_header("Last-Modified", validators.LastModified());
+    // A range guarded by the validator of another version of the file: the whole file instead.
+    if (request.has_header("If-Range") && !validators.Matches(request.get_header_value("If-Range")))
+        IgnoreRange(request);
     // The status is left to the library: 206 with the part asked for when the request names a
     // range (it cuts the body to it), 200 with the whole otherwise.
     response.set_content_provider(static_cast<std::size_t>(body->Size()), ContentType(resolution.file),
                                   FileBody::Provider{body});
+}
+
+void SiteServer::IgnoreRange(const httplib::Request& request)
+{
+    // The library cuts every body to the ranges it parsed from the request, and hands the
+    // handler that request (its own object, not a constant one) read-only.
+    const_cast<httplib::Request&>(request).ranges.clear();
 }
 
 void SiteServer::Refuse(int status, const char* text, httplib::Response& response)

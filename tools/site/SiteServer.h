@@ -43,6 +43,7 @@ public:
 private:
     void Install();
     void ServeFile(const httplib::Request& request, httplib::Response& response) const;
+    static void IgnoreRange(const httplib::Request& request);
     static void Refuse(int status, const char* text, httplib::Response& response);
     static void LogRequest(RequestLog& log, const httplib::Request& request, const httplib::Response& response);
 
