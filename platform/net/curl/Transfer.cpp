@@ -49,13 +49,12 @@ void Check(CURLcode code, const char* what)
 
 Transfer::Transfer(const std::string& url, const TransferOptions& options, std::shared_ptr<AbortSignal> abort,
                    std::shared_ptr<HandlePool> pool)
-    : m_options(options), m_abort(std::move(abort)), m_pool(std::move(pool))
+    : m_options(options), m_abort(std::move(abort)), m_pool(std::move(pool)), m_buffer(bufferCapacity + receiveBlockSize)
 {
     EnsureCurlGlobalInit();
     TransferHandles handles = m_pool ? m_pool->Borrow() : HandlePool::Fresh();
     m_multi = std::move(handles.multi);
     m_easy = std::move(handles.easy);
-    m_buffer.reserve(bufferCapacity + receiveBlockSize);
     Configure(url);
     if (curl_multi_add_handle(m_multi.get(), m_easy.get()) != CURLM_OK)
         throw NetworkException(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
@@ -172,7 +171,7 @@ size_t Transfer::OnBody(const char* data, size_t size)
         m_paused = true;  // libcurl keeps this block and hands it over again after the resume
         return CURL_WRITEFUNC_PAUSE;
     }
-    m_buffer.insert(m_buffer.end(), data, data + size);
+    m_buffer.Push(data, size);
     return size;
 }
 
@@ -326,17 +325,7 @@ int Transfer::IdleLimitMs() const
 
 std::size_t Transfer::TakeBuffered(void* buf, std::size_t count)
 {
-    std::size_t n = std::min(count, BufferedBytes());
-    std::memcpy(buf, m_buffer.data() + m_readPos, n);
-    m_readPos += n;
-    if (m_readPos == m_buffer.size()) {
-        m_buffer.clear();
-        m_readPos = 0;
-    } else if (m_readPos >= bufferCapacity / 2) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_readPos));
-        m_readPos = 0;
-    }
-    return n;
+    return m_buffer.Pop(static_cast<char*>(buf), count);
 }
 
 void Transfer::ResumeIfRoomAgain()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/curl/AbortSignal.h"
+#include "platform/net/curl/ByteRing.h"
 #include "platform/net/curl/CurlHandles.h"
 #include "platform/net/curl/HandlePool.h"
 
@@ -56,7 +57,7 @@ public:
     // Blocks until at least one byte is there; 0 at the end of the body; throws on failure.
     std::size_t Read(void* buf, std::size_t count);
 
-    std::size_t BufferedBytes() const { return m_buffer.size() - m_readPos; }
+    std::size_t BufferedBytes() const { return m_buffer.Size(); }
 
 private:
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -97,8 +98,7 @@ private:
     bool m_added = false;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
-    std::vector<char> m_buffer;
-    std::size_t m_readPos = 0;
+    ByteRing m_buffer;
     bool m_paused = false;
 
     bool m_connected = false;
