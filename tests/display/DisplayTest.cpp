@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <span>
 
 #include "platform/display/Display.h"
 #include "platform/gfx/ImageCodec.h"
-#include "tests/display/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -14,14 +15,13 @@ namespace {
 class DisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        frames = new TempFolder;
+        frames = std::make_unique<testsupport::TempFolder>();
         setenv("QUILLARN_HEADLESS", "1", 1);
         setenv("QUILLARN_FRAME_DIR", frames->Path().c_str(), 1);
     }
     static void TearDownTestSuite() {
         display::Shutdown();
-        delete frames;
-        frames = nullptr;
+        frames.reset();
     }
     void TearDown() override {
         for (display::WindowId id : {1u, 2u}) display::Close(id);
@@ -29,16 +29,14 @@ protected:
     static std::string FramePath(int n) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.bmp", n);
-        return frames->Path() + name;
+        return frames->Path().string() + name;
     }
     static std::optional<gfx::Bitmap> ReadFrame(int n) {
-        std::ifstream file(FramePath(n), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return gfx::ReadBmp(bytes);
+        const std::string bytes = testsupport::ReadFileIfPresent(FramePath(n)).value_or("");
+        return gfx::ReadBmp(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     }
-    static TempFolder* frames;
+    static inline std::unique_ptr<testsupport::TempFolder> frames;
 };
-TempFolder* DisplayTest::frames = nullptr;
 
 gfx::Bitmap Scene(int w, int h) {
     gfx::Bitmap b(w, h);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 
 #include "platform/display/FrameRecorder.h"
 #include "platform/gfx/ImageCodec.h"
-#include "tests/display/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -16,14 +16,13 @@ using namespace std::chrono_literals;
 gfx::Bitmap Picture(uint8_t shade) { return gfx::Bitmap(8, 4, gfx::Rgb(shade, 0, 0)); }
 
 std::optional<gfx::Bitmap> ReadFrame(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return gfx::ReadBmp(bytes);
+    const std::string bytes = testsupport::ReadFileIfPresent(path).value_or("");
+    return gfx::ReadBmp(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 class FrameRecorderTest : public ::testing::Test {
 protected:
-    TempFolder folder;
+    testsupport::TempFolder folder;
     FrameRecorder::Clock::time_point t0 = FrameRecorder::Clock::now();
 };
 
@@ -43,7 +42,7 @@ TEST_F(FrameRecorderTest, SavesChangedPicturesAtMostEveryHundredMilliseconds) {
     EXPECT_EQ(ReadFrame(recorder.FramePath(1)), Picture(1));
     EXPECT_EQ(ReadFrame(recorder.FramePath(2)), Picture(2));
     EXPECT_EQ(ReadFrame(recorder.FramePath(3)), Picture(4));
-    EXPECT_EQ(recorder.FramePath(3), folder.Path() + "/frame-0003.bmp");
+    EXPECT_EQ(recorder.FramePath(3), folder.Path().string() + "/frame-0003.bmp");
 }
 
 TEST_F(FrameRecorderTest, TheLastPictureIsSavedByFlushOrDestruction) {
@@ -53,7 +52,7 @@ TEST_F(FrameRecorderTest, TheLastPictureIsSavedByFlushOrDestruction) {
         recorder.Offer(Picture(2), t0 + 10ms);
         EXPECT_TRUE(recorder.HasPending());
     }
-    EXPECT_EQ(ReadFrame(folder.Path() + "/frame-0002.bmp"), Picture(2));
+    EXPECT_EQ(ReadFrame(folder.Path().string() + "/frame-0002.bmp"), Picture(2));
 }
 
 TEST_F(FrameRecorderTest, ABurstEndingOnTheSavedPictureSavesNothingMore) {
@@ -66,7 +65,7 @@ TEST_F(FrameRecorderTest, ABurstEndingOnTheSavedPictureSavesNothingMore) {
 }
 
 TEST_F(FrameRecorderTest, AMissingFolderSavesNothingAndDoesNotFail) {
-    FrameRecorder recorder(folder.Path() + "/missing");
+    FrameRecorder recorder(folder.Path().string() + "/missing");
     recorder.Offer(Picture(1), t0);
     recorder.Flush();
     EXPECT_EQ(recorder.SavedCount(), 0);
