@@ -82,7 +82,11 @@ std::u32string ToUtf32(std::string_view cp936) {
     return result;
 }
 
-std::string ToUtf8(std::string_view cp936) { return Utf32ToUtf8(ToUtf32(cp936)); }
+// ASCII is the same in all three forms: thousands of names at each start need no converter.
+std::string ToUtf8(std::string_view cp936) {
+    if (IsAscii(cp936)) return std::string(cp936);
+    return Utf32ToUtf8(ToUtf32(cp936));
+}
 
 namespace {
 
@@ -133,7 +137,10 @@ std::string FromUtf32(std::u32string_view utf32) {
     return result;
 }
 
-std::string FromUtf8(std::string_view utf8) { return FromUtf32(Utf8ToUtf32(utf8)); }
+std::string FromUtf8(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    return FromUtf32(Utf8ToUtf32(utf8));
+}
 
 std::u32string Utf8ToUtf32(std::string_view utf8) {
     std::u32string result;
