@@ -93,7 +93,8 @@ int ApplyShareMode(int fd, const ShareRequest& request, bool readable) {
 }
 
 int OpenDescriptor(const char* path, unsigned flags, const ShareRequest& request, bool& readable) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again before use.
+    // O_NONBLOCK keeps a FIFO from blocking the open. Only regular files are kept open, whose
+    // reads and writes it does not change, so it is left set (two system calls less per file).
     int osFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (flags & File::modeCreate) osFlags |= O_CREAT;
     // Write-only opens still read-enable the descriptor when permitted, so their share markers
@@ -125,8 +126,6 @@ int CheckRegularFile(int fd) {
     if (fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EACCES;
-    int current = fcntl(fd, F_GETFL);
-    if (current < 0 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/fs/NativeName.h"
+#include "platform/fs/posix/StatRecord.h"
 
 namespace fs {
 
@@ -21,6 +22,11 @@ std::optional<FileStat> GetFileStat(const std::string& path)
     struct stat st {};
     if (path.empty() || !native.Valid() || stat(native.c_str(), &st) != 0)
         return std::nullopt;
+    return ToFileStat(st);
+}
+
+FileStat ToFileStat(const struct stat& st)
+{
     FileStat result;
     result.size = std::uint64_t(st.st_size);
     result.modifiedNs = Nanoseconds(st.st_mtim);

@@ -1,0 +1,28 @@
+#pragma once
+// The records of many files below one folder. Each name is looked up from the folder itself, not
+// again through every folder above it: the check at every lobby start asks for thousands.
+#include <optional>
+#include <string>
+
+#include "platform/fs/FileStat.h"
+
+namespace fs {
+
+class FileStatReader {
+public:
+    // folder: ends with a separator. When it cannot be opened, every name is looked up by its
+    // whole path, with the same answers.
+    explicit FileStatReader(std::string folder);
+    ~FileStatReader();
+    FileStatReader(const FileStatReader&) = delete;
+    FileStatReader& operator=(const FileStatReader&) = delete;
+
+    // What GetFileStat(folder + relative) gives.
+    std::optional<FileStat> Get(const std::string& relative) const;
+
+private:
+    std::string m_folder;
+    int m_fd = -1;
+};
+
+}  // namespace fs
