@@ -2,16 +2,18 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
-#include "platform/fs/FileStat.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
 #include "platform/net/HttpGet.h"
 #include "platform/text/Text.h"
 #include "platform/xml/Document.h"
 #include "updater/CUpdateDlg.h"
-#include "updater/digest/FileDigest.h"
+#include "updater/InstalledFiles.h"
 #include "updater/ItemName.h"
 #include "updater/ManifestTrust.h"
 
@@ -68,6 +70,44 @@ ManifestItem ReadItem(const xml::Node& node)
     return item;
 }
 
+// The items up to the first malformed one: those before it are still decided and queued.
+std::vector<ManifestItem> ReadItems(const xml::Document& document, bool& malformed)
+{
+    std::vector<ManifestItem> items;
+    malformed = false;
+    for (const xml::Node& node : document.SelectNodes(kItemPath)) {
+        try {
+            items.push_back(ReadItem(node));
+        } catch (const ManifestError&) {
+            malformed = true;
+            break;
+        }
+    }
+    return items;
+}
+
+// Every plain file is looked at before any item is decided, so the ones the digest cache cannot
+// vouch for are read on the workers while the others are looked at. fileOf[i]: item i's file.
+// The cache is made at the first plain item.
+std::unique_ptr<InstalledFiles> LookAtPlainFiles(const std::vector<ManifestItem>& items, const std::string& appDir,
+                                                 std::unique_ptr<DigestCache>& cache, std::vector<std::size_t>& fileOf)
+{
+    std::unique_ptr<InstalledFiles> files;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (ItemName::IsPackage(items[i].name))
+            continue;
+        if (!files) {
+            if (!cache)
+                cache = std::make_unique<DigestCache>(appDir);
+            files = std::make_unique<InstalledFiles>(appDir, *cache);
+        }
+        fileOf[i] = files->Look(ItemName::ToLocalPath(items[i].name));
+    }
+    if (files)
+        files->Finish();
+    return files;
+}
+
 }  // namespace
 
 int CUpdateDlg::CheckManifest(const std::string& url)
@@ -89,10 +129,15 @@ int CUpdateDlg::CheckManifest(const std::string& url)
         if (trust.IsRequired() && !IsFresh(trust, document->Root()))
             return -1;
 
+        bool malformed = false;
+        const std::vector<ManifestItem> items = ReadItems(*document, malformed);
+        std::vector<std::size_t> fileOf(items.size());
+        const std::unique_ptr<InstalledFiles> files = LookAtPlainFiles(items, m_strAppDir, m_pDigests, fileOf);
+
         const std::string versionFile = m_strAppDir + "verinfo.ini";
         std::size_t currentItems = 0;
-        for (const xml::Node& node : document->SelectNodes(kItemPath)) {
-            const ManifestItem item = ReadItem(node);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ManifestItem& item = items[i];
             bool stale;
             if (ItemName::IsPackage(item.name)) {
                 std::string recorded = fs::GetPrivateProfileString(
@@ -100,13 +145,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 recorded.resize(std::min(recorded.size(), kRecordedKeyLength));
                 stale = !text::EqualsNoCase(recorded, item.key);
             } else {
-                // The digest comes from the cache while the file's record is unchanged.
-                const std::string local = ItemName::ToLocalPath(item.name);
-                const auto stat = fs::GetFileStat(m_strAppDir + local);
-                if (!m_pDigests)
-                    m_pDigests = std::make_unique<DigestCache>(m_strAppDir);
-                stale = !stat || (stat->regular ? m_pDigests->DigestOf(local, *stat) : GetFileMD5(m_strAppDir + local)) !=
-                                     item.key;
+                stale = !files->Exists(fileOf[i]) || files->DigestOf(fileOf[i]) != item.key;
             }
             // Current items are counted, not listed: a release of thousands would write the log
             // full at every lobby start.
@@ -122,6 +161,8 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 }
             }
         }
+        if (malformed)
+            throw ManifestError{};
         if (m_pDigests)
             m_pDigests->Save(true);
         m_log.Printf("%zu items current", currentItems);

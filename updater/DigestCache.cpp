@@ -136,6 +136,8 @@ bool DigestCache::Parse(const std::string& text)
 
     Reader reader(std::string_view(text).substr(0, endLine));
     reader.Expect(header);
+    // An entry takes some 100 characters: the table is made big enough at once.
+    m_entries.reserve(endLine / 64);
     while (!reader.AtEnd()) {
         Entry entry;
         std::string_view digest, name;
@@ -152,15 +154,21 @@ bool DigestCache::Parse(const std::string& text)
     return true;
 }
 
-std::string DigestCache::DigestOf(const std::string& name, const fs::FileStat& stat)
+std::optional<std::string> DigestCache::Trusted(const std::string& name, const fs::FileStat& stat)
 {
     const auto found = m_entries.find(name);
     // An entry is only as good as the cache's clock: a change in the tick the cache was written
     // may have left the record as it was.
-    if (found != m_entries.end() && found->second.stat == stat && stat.changedNs < m_writtenNs) {
-        found->second.used = true;
-        return found->second.digest;
-    }
+    if (found == m_entries.end() || !(found->second.stat == stat) || stat.changedNs >= m_writtenNs)
+        return std::nullopt;
+    found->second.used = true;
+    return found->second.digest;
+}
+
+std::string DigestCache::DigestOf(const std::string& name, const fs::FileStat& stat)
+{
+    if (auto trusted = Trusted(name, stat))
+        return std::move(*trusted);
     std::string digest = GetFileMD5(m_folder + name);
     if (stat.regular)
         Remember(name, stat, digest);

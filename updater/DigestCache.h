@@ -6,6 +6,7 @@
 // the cache's own writing (a change within the same clock tick) is read again. A cache that is
 // missing, damaged or made for another folder is ignored and rebuilt.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -30,6 +31,10 @@ public:
     // one while it may be trusted, otherwise read from the file and remembered. Throws
     // fs::FileException when the file cannot be read.
     std::string DigestOf(const std::string& name, const fs::FileStat& stat);
+
+    // The remembered digest while it may be trusted for a file whose record is `stat`, else
+    // nullopt (the file must be read, and its digest remembered).
+    std::optional<std::string> Trusted(const std::string& name, const fs::FileStat& stat);
 
     // Remembers a digest worked out elsewhere (while the file was downloaded).
     void Remember(const std::string& name, const fs::FileStat& stat, const std::string& digest);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/fs/File.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/UpdaterFixture.h"
 
@@ -164,6 +165,25 @@ TEST_F(CheckManifestTest, UnreadableInstalledFileFailsTheCheck)
 {
     std::filesystem::create_directories(m_folder.Path() + "folder.dat");
     EXPECT_EQ(Check(Manifest(Item("folder.dat", "1", "k"))), -1);
+}
+
+TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeItQueued)
+{
+    std::string items;
+    std::vector<std::string> queuedBefore;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".dat";
+        m_folder.Write(name, name);
+        const bool stale = i % 3 == 0;
+        items += Item(name, "1", DigestOf(stale ? "other" : name));
+        if (stale && i < 20)
+            queuedBefore.push_back(name);
+    }
+    // Item 20 is held open by another writer: its digest cannot be taken, wherever it is read.
+    fs::File writer(m_folder.Path() + "f20.dat", fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+
+    EXPECT_EQ(Check(Manifest(items)), -1);
+    EXPECT_EQ(QueuedNames(), queuedBefore);
 }
 
 TEST_F(CheckManifestTest, HostileDocumentsAreRefusedWithoutReachingOut)

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
@@ -226,7 +228,11 @@ protected:
         AppContext context = m_folder.Context();
         testsupport::TestUpdateDlg dlg(context);
         dlg.m_strAppDir = m_folder.Path();
-        return dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
+        const int result = dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
+        m_queued.clear();
+        for (const auto& item : dlg.m_items)
+            m_queued.push_back(std::to_string(item->nIndex) + ":" + item->szName + ":" + item->strKey);
+        return result;
     }
     static std::string Item(const std::string& name, const std::string& body)
     {
@@ -236,7 +242,38 @@ protected:
 
     ProgramFolder m_folder;
     testsupport::TestSite m_site;
+    std::vector<std::string> m_queued;  // index, name and key of each item the last check queued
 };
+
+TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache)
+{
+    std::string items;
+    std::vector<std::string> stale;
+    std::vector<std::unique_ptr<fs::File>> writers;
+    for (int i = 0; i < 120; ++i) {
+        const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat";
+        const std::string body(std::size_t(i) * 37, char('a' + i % 26));
+        const bool missing = i % 7 == 3, changed = i % 5 == 1;
+        if (!missing)
+            m_folder.Write(name, body);
+        items += Item(name, changed ? body + "new" : body);
+        if (missing || changed)
+            stale.push_back(std::to_string(stale.size()) + ":" + name + ":" + DigestOf(changed ? body + "new" : body));
+    }
+
+    ASSERT_EQ(Check(items), int(stale.size()));  // no cache: every file read
+    EXPECT_EQ(m_queued, stale);
+
+    WrittenLater(m_folder.Path());
+    // Every file is now held by another writer: a check that read any of them would fail.
+    for (int i = 0; i < 120; ++i)
+        if (i % 7 != 3)
+            writers.push_back(std::make_unique<fs::File>(
+                m_folder.Path() + "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat",
+                fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone));
+    ASSERT_EQ(Check(items), int(stale.size()));
+    EXPECT_EQ(m_queued, stale);
+}
 
 TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithItsSizeAndTimeKept)
 {
