@@ -3,11 +3,15 @@
 # check, downloads with the window's figures, digest checks, installation), side by side
 # with the same bytes fetched by one curl over one connection (`curl -K`), checked with
 # md5sum and moved into place with one mv. nginx serves both.
-# Usage: bench/items/run.sh <build-dir>     (Release build: Quillarn, Orrinvale, quillarn-winctl)
+# Usage: bench/items/run.sh <build-dir> [<other-build-dir>]
+#          (Release builds: Quillarn, Orrinvale, quillarn-winctl). With a second build its
+#          Quillarn takes its turn in every round too, so both are measured under the same load.
 #        ITEMS=2000 ROUNDS=5 to change the item count or the rounds (the median is shown)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
+builds=("$build"); [ -n "${2:-}" ] && builds+=("$(cd "$2" && pwd)")
+names=(A B)
 items="${ITEMS:-2000}"; rounds="${ROUNDS:-5}"
 . "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"
 work="$(mktemp -d /tmp/qitems-XXXXXX)"; chmod 755 "$work"
@@ -28,8 +32,8 @@ unset QUILLARN_FRAME_DIR
 (cd "$work/site" && md5sum item*.bin) > "$work/keys.md5"
 nginx_start "$work/site" "$work"
 
-run_quillarn() {
-  rm -rf "$work/install"; install_updater "$bin" "$work/install" "$nginx_url"
+run_quillarn() {  # run_quillarn <build number>
+  rm -rf "$work/install"; install_updater "${builds[$1]}/bin" "$work/install" "$nginx_url"
   lobby_start "$bin" "$work" >&2
   local s; s=$(cd "$work/install" && seconds ./Quillarn 2>/dev/null)
   wait "$lobby_pid" 2>/dev/null || true; lobby_pid=""
@@ -54,11 +58,17 @@ run_reference() {
   echo "$s"
 }
 
-q=(); r=()
-for _ in $(seq "$rounds"); do r+=("$(run_reference)"); q+=("$(run_quillarn)"); done
-qm=$(median "${q[@]}"); rm_=$(median "${r[@]}")
-awk -v q="$qm" -v r="$rm_" -v n="$items" 'BEGIN {
-  printf "%d stale 4 KiB items, medians of the rounds, nginx serving\n", n
-  printf "  curl -K (one connection) + md5sum + mv: %.3f s\n", r
-  printf "  Quillarn whole run:                     %.3f s  (%.0f us per item)\n", q, q * 1e6 / n
-  printf "  ratio Quillarn / reference: %.2f  (target <= 1.5)\n", q / r }'
+declare -A q; r=()
+for _ in $(seq "$rounds"); do
+  r+=("$(run_reference)")
+  for b in "${!builds[@]}"; do q[$b]+=" $(run_quillarn "$b")"; done
+done
+rm_=$(median "${r[@]}")
+printf '%d stale 4 KiB items, medians of the rounds, nginx serving\n' "$items"
+printf '  curl -K (one connection) + md5sum + mv: %.3f s\n' "$rm_"
+for b in "${!builds[@]}"; do
+  l=""; [ ${#builds[@]} -gt 1 ] && l=" ${names[$b]} (${builds[$b]})"
+  # shellcheck disable=SC2086
+  awk -v l="$l" -v q="$(median ${q[$b]})" -v r="$rm_" -v n="$items" 'BEGIN {
+    printf "  Quillarn%s whole run: %.3f s  (%.0f us per item), ratio to the reference %.2f (target <= 1.5)\n", l, q, q * 1e6 / n, q / r }'
+done
