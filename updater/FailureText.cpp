@@ -4,11 +4,9 @@
 
 #include "platform/text/Text.h"
 #include "updater/UpdaterTexts.h"
+#include "updater/rules/PathLimit.h"
 
 namespace {
-
-// Paths are formed in buffers of this many characters: a longer one is refused as too long.
-constexpr std::size_t kMaxPath = 260;
 
 const std::string* NetworkCause(net::NetworkException::Cause cause)
 {
@@ -32,7 +30,7 @@ const std::string* NetworkCause(net::NetworkException::Cause cause)
 
 const std::string* FileCause(const fs::FileException& error)
 {
-    if (error.m_lOsError == ENAMETOOLONG || error.m_strFileName.size() >= kMaxPath)
+    if (error.m_lOsError == ENAMETOOLONG || error.m_strFileName.size() >= rules::kMaxPath)
         return &UpdaterTexts::PathTooLong();
     switch (error.m_cause) {
     case fs::FileException::diskFull:

@@ -16,16 +16,16 @@
 #include "updater/InstallCheckpoint.h"
 #include "updater/ItemName.h"
 #include "updater/PackageStaging.h"
+#include "updater/rules/PathLimit.h"
 #include "updater/zip/ExtractZip.h"
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
 constexpr unsigned kMoveFlags = fs::moveReplaceExisting | fs::moveCopyAllowed;
 constexpr const char* kLobbyProgram = "Orrinvale";
 constexpr const char* kLobbyArgument = "-noupdate";
 
-bool FitsPath(const std::string& path) { return path.size() < kMaxPath; }
+bool FitsPath(const std::string& path) { return path.size() < rules::kMaxPath; }
 
 // A package's folder must be a real folder below the installation folder: a name
 // like ".zip" would otherwise make the installation folder itself the one replaced.
@@ -68,7 +68,7 @@ void InstallPackage(const std::string& source, const char* name, const std::stri
     if (!IsUsablePackageBase(base))
         return;
     const PackageStaging staging(installDir + base);
-    if (!staging.Fits(kMaxPath))
+    if (!staging.Fits(rules::kMaxPath))
         return;
     staging.Recover();
     step.Pass();

@@ -6,10 +6,10 @@
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Text.h"
+#include "updater/rules/PathLimit.h"
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
 constexpr std::string_view kHeading = "QuillarnPart 1";
 constexpr unsigned kMaxRecord = 4096;
 constexpr std::size_t kMaxValidator = 256;
@@ -91,7 +91,7 @@ bool PartialDownload::Save(const std::string& localPath) const
 {
     const std::string side = SidePath(localPath);
     const std::string fresh = side + ".new";
-    if (fresh.size() >= kMaxPath || validator.empty() || validator.size() > kMaxValidator || !IsOneLine(validator) ||
+    if (fresh.size() >= rules::kMaxPath || validator.empty() || validator.size() > kMaxValidator || !IsOneLine(validator) ||
         !IsOneLine(address) || !IsOneLine(key) || total == 0 || total > kMaxTotal)
         return false;
     const std::string record = std::string(kHeading) + "\naddress=" + address + "\nkey=" + key +

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "updater/rules/PathLimit.h"
+
 namespace publish {
 
 class NameRules {
@@ -14,7 +16,7 @@ public:
     // The updater's queue record holds 31 characters and a terminator.
     static constexpr std::size_t kMaxItemName = 31;
     // The zip reader's entry record holds 259 characters and a terminator.
-    static constexpr std::size_t kMaxEntryName = 259;
+    static constexpr std::size_t kMaxEntryName = rules::kMaxPath - 1;
 
     // A site item: a top-level file's name, or "<folder>.zip" for a package.
     static std::optional<std::string> CheckItemName(std::string_view name);

@@ -8,6 +8,7 @@
 #include "platform/fs/Path.h"
 #include "platform/text/Text.h"
 #include "updater/rules/NameSafety.h"
+#include "updater/rules/PathLimit.h"
 #include "updater/zip/CurrentFolderGuard.h"
 #include "updater/zip/ZipReader.h"
 
@@ -29,7 +30,7 @@ int ExtractEntry(ZipReader* reader, int index, const std::string& destFolder) {
     const int result = ZipReader::GetEntry(reader, index, entry);
     if (result != kZipOk) return result;
     if (IsRefusedEntryName(entry.name)) return kZipNameRefused;
-    if (destFolder.size() + 1 + std::strlen(entry.name) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    if (destFolder.size() + 1 + std::strlen(entry.name) >= rules::kMaxPath) return kZipPathTooLong;
     if (entry.attributes == kPlainDirectory) return CreateEntryFolder(entry.name, destFolder);
     return ZipReader::ExtractEntry(reader, index, entry.name);
 }
@@ -57,8 +58,8 @@ int ExtractZip(const char* zipPath, const char* destFolder) {
 
 bool EnsurePathExists(const char* path) {
     if (!path || !*path) return false;
-    const size_t length = strnlen(path, kMaxPath);
-    if (length >= static_cast<size_t>(kMaxPath)) return false;
+    const size_t length = strnlen(path, rules::kMaxPath);
+    if (length >= rules::kMaxPath) return false;
     std::string native(path, length);
     ToBackslashes(native.data());
     if (fs::PathFileExists(native)) return true;

@@ -2,7 +2,7 @@
 // The record of one archive entry as the zip reader hands it out (fields in this order).
 #include <cstdint>
 
-constexpr int kMaxPath = 260;  // every path buffer of the installation, terminator included
+#include "updater/rules/PathLimit.h"
 
 // File attribute bits an entry can carry.
 enum : uint32_t {
@@ -16,7 +16,7 @@ enum : uint32_t {
 
 struct ZipEntry {
     int32_t index;                // position in the archive; the entry count for the query with -1
-    char name[kMaxPath];          // as stored, "/" kept, zero-terminated
+    char name[rules::kMaxPath];          // as stored, "/" kept, zero-terminated
     uint32_t attributes;          // FILE_ATTRIBUTE_* bits
     uint64_t lastAccessTime;      // file times: 100 ns units since 1601-01-01 UTC
     uint64_t creationTime;

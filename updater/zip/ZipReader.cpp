@@ -13,6 +13,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/text/Text.h"
+#include "updater/rules/PathLimit.h"
 #include "updater/zip/ArchiveInput.h"
 #include "updater/zip/EntryAttributes.h"
 #include "updater/zip/EntryName.h"
@@ -56,7 +57,7 @@ ZipReader* ZipReader::Open(const char* zipPath, int* code) {
     const std::string current = fs::GetCurrentDirectory();
     if (current.empty()) return fail(kZipFileError);
     std::string root = fs::AddBackslash(current);
-    if (root.size() >= static_cast<size_t>(kMaxPath)) return fail(kZipPathTooLong);
+    if (root.size() >= rules::kMaxPath) return fail(kZipPathTooLong);
     std::optional<fs::Folder> rootFolder = fs::Folder::Open(current);
     if (!rootFolder) return fail(kZipFileError);
 
@@ -93,7 +94,7 @@ int ZipReader::GetEntry(ZipReader* handle, int index, ZipEntry& entry) {
 
 int ZipReader::ExtractEntry(ZipReader* handle, int index, const char* targetName) {
     if (!handle || !targetName || index < 0 || index >= handle->m_entryCount) return kZipBadArgument;
-    if (strnlen(targetName, kMaxPath) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    if (strnlen(targetName, rules::kMaxPath) >= rules::kMaxPath) return kZipPathTooLong;
     return handle->Extract(index, targetName);
 }
 
@@ -153,19 +154,19 @@ int ZipReader::LoadRecord(int index) {
     int result = MoveTo(index);
     if (result != kZipOk) return result;
     unz_file_info64 info{};
-    char name[kMaxPath] = {};
+    char name[rules::kMaxPath] = {};
     m_centralExtra.resize(kMaxExtraField);
     if (unzGetCurrentFileInfo64(Archive(m_zip), &info, name, sizeof name, m_centralExtra.data(), kMaxExtraField,
                                 nullptr, 0) != UNZ_OK)
         return kZipReadFailed;
-    if (info.size_filename >= static_cast<uLong>(kMaxPath)) return kZipPathTooLong;
+    if (info.size_filename >= static_cast<uLong>(rules::kMaxPath)) return kZipPathTooLong;
     EntrySizes sizes{info.compressed_size, info.uncompressed_size};
     const std::span<const uint8_t> centralExtra(m_centralExtra.data(), std::min<size_t>(info.size_file_extra, kMaxExtraField));
     // The record holds the name in code page 936, whichever form the archive stored it in.
     const std::optional<std::string> nameText =
         EntryNameText(std::string_view(name, info.size_filename), static_cast<uint32_t>(info.flag), centralExtra);
     if (!nameText) return kZipNameRefused;
-    if (nameText->size() >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    if (nameText->size() >= rules::kMaxPath) return kZipPathTooLong;
     // The library keeps the sizes as the 32-bit fields gave them and then leaves the checksum
     // unchecked: the copy checks it itself.
     const bool sizesCompleted = CompleteZip64Sizes(sizes, centralExtra);
@@ -219,7 +220,7 @@ void ZipReader::CloseEntryData() {
 }
 
 int ZipReader::CreateDirectoryEntry() {
-    if (m_root.size() + std::strlen(m_record.name) >= static_cast<size_t>(kMaxPath)) return kZipPathTooLong;
+    if (m_root.size() + std::strlen(m_record.name) >= rules::kMaxPath) return kZipPathTooLong;
     // Levels that cannot be made are left to the entries that need them: their files then fail.
     m_rootFolder.CreateSubfolders(m_record.name);
     return kZipOk;
