@@ -1,12 +1,10 @@
 #include "updater/ManifestTrust.h"
 
-#include <charconv>
-#include <chrono>
-
 #include "platform/crypto/Base64.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Profile.h"
+#include "updater/rules/ManifestClaims.h"
 
 namespace {
 
@@ -21,17 +19,6 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count)
-{
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
 }
 
 // The state file is replaced whole: a crash leaves the old serial or the new one, never half.
@@ -127,31 +114,13 @@ bool ManifestTrust::Remember(std::uint64_t serial) const
                                             std::to_string(serial) + "\n");
 }
 
+// Blanks around an attribute's or a setting's value are not part of it.
 std::optional<std::uint64_t> ManifestTrust::ParseSerial(std::string_view text)
 {
-    text = Trim(text);
-    std::uint64_t value = 0;
-    if (text.empty() || text.front() < '0' || text.front() > '9')
-        return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return rules::ParseSerial(Trim(text));
 }
 
 std::optional<std::int64_t> ManifestTrust::ParseUtcTime(std::string_view text)
 {
-    using namespace std::chrono;
-    text = Trim(text);
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != 'Z')
-        return std::nullopt;
-    const auto y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
-    const auto h = Digits(text, 11, 2), mi = Digits(text, 14, 2), sec = Digits(text, 17, 2);
-    if (!y || !mo || !d || !h || !mi || !sec)
-        return std::nullopt;
-    const year_month_day date{year(*y), month(unsigned(*mo)), day(unsigned(*d))};
-    if (!date.ok() || *h > 23 || *mi > 59 || *sec > 60)
-        return std::nullopt;
-    return (sys_days(date) + hours(*h) + minutes(*mi) + seconds(*sec)).time_since_epoch().count();
+    return rules::ParseUtcTime(Trim(text));
 }

@@ -3,12 +3,12 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "tools/publish/Refusal.h"
+#include "updater/rules/ManifestClaims.h"
 
 namespace publish {
 
@@ -17,17 +17,6 @@ namespace {
 struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
-
-std::optional<std::uint64_t> Decimal(const std::string& text)
-{
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -43,7 +32,7 @@ std::optional<std::uint64_t> ManifestSerial::Read(const std::filesystem::path& m
         return std::nullopt;
     const std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
-    return Decimal(text);
+    return rules::ParseSerial(text);
 }
 
 std::uint64_t ManifestSerial::Next(const std::filesystem::path& previousManifest, std::int64_t now,
