@@ -19,8 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a UI thread that shows windows looks at the display while it waits.
-constexpr auto kDisplayPoll = std::chrono::milliseconds(10);
 constexpr auto kDisplayPollSpacing = std::chrono::milliseconds(4);
 
 enum class Pacing { immediate, frameRate };
@@ -48,11 +46,9 @@ void DeliverDisplayEvent(const display::Event& e) {
     }
 }
 
-// A display without input (headless) is not looked at while the thread waits.
-bool NeedsDisplayPolls(const ThreadQueue& queue) { return queue.usesDisplay && display::WantsPolling(); }
-
+// A display without input (headless) is not asked for any, unless a frame waits to be saved.
 bool PollDisplay(ThreadQueue& queue) {
-    if (!NeedsDisplayPolls(queue)) return false;
+    if (!queue.usesDisplay || !display::WantsPolling()) return false;
     // Input is read a few times per frame, not after every message of a busy queue.
     Clock::time_point now = Clock::now();
     if (now < queue.lastDisplayPoll + kDisplayPollSpacing) return false;
@@ -121,9 +117,13 @@ void WaitForWork(ThreadQueue& queue) {
     std::optional<Clock::time_point> deadline;
     if (HasFrameWork(queue)) deadline = queue.frames.NextFrame();
     if (auto timer = NextTimerDue(queue)) deadline = deadline ? std::min(*deadline, *timer) : *timer;
-    if (NeedsDisplayPolls(queue)) {
-        Clock::time_point poll = Clock::now() + kDisplayPoll;
-        deadline = deadline ? std::min(*deadline, poll) : poll;
+    if (queue.usesDisplay) {
+        // A thread that shows windows looks at the display once per frame of its frame
+        // clock, so while frames run the look costs no wake-up of its own.
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point frame = queue.frames.NextFrame();
+        const Clock::time_point look = frame > now ? frame : now + FrameClock::kInterval;
+        deadline = deadline ? std::min(*deadline, look) : look;
     }
     std::unique_lock lock(queue.mutex);
     auto arrived = [&] { return !queue.posted.empty() || !queue.sent.empty(); };
