@@ -150,7 +150,7 @@ bool CUpdateDlg::PrepareUpdate()
     ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, 0, 0);
     m_nTotalSize = 0;
 
-    m_strAppDir = fs::AddBackslash(fs::RemoveFileSpec(m_context.ExePath()));
+    m_strAppDir = fs::WithTrailingSeparator(fs::RemoveFileSpec(m_context.ExePath()));
     m_strSiteUrl = SiteUrl::Normalize(m_context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl));
     m_log.Open(fs::RenameExtension(m_context.ExePath(), ".log"));
     m_log.Printf("run started; site %s", m_strSiteUrl.c_str());

@@ -25,7 +25,7 @@ std::string AddExtension(std::string_view path, std::string_view ext);
 // The folder part without a trailing separator ("a/b/c" -> "a/b"; "/c" -> "/"; "c" -> "").
 std::string RemoveFileSpec(std::string_view path);
 // The path with the native separator appended when it does not already end with a separator.
-std::string AddBackslash(std::string_view path);
+std::string WithTrailingSeparator(std::string_view path);
 // Joins folder and name with exactly one separator.
 std::string Combine(std::string_view folder, std::string_view name);
 

@@ -53,15 +53,15 @@ TEST(Path, AddExtensionOnlyWhenNone) {
 }
 
 TEST(Path, SeparatorsAndJoining) {
-    EXPECT_EQ(fs::AddBackslash("/opt/q"), "/opt/q/");
-    EXPECT_EQ(fs::AddBackslash("/opt/q/"), "/opt/q/");
-    EXPECT_EQ(fs::AddBackslash("C:\\q\\"), "C:\\q\\");
-    EXPECT_EQ(fs::AddBackslash(""), "");
+    EXPECT_EQ(fs::WithTrailingSeparator("/opt/q"), "/opt/q/");
+    EXPECT_EQ(fs::WithTrailingSeparator("/opt/q/"), "/opt/q/");
+    EXPECT_EQ(fs::WithTrailingSeparator("C:\\q\\"), "C:\\q\\");
+    EXPECT_EQ(fs::WithTrailingSeparator(""), "");
     EXPECT_EQ(fs::Combine("/opt/q", "a.txt"), "/opt/q/a.txt");
     EXPECT_EQ(fs::Combine("/opt/q/", "/a.txt"), "/opt/q/a.txt");
     EXPECT_EQ(fs::Combine("", "a.txt"), "a.txt");
     // A folder name ending in a character whose second byte is 0x5C still needs its separator.
-    EXPECT_EQ(fs::AddBackslash("/opt/\xB0\x5C"), "/opt/\xB0\x5C/");
+    EXPECT_EQ(fs::WithTrailingSeparator("/opt/\xB0\x5C"), "/opt/\xB0\x5C/");
     EXPECT_EQ(fs::Combine("/opt/\xB0\x5C", "a.txt"), "/opt/\xB0\x5C/a.txt");
 }
 

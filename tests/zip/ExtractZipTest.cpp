@@ -266,17 +266,17 @@ TEST_F(ExtractZipTest, EnsurePathExists) {
     EXPECT_EQ(TreeOf(Root()), expected);
 }
 
-TEST(ToBackslashes, TurnsBackslashesIntoTheNativeSeparator) {
+TEST(ToNativeSeparators, TurnsBackslashesIntoTheNativeSeparator) {
     struct Case {
         const char* text;
         const char* expected;
     } cases[] = {{"a\\b\\c", "a/b/c"}, {"a/b", "a/b"}, {"\\", "/"}, {"", ""}, {"no separator", "no separator"}};
     for (const Case& c : cases) {
         std::string text = c.text;
-        ToBackslashes(text.data());
+        ToNativeSeparators(text.data());
         EXPECT_EQ(text, c.expected);
     }
-    ToBackslashes(nullptr);
+    ToNativeSeparators(nullptr);
 }
 
 }  // namespace

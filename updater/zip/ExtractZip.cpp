@@ -19,7 +19,7 @@ constexpr uint32_t kPlainDirectory = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRE
 // Made below the package folder (the current folder) level by level without following links, so
 // that EnsurePathExists, which follows them, then finds it in place and is never led outside.
 int CreateEntryFolder(char* name, const std::string& destFolder) {
-    ToBackslashes(name);
+    ToNativeSeparators(name);
     if (!fs::Folder::Current().CreateSubfolders(name)) return kZipFolderFailed;
     const std::string path = destFolder + fs::kSeparator + name;
     return EnsurePathExists(path.c_str()) ? kZipOk : kZipFolderFailed;
@@ -61,7 +61,7 @@ bool EnsurePathExists(const char* path) {
     const size_t length = strnlen(path, rules::kMaxPath);
     if (length >= rules::kMaxPath) return false;
     std::string native(path, length);
-    ToBackslashes(native.data());
+    ToNativeSeparators(native.data());
     if (fs::PathFileExists(native)) return true;
     if (native.front() != fs::kSeparator) return false;  // relative: nothing is created
     for (size_t cut = native.find(fs::kSeparator, 1); cut != std::string::npos;
@@ -71,7 +71,7 @@ bool EnsurePathExists(const char* path) {
     return true;
 }
 
-void ToBackslashes(char* path) {
+void ToNativeSeparators(char* path) {
     if (!path) return;
     for (; *path; ++path) {
         // The second byte of a double-byte character may be 0x5C: it is no separator.

@@ -15,7 +15,7 @@ int ExtractZip(const char* zipPath, const char* destFolder);
 bool EnsurePathExists(const char* path);
 
 // Turns every backslash of text into the native separator '/', in place.
-void ToBackslashes(char* text);
+void ToNativeSeparators(char* text);
 
 // True for an entry name ExtractZip refuses: beginning with a separator, a colon as its second
 // character, or ".." as one of its components (between separators of either kind).

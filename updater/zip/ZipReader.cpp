@@ -56,7 +56,7 @@ ZipReader* ZipReader::Open(const char* zipPath, int* code) {
     if (!zipPath || !*zipPath) return fail(kZipBadArgument);
     const std::string current = fs::GetCurrentDirectory();
     if (current.empty()) return fail(kZipFileError);
-    std::string root = fs::AddBackslash(current);
+    std::string root = fs::WithTrailingSeparator(current);
     if (root.size() >= rules::kMaxPath) return fail(kZipPathTooLong);
     std::optional<fs::Folder> rootFolder = fs::Folder::Open(current);
     if (!rootFolder) return fail(kZipFileError);

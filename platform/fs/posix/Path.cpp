@@ -59,7 +59,7 @@ std::string RemoveFileSpec(std::string_view path) {
     return std::string(path.substr(0, start - 1));
 }
 
-std::string AddBackslash(std::string_view path) {
+std::string WithTrailingSeparator(std::string_view path) {
     std::string result(path);
     // An empty path stays empty, so a relative name joined to it does not turn into "/name".
     if (!result.empty() && !EndsWithSeparator(result)) result.push_back(kSeparator);
@@ -69,7 +69,7 @@ std::string AddBackslash(std::string_view path) {
 std::string Combine(std::string_view folder, std::string_view name) {
     while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
     if (folder.empty()) return std::string(name);
-    return AddBackslash(folder) + std::string(name);
+    return WithTrailingSeparator(folder) + std::string(name);
 }
 
 bool PathFileExists(const std::string& path) {
