@@ -82,9 +82,14 @@ bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* l
 {
     if (name == nullptr)
         return false;
-    // A name the record cannot hold whole is refused: a cut name would name another file.
     const char* local = localName ? localName : name;
-    if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(local) >= UpdateItem::kNameSize)
+    return QueueItem(name, local, key, ItemPlace::Of(local, OwnProgramName()));
+}
+
+bool CUpdateDlg::QueueItem(const char* name, const char* localName, const std::string& key, ItemPlace place)
+{
+    // A name the record cannot hold whole is refused: a cut name would name another file.
+    if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(localName) >= UpdateItem::kNameSize)
         return false;
 
     std::lock_guard lock(m_csQueue);
@@ -92,11 +97,14 @@ bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* l
     item->nIndex = std::int32_t(m_items.size());
     item->bDone = 0;
     CopyName(item->szName, name);
-    CopyName(item->szLocalName, local);
+    CopyName(item->szLocalName, localName);
     item->strKey = key;
+    item->place = std::move(place);
     m_items.push_back(std::move(item));
     return true;
 }
+
+std::string CUpdateDlg::OwnProgramName() const { return fs::FindFileName(m_context.ExePath()); }
 
 void CUpdateDlg::DoDataExchange()
 {

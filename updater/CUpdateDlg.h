@@ -48,7 +48,8 @@ public:
     explicit CUpdateDlg(const AppContext& context);
     ~CUpdateDlg() override;
 
-    // Queue (the manifest check is its only caller).
+    // Queue: the item's place is worked out from its local name (the manifest check queues
+    // through QueueItem with the place it worked out when it read the item).
     bool AddItem(const char* name, const std::string& key, const char* localName = nullptr);
     int CheckManifest(const std::string& url);
 
@@ -98,6 +99,10 @@ private:
     net::HttpResponse FetchManifestPart(const std::string& url);
     bool IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body);
     bool IsFresh(const ManifestTrust& trust, const xml::Node& root);
+
+    // The queue's record of an item whose place is already worked out.
+    bool QueueItem(const char* name, const char* localName, const std::string& key, ItemPlace place);
+    std::string OwnProgramName() const;
 
     // One attempt at an item's bytes, continuing what an earlier run kept when it may (DownloadItem.cpp).
     enum class FetchOutcome { verified, cancelled, continuedButWrong };

@@ -31,6 +31,7 @@ struct ManifestItem {
     std::uint32_t size = 0;
     std::string key;
     std::string sha256;  // empty when the manifest gives none
+    ItemPlace place;
 };
 
 // Raised inside the check for anything that makes the whole check fail.
@@ -43,7 +44,7 @@ bool IsSha256Text(std::string_view text)
            });
 }
 
-ManifestItem ReadItem(const xml::Node& node)
+ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName)
 {
     if (!node.IsElement())
         throw ManifestError{};
@@ -67,17 +68,18 @@ ManifestItem ReadItem(const xml::Node& node)
     // whole (a cut name would fetch and install the wrong file), fails the check.
     if (ItemName::IsUnsafe(item.name) || !ItemName::FitsQueueRecord(item.name))
         throw ManifestError{};
+    item.place = ItemPlace::Of(item.name, ownProgramName);
     return item;
 }
 
 // The items up to the first malformed one: those before it are still decided and queued.
-std::vector<ManifestItem> ReadItems(const xml::Document& document, bool& malformed)
+std::vector<ManifestItem> ReadItems(const xml::Document& document, std::string_view ownProgramName, bool& malformed)
 {
     std::vector<ManifestItem> items;
     malformed = false;
     for (const xml::Node& node : document.SelectNodes(kItemPath)) {
         try {
-            items.push_back(ReadItem(node));
+            items.push_back(ReadItem(node, ownProgramName));
         } catch (const ManifestError&) {
             malformed = true;
             break;
@@ -94,14 +96,14 @@ std::unique_ptr<InstalledFiles> LookAtPlainFiles(const std::vector<ManifestItem>
 {
     std::unique_ptr<InstalledFiles> files;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (ItemName::IsPackage(items[i].name))
+        if (items[i].place.kind == ItemKind::kPackage)
             continue;
         if (!files) {
             if (!cache)
                 cache = std::make_unique<DigestCache>(appDir);
             files = std::make_unique<InstalledFiles>(appDir, *cache);
         }
-        fileOf[i] = files->Look(ItemName::ToLocalPath(items[i].name));
+        fileOf[i] = files->Look(items[i].place.localPath);
     }
     if (files)
         files->Finish();
@@ -130,7 +132,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
             return -1;
 
         bool malformed = false;
-        const std::vector<ManifestItem> items = ReadItems(*document, malformed);
+        const std::vector<ManifestItem> items = ReadItems(*document, OwnProgramName(), malformed);
         std::vector<std::size_t> fileOf(items.size());
         const std::unique_ptr<InstalledFiles> files = LookAtPlainFiles(items, m_strAppDir, m_pDigests, fileOf);
 
@@ -139,9 +141,9 @@ int CUpdateDlg::CheckManifest(const std::string& url)
         for (std::size_t i = 0; i < items.size(); ++i) {
             const ManifestItem& item = items[i];
             bool stale;
-            if (ItemName::IsPackage(item.name)) {
-                std::string recorded = fs::GetPrivateProfileString(
-                    "Version", ItemName::VersionRecordBase(item.name), "", versionFile);
+            if (item.place.kind == ItemKind::kPackage) {
+                std::string recorded =
+                    fs::GetPrivateProfileString("Version", item.place.versionLookupKey, "", versionFile);
                 recorded.resize(std::min(recorded.size(), kRecordedKeyLength));
                 stale = !text::EqualsNoCase(recorded, item.key);
             } else {
@@ -155,7 +157,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 ++currentItems;
             if (stale) {
                 m_nTotalSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
-                if (AddItem(item.name.c_str(), item.key)) {
+                if (QueueItem(item.name.c_str(), item.name.c_str(), item.key, item.place)) {
                     std::lock_guard lock(m_csQueue);
                     m_items.back()->strSha256 = item.sha256;
                 }

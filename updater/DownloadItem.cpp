@@ -20,7 +20,6 @@
 #include "updater/digest/DigestingWriter.h"
 #include "updater/FailureText.h"
 #include "updater/ItemAddress.h"
-#include "updater/ItemName.h"
 #include "updater/PartialDownload.h"
 #include "updater/rules/PathLimit.h"
 #include "updater/UpdaterTexts.h"
@@ -170,7 +169,7 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     // The standard address first, the code page 936 one after a 404; address is the one that answered.
     const ItemAddress itemAddress(m_strSiteUrl, item.szName);
     std::string address;
-    const std::string localPath = m_strTempDir + "/" + ItemName::ToLocalPath(item.szLocalName);
+    const std::string localPath = m_strTempDir + "/" + item.place.localPath;
     const std::uint32_t runBase = m_nDownloaded;
 
     std::uint64_t keptLength = 0;

@@ -1,6 +1,5 @@
 // Installation of a received run: files moved into place, packages unpacked with
 // their versions recorded, then the lobby started again.
-#include <cstdio>
 #include <exception>
 
 #include "platform/fs/FileException.h"
@@ -9,12 +8,11 @@
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
 #include "platform/proc/Process.h"
-#include "platform/text/Text.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/digest/FileDigest.h"
 #include "updater/InstallCheckpoint.h"
-#include "updater/ItemName.h"
+#include "updater/ItemPlace.h"
 #include "updater/PackageStaging.h"
 #include "updater/rules/PathLimit.h"
 #include "updater/zip/ExtractZip.h"
@@ -49,11 +47,11 @@ void PlaceFile(const std::string& source, const std::string& installDir, const s
     fs::MoveFileEx(source, target, kMoveFlags);
 }
 
-void RecordVersion(const std::string& source, const char* name, const std::string& versionFile)
+void RecordVersion(const std::string& source, const std::string& key, const std::string& versionFile)
 {
     try {
         // The profile writer replaces the whole file by a rename: a kill leaves the old record or the new.
-        fs::WritePrivateProfileString("Version", ItemName::PackageRecordKey(name), GetFileMD5(source), versionFile);
+        fs::WritePrivateProfileString("Version", key, GetFileMD5(source), versionFile);
     } catch (const fs::FileException&) {
         // No version recorded: the next run fetches the package again.
     }
@@ -61,10 +59,10 @@ void RecordVersion(const std::string& source, const char* name, const std::strin
 
 // The package folder is replaced only by complete contents, and its version is recorded only
 // once they are in place; anything short of that leaves folder and record as they were.
-void InstallPackage(const std::string& source, const char* name, const std::string& installDir,
+void InstallPackage(const std::string& source, const ItemPlace& place, const std::string& installDir,
                     const std::string& versionFile, InstallCheckpoint& step)
 {
-    const std::string base = fs::RemoveExtension(ItemName::ToLocalPath(name));
+    const std::string& base = place.packageFolder;
     if (!IsUsablePackageBase(base))
         return;
     const PackageStaging staging(installDir + base);
@@ -76,7 +74,7 @@ void InstallPackage(const std::string& source, const char* name, const std::stri
         step.Pass();
         if (staging.Commit(step)) {
             step.Pass();
-            RecordVersion(source, name, versionFile);
+            RecordVersion(source, place.versionRecordKey, versionFile);
             step.Pass();
         }
     }
@@ -88,27 +86,29 @@ void InstallPackage(const std::string& source, const char* name, const std::stri
 
 int CUpdateDlg::InstallUpdates()
 {
-    const std::string exeName = fs::FindFileName(m_context.ExePath());
     const std::string versionFile = m_strInstallDir + "verinfo.ini";
     InstallCheckpoint step;
 
     for (const auto& item : m_items) {
         step.Pass();
-        const std::string source = m_strTempDir + "/" + ItemName::ToLocalPath(item->szLocalName);
+        const ItemPlace& place = item->place;
+        const std::string source = m_strTempDir + "/" + place.localPath;
         if (!FitsPath(source))
             continue;
 
-        if (text::EqualsNoCase(item->szLocalName, exeName)) {
-            // The running program cannot be replaced: its new copy waits beside it.
-            const std::string renamed = fs::RenameExtension(item->szLocalName, ".EX_");
-            if (renamed.size() >= UpdateItem::kNameSize)
-                continue;
-            std::snprintf(item->szLocalName, UpdateItem::kNameSize, "%s", renamed.c_str());
-            PlaceFile(source, m_strInstallDir, ItemName::ToLocalPath(item->szLocalName));
-        } else if (!ItemName::IsPackage(item->szLocalName)) {
-            PlaceFile(source, m_strInstallDir, ItemName::ToLocalPath(item->szLocalName));
-        } else {
-            InstallPackage(source, item->szLocalName, m_strInstallDir, versionFile, step);
+        switch (place.kind) {
+        case ItemKind::kOwnProgram:
+            // The running program cannot be replaced: its new copy waits beside it, under a name
+            // the queue record could hold.
+            if (place.installedPath.size() < UpdateItem::kNameSize)
+                PlaceFile(source, m_strInstallDir, place.installedPath);
+            break;
+        case ItemKind::kFile:
+            PlaceFile(source, m_strInstallDir, place.installedPath);
+            break;
+        case ItemKind::kPackage:
+            InstallPackage(source, place, m_strInstallDir, versionFile, step);
+            break;
         }
     }
     step.Pass();

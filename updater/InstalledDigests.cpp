@@ -3,7 +3,7 @@
 #include "platform/fs/FileStat.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/DigestCache.h"
-#include "updater/ItemName.h"
+#include "updater/ItemPlace.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ void CUpdateDlg::RecordInstalledDigests()
         if (verified.index < 0 || std::size_t(verified.index) >= m_items.size())
             continue;
         const UpdateItem& item = *m_items[std::size_t(verified.index)];
-        if (ItemName::IsPackage(item.szLocalName))
+        if (item.place.kind == ItemKind::kPackage)
             continue;
-        const std::string name = ItemName::ToLocalPath(item.szLocalName);
+        const std::string& name = item.place.installedPath;
         const auto installed = fs::GetFileStat(m_strInstallDir + name);
         if (installed && IsTheReceivedFile(*installed, verified.stat))
             cache.Remember(name, *installed, verified.digest);

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "updater/ItemPlace.h"
+
 // One entry of the download queue. The name fields are fixed-size because the
 // queue record has a fixed layout: at most 31 characters and a terminator.
 struct UpdateItem {
@@ -14,4 +16,6 @@ struct UpdateItem {
     std::string strKey;
     // The item's SHA-256 from a manifest that carries one (64 hexadecimal digits); empty otherwise.
     std::string strSha256;
+    // What the item is and where it goes, worked out once when it was queued.
+    ItemPlace place;
 };
