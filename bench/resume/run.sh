@@ -2,14 +2,15 @@
 # A resumed download against a fresh one: one item of SIZE_MIB (default 2048) served by nginx
 # (which gives an ETag and honours Range with If-Range), fetched whole by the real Quillarn,
 # then fetched again with the first CUT_PERCENT (default 90) % already in the download folder,
-# as a cut connection leaves it (the part and its record beside it). The resumed run reads the
-# kept part back for the digest, so its floor is the digest of that part; the figures are
-# given unthrottled and at RATE_MIB (default 50) MiB/s, a fast player's line.
+# as a cut connection leaves it (the part and its record beside it). The resumed run digests the
+# kept part from the disk while the rest arrives, so its floor is the longer of the rest's
+# transfer and the digest of the whole file. The figures are given unthrottled and at each of
+# RATES_MIB (default "50 100") MiB/s, a fast player's line.
 # Best of RUNS (default 3) for each. Needs about 2 x SIZE_MIB of free space under /tmp.
 # Usage: bench/resume/run.sh <build-dir>
 set -euo pipefail
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
-size_mib="${SIZE_MIB:-2048}"; cut_percent="${CUT_PERCENT:-90}"; rate_mib="${RATE_MIB:-50}"; runs="${RUNS:-3}"
+size_mib="${SIZE_MIB:-2048}"; cut_percent="${CUT_PERCENT:-90}"; rates_mib="${RATES_MIB:-50 100}"; runs="${RUNS:-3}"
 . "$(dirname "$0")/../lib/nginx.sh"
 work="$(mktemp -d /tmp/qresume-XXXXXX)"
 nginx_pid=""; lobby_pid=""
@@ -71,7 +72,7 @@ report() {  # label
 
 echo "item of $size_mib MiB, cut at $cut_percent %, best of $runs"
 start_nginx; report "unthrottled:"
-start_nginx "${rate_mib}m"; report "at $rate_mib MiB/s:"
-# The floor of a resumed run: the digest of the kept part, read back from the disk cache.
+for rate in $rates_mib; do start_nginx "${rate}m"; report "at $rate MiB/s:"; done
+# The digest's share of a resumed run's floor: the whole file's, read from the disk cache.
 awk -v s="$(/usr/bin/time -f %e md5sum "$work/install/big.bin" 2>&1 >/dev/null | tail -1)" -v c="$cut_percent" \
-  'BEGIN{ printf "md5sum of the whole file: %.2f s (the kept part costs about %d%% of it)\n", s, c }'
+  'BEGIN{ printf "md5sum of the whole file: %.2f s\n", s }'
