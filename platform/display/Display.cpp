@@ -8,6 +8,7 @@
 #include "platform/display/Backend.h"
 #include "platform/display/FrameRecorder.h"
 #include "platform/display/headless/HeadlessBackend.h"
+#include "platform/thread/Mutex.h"
 
 namespace display {
 
@@ -30,13 +31,13 @@ bool WantHeadless() {
 struct DisplayState {
     std::unique_ptr<Backend> backend;
     std::unique_ptr<FrameRecorder> recorder;
-    std::mutex wakeMutex;
-    Backend* wakeable = nullptr;   // guarded by wakeMutex
+    thread::Mutex wakeMutex;
+    Backend* wakeable QUILLARN_GUARDED_BY(wakeMutex) = nullptr;
 
     void Reset() {
         recorder.reset();   // writes a held-back frame
         {
-            std::lock_guard lock(wakeMutex);
+            thread::MutexLock lock(wakeMutex);
             wakeable = nullptr;
         }
         backend.reset();
@@ -62,7 +63,7 @@ Backend& Get() {
     if (!state.backend) {
         state.backend = ChooseBackend();
         {
-            std::lock_guard lock(state.wakeMutex);
+            thread::MutexLock lock(state.wakeMutex);
             state.wakeable = state.backend.get();
         }
         if (EnvSet("QUILLARN_FRAME_DIR")) state.recorder = std::make_unique<FrameRecorder>(std::getenv("QUILLARN_FRAME_DIR"));
@@ -120,7 +121,7 @@ bool WaitEvent(int timeoutMs) {
 }
 void Wake() {
     DisplayState& state = State();
-    std::lock_guard lock(state.wakeMutex);
+    thread::MutexLock lock(state.wakeMutex);
     if (state.wakeable) state.wakeable->Wake();
 }
 

@@ -1,15 +1,16 @@
 #include "platform/ui/DialogTemplate.h"
 
 #include <map>
-#include <mutex>
+
+#include "platform/thread/Mutex.h"
 
 namespace ui {
 
 namespace {
 
 struct TemplateRegistry {
-    std::mutex mutex;
-    std::map<int, DialogTemplate> templates;
+    thread::Mutex mutex;
+    std::map<int, DialogTemplate> templates QUILLARN_GUARDED_BY(mutex);
 };
 
 TemplateRegistry& Templates() {
@@ -21,13 +22,13 @@ TemplateRegistry& Templates() {
 
 void RegisterDialogTemplate(int id, DialogTemplate dialogTemplate) {
     TemplateRegistry& registry = Templates();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     registry.templates[id] = std::move(dialogTemplate);
 }
 
 std::optional<DialogTemplate> FindDialogTemplate(int id) {
     TemplateRegistry& registry = Templates();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     auto it = registry.templates.find(id);
     if (it == registry.templates.end()) return std::nullopt;
     return it->second;

@@ -125,12 +125,13 @@ void WaitForWork(ThreadQueue& queue) {
         const Clock::time_point look = frame > now ? frame : now + FrameClock::kInterval;
         deadline = deadline ? std::min(*deadline, look) : look;
     }
-    std::unique_lock lock(queue.mutex);
-    auto arrived = [&] { return !queue.posted.empty() || !queue.sent.empty(); };
-    if (deadline) {
-        queue.arrived.wait_until(lock, *deadline, arrived);
-    } else {
-        queue.arrived.wait(lock, arrived);
+    thread::MutexLock lock(queue.mutex);
+    while (queue.posted.empty() && queue.sent.empty()) {
+        if (!deadline) {
+            queue.arrived.wait(queue.mutex);
+        } else if (queue.arrived.wait_until(queue.mutex, *deadline) == std::cv_status::timeout) {
+            break;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/text/Text.h"
+#include "platform/thread/Mutex.h"
 #include "platform/ui/ButtonBehaviour.h"
 #include "platform/ui/DialogBehaviour.h"
 #include "platform/ui/MessageBoxBehaviour.h"
@@ -20,8 +21,8 @@ struct NoCaseLess {
 
 // The process's classes (a platform registry): filled with the built-in ones on first use.
 struct Classes {
-    std::mutex mutex;
-    std::map<std::string, WindowClassRegistry::Factory, NoCaseLess> factories;
+    thread::Mutex mutex;
+    std::map<std::string, WindowClassRegistry::Factory, NoCaseLess> factories QUILLARN_GUARDED_BY(mutex);
 };
 
 template <typename Behaviour>
@@ -32,6 +33,7 @@ WindowClassRegistry::Factory Make() {
 Classes& TheClasses() {
     static Classes* classes = [] {
         auto* made = new Classes;   // outlives every thread's teardown
+        thread::MutexLock lock(made->mutex);
         made->factories = {
             {"Dialog", Make<DialogBehaviour>()},
             {"button", Make<ButtonBehaviour>()},
@@ -48,7 +50,7 @@ Classes& TheClasses() {
 
 void WindowClassRegistry::Register(const std::string& className, Factory factory) {
     Classes& classes = TheClasses();
-    std::lock_guard lock(classes.mutex);
+    thread::MutexLock lock(classes.mutex);
     classes.factories[className] = std::move(factory);
 }
 
@@ -56,7 +58,7 @@ std::unique_ptr<WindowBehaviour> WindowClassRegistry::Create(const std::string& 
     Factory factory;
     {
         Classes& classes = TheClasses();
-        std::lock_guard lock(classes.mutex);
+        thread::MutexLock lock(classes.mutex);
         auto it = classes.factories.find(className);
         if (it != classes.factories.end()) factory = it->second;
     }

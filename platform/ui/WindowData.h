@@ -22,6 +22,7 @@
 #include "platform/gfx/Types.h"
 #include "platform/ui/FrameClock.h"
 #include "platform/ui/Types.h"
+#include "platform/thread/Mutex.h"
 #include "platform/ui/WindowBehaviour.h"
 
 namespace ui {
@@ -33,10 +34,10 @@ class TopLevelPublication;
 struct SentItem {
     Hwnd hwnd = 0;
     std::function<LResult()> work;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    LResult result = 0;
+    thread::Mutex mutex;
+    std::condition_variable_any done;
+    bool finished QUILLARN_GUARDED_BY(mutex) = false;
+    LResult result QUILLARN_GUARDED_BY(mutex) = 0;
 
     void Finish(LResult value);
 };
@@ -61,12 +62,12 @@ struct PostedMessage {
 struct ThreadQueue {
     std::thread::id owner;
 
-    // Guarded by mutex: filled by any thread.
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<PostedMessage> posted;
-    std::deque<std::shared_ptr<SentItem>> sent;
-    bool dead = false;          // the thread has ended
+    // Filled by any thread.
+    thread::Mutex mutex;
+    std::condition_variable_any arrived;
+    std::deque<PostedMessage> posted QUILLARN_GUARDED_BY(mutex);
+    std::deque<std::shared_ptr<SentItem>> sent QUILLARN_GUARDED_BY(mutex);
+    bool dead QUILLARN_GUARDED_BY(mutex) = false;   // the thread has ended
 
     // Owner thread only.
     bool usesDisplay = false;   // shows windows: the display is polled while waiting

@@ -11,9 +11,9 @@ namespace {
 
 // The one registry of the process: handles are never reused.
 struct Registry {
-    std::mutex mutex;
-    std::unordered_map<Hwnd, std::shared_ptr<WindowData>> windows;
-    Hwnd nextHandle = 0x100;   // above HWND_TOP / HWND_BOTTOM
+    thread::Mutex mutex;
+    std::unordered_map<Hwnd, std::shared_ptr<WindowData>> windows QUILLARN_GUARDED_BY(mutex);
+    Hwnd nextHandle QUILLARN_GUARDED_BY(mutex) = 0x100;   // above HWND_TOP / HWND_BOTTOM
 };
 
 Registry& TheRegistry() {
@@ -28,7 +28,7 @@ struct QueueHolder {
         if (!queue) return;
         std::deque<std::shared_ptr<SentItem>> pending;
         {
-            std::lock_guard lock(queue->mutex);
+            thread::MutexLock lock(queue->mutex);
             queue->dead = true;
             pending.swap(queue->sent);
             queue->posted.clear();
@@ -43,7 +43,7 @@ thread_local QueueHolder t_queue;
 
 void SentItem::Finish(LResult value) {
     {
-        std::lock_guard lock(mutex);
+        thread::MutexLock lock(mutex);
         result = value;
         finished = true;
     }
@@ -61,7 +61,7 @@ std::shared_ptr<ThreadQueue> WindowManager::CurrentQueue() {
 std::shared_ptr<WindowData> WindowManager::Find(Hwnd hwnd) {
     if (hwnd == 0) return nullptr;
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     auto it = registry.windows.find(hwnd);
     return it == registry.windows.end() ? nullptr : it->second;
 }
@@ -74,7 +74,7 @@ WindowData* WindowManager::Local(Hwnd hwnd) {
 
 Hwnd WindowManager::Register(std::shared_ptr<WindowData> data) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     Hwnd hwnd = registry.nextHandle++;
     data->hwnd = hwnd;
     registry.windows.emplace(hwnd, std::move(data));
@@ -83,7 +83,7 @@ Hwnd WindowManager::Register(std::shared_ptr<WindowData> data) {
 
 Hwnd WindowManager::FindTopLevel(const std::string& className) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     Hwnd found = 0;
     for (const auto& [hwnd, data] : registry.windows) {
         // Class, parent and owner are fixed before a window is registered.
@@ -97,7 +97,7 @@ void WindowManager::Unregister(Hwnd hwnd) {
     std::shared_ptr<WindowData> data;
     {
         Registry& registry = TheRegistry();
-        std::lock_guard lock(registry.mutex);
+        thread::MutexLock lock(registry.mutex);
         auto it = registry.windows.find(hwnd);
         if (it == registry.windows.end()) return;
         data = it->second;
@@ -106,7 +106,7 @@ void WindowManager::Unregister(Hwnd hwnd) {
     std::vector<std::shared_ptr<SentItem>> abandoned;
     {
         ThreadQueue& queue = *data->queue;
-        std::lock_guard lock(queue.mutex);
+        thread::MutexLock lock(queue.mutex);
         for (auto it = queue.sent.begin(); it != queue.sent.end();) {
             if ((*it)->hwnd == hwnd) {
                 abandoned.push_back(*it);
@@ -133,7 +133,7 @@ LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult
         // The registry lock is held while queueing so that the window cannot be
         // unregistered between the check and the queueing (Unregister then fails it).
         Registry& registry = TheRegistry();
-        std::lock_guard lock(registry.mutex);
+        thread::MutexLock lock(registry.mutex);
         auto it = registry.windows.find(hwnd);
         if (it == registry.windows.end()) return 0;
         queue = it->second->queue;
@@ -141,15 +141,15 @@ LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult
             // Same thread: no queueing (callers normally check this first).
             item.reset();
         } else {
-            std::lock_guard queueLock(queue->mutex);
+            thread::MutexLock queueLock(queue->mutex);
             if (queue->dead) return 0;
             queue->sent.push_back(item);
         }
     }
     if (!item) return work();
     queue->arrived.notify_all();
-    std::unique_lock lock(item->mutex);
-    item->done.wait(lock, [&] { return item->finished; });
+    thread::MutexLock lock(item->mutex);
+    while (!item->finished) item->done.wait(item->mutex);
     return item->result;
 }
 
@@ -157,11 +157,11 @@ bool WindowManager::Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) 
     std::shared_ptr<ThreadQueue> queue;
     {
         Registry& registry = TheRegistry();
-        std::lock_guard lock(registry.mutex);
+        thread::MutexLock lock(registry.mutex);
         auto it = registry.windows.find(hwnd);
         if (it == registry.windows.end()) return false;
         queue = it->second->queue;
-        std::lock_guard queueLock(queue->mutex);
+        thread::MutexLock queueLock(queue->mutex);
         if (queue->dead) return false;
         queue->posted.push_back({hwnd, msg, wParam, lParam});
     }
@@ -172,7 +172,7 @@ bool WindowManager::Post(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) 
 bool WindowManager::RunOneSent(ThreadQueue& queue) {
     std::shared_ptr<SentItem> item;
     {
-        std::lock_guard lock(queue.mutex);
+        thread::MutexLock lock(queue.mutex);
         if (queue.sent.empty()) return false;
         item = queue.sent.front();
         queue.sent.pop_front();
@@ -182,7 +182,7 @@ bool WindowManager::RunOneSent(ThreadQueue& queue) {
 }
 
 std::optional<PostedMessage> WindowManager::PopPosted(ThreadQueue& queue) {
-    std::lock_guard lock(queue.mutex);
+    thread::MutexLock lock(queue.mutex);
     if (queue.posted.empty()) return std::nullopt;
     PostedMessage m = queue.posted.front();
     queue.posted.pop_front();
@@ -190,7 +190,7 @@ std::optional<PostedMessage> WindowManager::PopPosted(ThreadQueue& queue) {
 }
 
 bool WindowManager::HasQueued(ThreadQueue& queue) {
-    std::lock_guard lock(queue.mutex);
+    thread::MutexLock lock(queue.mutex);
     return !queue.posted.empty() || !queue.sent.empty();
 }
 
@@ -235,7 +235,7 @@ Window* WindowManager::BoundObject(Hwnd hwnd) {
 std::vector<Hwnd> WindowManager::WindowsOfThread(const ThreadQueue& queue) {
     std::vector<Hwnd> result;
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    thread::MutexLock lock(registry.mutex);
     for (auto& [hwnd, data] : registry.windows) {
         if (data->queue.get() == &queue) result.push_back(hwnd);
     }

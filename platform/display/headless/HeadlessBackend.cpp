@@ -44,7 +44,7 @@ gfx::Rect HeadlessBackend::GetBounds(WindowId id) const {
 }
 
 size_t HeadlessBackend::PollEvents(std::vector<Event>& out) {
-    std::lock_guard lock(m_wakeMutex);
+    thread::MutexLock lock(m_wakeMutex);
     if (!m_wakePending) return 0;
     m_wakePending = false;
     out.push_back(Event{});   // a wake event
@@ -52,17 +52,21 @@ size_t HeadlessBackend::PollEvents(std::vector<Event>& out) {
 }
 
 bool HeadlessBackend::WaitEvent(int timeoutMs) {
-    std::unique_lock lock(m_wakeMutex);
-    if (timeoutMs < 0) {
-        m_woken.wait(lock, [this] { return m_wakePending; });
-        return true;
+    thread::MutexLock lock(m_wakeMutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_wakePending) {
+        if (timeoutMs < 0) {
+            m_woken.wait(m_wakeMutex);
+        } else if (m_woken.wait_until(m_wakeMutex, deadline) == std::cv_status::timeout) {
+            return m_wakePending;
+        }
     }
-    return m_woken.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_wakePending; });
+    return true;
 }
 
 void HeadlessBackend::Wake() {
     {
-        std::lock_guard lock(m_wakeMutex);
+        thread::MutexLock lock(m_wakeMutex);
         m_wakePending = true;   // one wake-up in the queue is enough however many threads ask
     }
     m_woken.notify_all();

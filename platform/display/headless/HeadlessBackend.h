@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/display/Backend.h"
+#include "platform/thread/Mutex.h"
 
 namespace display {
 
@@ -42,9 +43,9 @@ private:
     };
 
     std::map<WindowId, Placement> m_windows;   // UI thread only
-    std::mutex m_wakeMutex;
-    std::condition_variable m_woken;
-    bool m_wakePending = false;                // guarded by m_wakeMutex
+    thread::Mutex m_wakeMutex;
+    std::condition_variable_any m_woken;
+    bool m_wakePending QUILLARN_GUARDED_BY(m_wakeMutex) = false;
 };
 
 }  // namespace display
