@@ -56,7 +56,7 @@ ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName)
     auto parsedSize = ItemName::ParseSize(*size);
     if (!parsedSize)
         throw ManifestError{};
-    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}};
+    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}, {}};
     if (auto sha256 = node.GetAttributeUtf8("sha256")) {
         if (!IsSha256Text(*sha256))
             throw ManifestError{};
