@@ -1,6 +1,6 @@
 // The manifest body as the updater reads it: parsed by the hardened XML document, every item
-// element read for name, size and key, and the name put through the item-name rules. Checks that
-// a name the rules accept stays a relative path inside the program folder.
+// element read for name, size and key, the name put through the item-name rules and given its
+// place. Checks that every path of a name the rules accept stays inside the program folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "platform/text/Text.h"
 #include "platform/xml/Document.h"
 #include "updater/ItemName.h"
+#include "updater/ItemPlace.h"
 
 namespace {
 
@@ -24,6 +25,17 @@ bool HasSingleByteBackslash(std::string_view path) {
     return false;
 }
 
+// A path below a folder: relative, native separators only, never climbing out.
+void CheckStaysInside(const std::string& path) {
+    fuzz::Check(path.empty() || path.front() != '/', "an accepted name gives a relative path", path);
+    fuzz::Check(!HasSingleByteBackslash(path), "a local path has native separators only", path);
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        fuzz::Check(std::string_view(path).substr(start, end - start) != "..", "an accepted name climbs out", path);
+        start = end + 1;
+    }
+}
+
 void ReadItem(const xml::Node& node) {
     if (!node.IsElement()) return;
     const auto name = node.GetAttributeUtf8("name");
@@ -34,18 +46,11 @@ void ReadItem(const xml::Node& node) {
     const std::string narrow = text::FromUtf8(*name);
     text::FromUtf8(*key);
     if (ItemName::IsUnsafe(narrow) || !ItemName::FitsQueueRecord(narrow)) return;
-    const std::string local = ItemName::ToLocalPath(narrow);
-    fuzz::Check(!local.empty() && local.front() != '/', "an accepted name is a relative path", local);
-    fuzz::Check(!HasSingleByteBackslash(local), "a local path has native separators only", local);
-    for (size_t start = 0; start <= local.size();) {
-        const size_t end = std::min(local.find('/', start), local.size());
-        fuzz::Check(std::string_view(local).substr(start, end - start) != "..", "an accepted name climbs out", local);
-        start = end + 1;
-    }
-    if (ItemName::IsPackage(narrow)) {
-        ItemName::VersionRecordBase(narrow);
-        ItemName::PackageRecordKey(narrow);
-    }
+    const ItemPlace place = ItemPlace::Of(narrow, "Quillarn");
+    fuzz::Check(!place.localPath.empty(), "an accepted name gives a path", narrow);
+    CheckStaysInside(place.localPath);
+    CheckStaysInside(place.installedPath);
+    CheckStaysInside(place.packageFolder);
 }
 
 }  // namespace
