@@ -1,5 +1,5 @@
 // The manifest's serial and expiry time as both the updater and the release tool read them. The
-// C library's own conversion is the reference for times.
+// C library's own reading of a time is the reference.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,43 +11,27 @@
 
 namespace {
 
-std::int64_t Utc(int year, int month, int day, int hour, int minute, int second)
+// The C library's reading of the same text (a leap second it carries into the next minute).
+std::int64_t Utc(const std::string& text)
 {
     std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    EXPECT_NE(strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &fields), nullptr) << text;
     return timegm(&fields);
 }
 
 TEST(ManifestClaims, UtcTimeOfTheExactFormOnly)
 {
-    struct Case {
-        std::string text;
-        std::optional<std::int64_t> expected;
-    } cases[] = {
-        {"1970-01-01T00:00:00Z", 0},
-        {"2024-02-29T23:59:59Z", Utc(2024, 2, 29, 23, 59, 59)},
-        {"2038-01-19T03:14:08Z", Utc(2038, 1, 19, 3, 14, 8)},
-        {"2030-06-30T23:59:60Z", Utc(2030, 7, 1, 0, 0, 0)},  // a leap second
-        {"2030-01-01T00:00:61Z", std::nullopt},
-        {"2100-02-29T00:00:00Z", std::nullopt},
-        {"2030-04-31T00:00:00Z", std::nullopt},
-        {"2030-00-01T00:00:00Z", std::nullopt},
-        {"2030-01-01T24:00:00Z", std::nullopt},
-        {"2030-01-01T00:60:00Z", std::nullopt},
-        {" 2030-01-01T00:00:00Z", std::nullopt},  // blanks are the reader's to trim
-        {"2030-01-01T00:00:00Z ", std::nullopt},
-        {"2030-01-01t00:00:00z", std::nullopt},
-        {"+030-01-01T00:00:00Z", std::nullopt},
-        {"2030-01-01T00:00:00", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rules::ParseUtcTime(c.text), c.expected) << '"' << c.text << '"';
+    for (const std::string text : {"1970-01-01T00:00:00Z", "2024-02-29T23:59:59Z", "2038-01-19T03:14:08Z",
+                                   "2030-06-30T23:59:60Z", "0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"})
+        EXPECT_EQ(rules::ParseUtcTime(text), Utc(text)) << text;
+    EXPECT_EQ(rules::ParseUtcTime("2030-06-30T23:59:60Z"), rules::ParseUtcTime("2030-07-01T00:00:00Z"));
+
+    // Blanks are the reader's to trim.
+    for (const std::string text :
+         {"2030-01-01T00:00:61Z", "2100-02-29T00:00:00Z", "2030-04-31T00:00:00Z", "2030-00-01T00:00:00Z",
+          "2030-01-01T24:00:00Z", "2030-01-01T00:60:00Z", " 2030-01-01T00:00:00Z", "2030-01-01T00:00:00Z ",
+          "2030-01-01t00:00:00z", "+030-01-01T00:00:00Z", "2030-01-01T00:00:00", ""})
+        EXPECT_EQ(rules::ParseUtcTime(text), std::nullopt) << '"' << text << '"';
 }
 
 TEST(ManifestClaims, SerialIsDecimalDigitsWithinSixtyFourBits)
