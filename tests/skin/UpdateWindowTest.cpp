@@ -7,6 +7,7 @@
 #include "SkinTestSupport.h"
 #include "platform/ui/Input.h"
 #include "updater/ui/TransparentChildren.h"
+#include "updater/ui/UpdaterTemplates.h"
 
 using namespace skintest;
 
@@ -58,7 +59,7 @@ TEST_F(UpdateWindow, OutsideTheControlsTheFrameIsTheBackground) {
     ASSERT_EQ(frame.Width(), 368);
     ASSERT_EQ(frame.Height(), 100);
     std::vector<gfx::Rect> controls;
-    for (int id : {2, 1000, 1001, 1003, 1004}) controls.push_back(ChildRect(Item(id)));
+    for (int id : {ui::IDCANCEL, IDC_PROGRESS_FILE, IDC_STATIC_FILE, IDC_PROGRESS_TOTAL, IDC_STATIC_SIZE}) controls.push_back(ChildRect(Item(id)));
     int differing = 0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 368; ++x) {
@@ -71,11 +72,11 @@ TEST_F(UpdateWindow, OutsideTheControlsTheFrameIsTheBackground) {
 }
 
 TEST_F(UpdateWindow, ControlsSitWhereTheTemplatePutsThem) {
-    EXPECT_EQ(ChildRect(Item(1000)), (gfx::Rect{15, 33, 351, 47}));
-    EXPECT_EQ(ChildRect(Item(1003)), (gfx::Rect{15, 54, 351, 68}));
-    EXPECT_EQ(ChildRect(Item(1001)), (gfx::Rect{116, 11, 347, 23}));
-    EXPECT_EQ(ChildRect(Item(1004)), (gfx::Rect{18, 78, 267, 90}));
-    EXPECT_EQ(ChildRect(Item(2)), (gfx::Rect{288, 74, 353, 96})) << "one frame of the strip, not the template's 62 x 20";
+    EXPECT_EQ(ChildRect(Item(IDC_PROGRESS_FILE)), (gfx::Rect{15, 33, 351, 47}));
+    EXPECT_EQ(ChildRect(Item(IDC_PROGRESS_TOTAL)), (gfx::Rect{15, 54, 351, 68}));
+    EXPECT_EQ(ChildRect(Item(IDC_STATIC_FILE)), (gfx::Rect{116, 11, 347, 23}));
+    EXPECT_EQ(ChildRect(Item(IDC_STATIC_SIZE)), (gfx::Rect{18, 78, 267, 90}));
+    EXPECT_EQ(ChildRect(Item(ui::IDCANCEL)), (gfx::Rect{288, 74, 353, 96})) << "one frame of the strip, not the template's 62 x 20";
 }
 
 TEST_F(UpdateWindow, SizeChangeToTheSameSizeStillRebuildsTheSurface) {
@@ -115,7 +116,7 @@ TEST_F(UpdateWindow, EnterDoesNothingAndEscapeCancels) {
     EXPECT_EQ(dlg->m_bAbort, 1);
     EXPECT_FALSE(dlg->m_btnCancel.IsWindowEnabled());
     Pump();
-    EXPECT_EQ(ItemPixels(2), Crop(ButtonStrip(), {195, 0, 260, 22})) << "the disabled frame";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), Crop(ButtonStrip(), {195, 0, 260, 22})) << "the disabled frame";
 }
 
 // ---- the bars ----
@@ -145,13 +146,13 @@ class Bars : public UpdateWindow, public ::testing::WithParamInterface<BarCase> 
 
 TEST_P(Bars, FillFollowsThePosition) {
     const BarCase& c = GetParam();
-    for (int id : {1000, 1003}) {
+    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) {
         ui::SendMessage(Item(id), ui::PBM_SETRANGE32, ui::WParam(intptr_t(c.low)), c.high);
         ui::SendMessage(Item(id), ui::PBM_SETPOS, ui::WParam(intptr_t(c.pos)), 0);
     }
     Pump();
-    ExpectBar(ItemPixels(1000), c.fillWidth);
-    ExpectBar(ItemPixels(1003), c.fillWidth);
+    ExpectBar(ItemPixels(IDC_PROGRESS_FILE), c.fillWidth);
+    ExpectBar(ItemPixels(IDC_PROGRESS_TOTAL), c.fillWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Bars,
@@ -164,19 +165,19 @@ INSTANTIATE_TEST_SUITE_P(Positions, Bars,
                                            BarCase{0, 100, 250, 334},    // clamped to high
                                            BarCase{-100, 100, 0, 167}));
 
-TEST_F(UpdateWindow, BarsStartAsABareTrack) { ExpectBar(ItemPixels(1000), 0); }
+TEST_F(UpdateWindow, BarsStartAsABareTrack) { ExpectBar(ItemPixels(IDC_PROGRESS_FILE), 0); }
 
 TEST_F(UpdateWindow, ShorterFillLeavesNoTraceOfTheLongerOne) {
-    ui::SendMessage(Item(1000), ui::PBM_SETRANGE32, 0, 100);
-    ui::SendMessage(Item(1000), ui::PBM_SETPOS, 100, 0);
+    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETRANGE32, 0, 100);
+    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 100, 0);
     Pump();
-    ui::SendMessage(Item(1000), ui::PBM_SETPOS, 10, 0);
+    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 10, 0);
     Pump();
-    ExpectBar(ItemPixels(1000), 33);
+    ExpectBar(ItemPixels(IDC_PROGRESS_FILE), 33);
 }
 
 TEST_F(UpdateWindow, BarsTakeNoRoomForABorderAfterTheFrameChange) {
-    ui::Hwnd bar = Item(1000);
+    ui::Hwnd bar = Item(IDC_PROGRESS_FILE);
     EXPECT_EQ(ui::GetClientRect(bar), (gfx::Rect{0, 0, 336, 14}));
     gfx::Rect proposed{0, 0, 336, 14};
     ui::SendMessage(bar, ui::WM_NCCALCSIZE, 0, ui::LParam(&proposed));
@@ -207,8 +208,8 @@ int CountDiffering(const gfx::Bitmap& a, const gfx::Bitmap& b) {
 }
 
 TEST_F(UpdateWindow, LabelShowsTheBackgroundAndBlackText) {
-    gfx::Bitmap label = ItemPixels(1001);
-    gfx::Bitmap background = BackgroundUnder(1001);
+    gfx::Bitmap label = ItemPixels(IDC_STATIC_FILE);
+    gfx::Bitmap background = BackgroundUnder(IDC_STATIC_FILE);
     EXPECT_EQ(label, ExpectedLabel(background, "\xD7\xBC\xB1\xB8\xCF\xC2\xD4\xD8..."));
     int black = 0;
     for (int y = 0; y < label.Height(); ++y) {
@@ -236,8 +237,8 @@ TEST_F(UpdateWindow, LabelTextCases) {
                           Case{"&x.zip", "x.zip", true}}) {
         dlg->m_staticSize.SetWindowText(c.text);
         Pump();
-        gfx::Bitmap label = ItemPixels(1004);
-        gfx::Bitmap background = BackgroundUnder(1004);
+        gfx::Bitmap label = ItemPixels(IDC_STATIC_SIZE);
+        gfx::Bitmap background = BackgroundUnder(IDC_STATIC_SIZE);
         EXPECT_EQ(label, ExpectedLabel(background, c.text)) << c.text;
         gfx::Bitmap plain = ExpectedLabel(background, c.shownAs, gfx::DT_NOPREFIX);
         if (c.underline) {
@@ -255,20 +256,20 @@ TEST_F(UpdateWindow, LabelTextCases) {
     }
     dlg->m_staticSize.SetWindowText(longText);
     Pump();
-    gfx::Bitmap full = ItemPixels(1004);
+    gfx::Bitmap full = ItemPixels(IDC_STATIC_SIZE);
     bool inkAtRightEdge = false;
     for (int y = 0; y < full.Height(); ++y) inkAtRightEdge = inkAtRightEdge || full.GetPixel(full.Width() - 1, y) == kBlack || full.GetPixel(full.Width() - 2, y) == kBlack;
     EXPECT_TRUE(inkAtRightEdge) << "a long text runs to the edge and is cut there";
     dlg->m_staticSize.SetWindowText("ab");
     Pump();
-    EXPECT_EQ(ItemPixels(1004), ExpectedLabel(BackgroundUnder(1004), "ab")) << "nothing of the old text remains";
+    EXPECT_EQ(ItemPixels(IDC_STATIC_SIZE), ExpectedLabel(BackgroundUnder(IDC_STATIC_SIZE), "ab")) << "nothing of the old text remains";
 }
 
 TEST_F(UpdateWindow, ControlsCarryTheTagWithTheirOwnHandle) {
-    for (int id : {2, 1001, 1004}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
-    for (int id : {1000, 1003}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), 0u);
-    EXPECT_EQ(ui::GetStyle(Item(1001)) & ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
-    EXPECT_EQ(ui::GetStyle(Item(2)) & ui::BS_TYPEMASK, ui::BS_OWNERDRAW);
+    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
+    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), 0u);
+    EXPECT_EQ(ui::GetStyle(Item(IDC_STATIC_FILE)) & ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
+    EXPECT_EQ(ui::GetStyle(Item(ui::IDCANCEL)) & ui::BS_TYPEMASK, ui::BS_OWNERDRAW);
 }
 
 // ---- the button ----
@@ -276,55 +277,55 @@ TEST_F(UpdateWindow, ControlsCarryTheTagWithTheirOwnHandle) {
 gfx::Bitmap StripFrame(int frame) { return Crop(ButtonStrip(), {frame * 65, 0, frame * 65 + 65, 22}); }
 
 TEST_F(UpdateWindow, ButtonFramesFollowTheStateByPriority) {
-    ui::Hwnd button = Item(2);
+    ui::Hwnd button = Item(ui::IDCANCEL);
     gfx::Rect r = ChildRect(button);
-    EXPECT_EQ(ItemPixels(2), StripFrame(0)) << "normal";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(0)) << "normal";
 
     ui::InputMouseMove(dlg->m_hWnd, r.left + 5, r.top + 5);
     Pump();
-    EXPECT_EQ(ItemPixels(2), StripFrame(1)) << "mouse over";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(1)) << "mouse over";
 
     ui::InputMouseButton(dlg->m_hWnd, r.left + 5, r.top + 5, true);
     Pump();
-    EXPECT_EQ(ItemPixels(2), StripFrame(2)) << "pressed wins over mouse over";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(2)) << "pressed wins over mouse over";
 
     ui::EnableWindow(button, false);
     Pump();
-    EXPECT_EQ(ItemPixels(2), StripFrame(3)) << "disabled wins over pressed";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(3)) << "disabled wins over pressed";
     ui::SendMessage(button, ui::BM_SETSTATE, 1, 0);
     Pump();
-    EXPECT_EQ(ItemPixels(2), StripFrame(3));
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(3));
 
     ui::EnableWindow(button, true);
     ui::SendMessage(button, ui::BM_SETSTATE, 0, 0);
     ui::InputMouseButton(dlg->m_hWnd, 5, 5, false);
     ui::InputMouseMove(dlg->m_hWnd, 5, 5);
     Pump();
-    EXPECT_EQ(ItemPixels(2), StripFrame(0)) << "back to normal after leaving";
+    EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(0)) << "back to normal after leaving";
     EXPECT_FALSE(dlg->m_btnCancel.m_bHover);
 }
 
 TEST_F(UpdateWindow, HoverAsksOnceForTheLeaveAndRepaintsOnce) {
-    ui::Hwnd button = Item(2);
+    ui::Hwnd button = Item(ui::IDCANCEL);
     gfx::Rect r = ChildRect(button);
-    int drawsBefore = dlg->drawRequests[2];
+    int drawsBefore = dlg->drawRequests[ui::IDCANCEL];
     ui::InputMouseMove(dlg->m_hWnd, r.left + 3, r.top + 3);
     Pump();
     EXPECT_TRUE(dlg->m_btnCancel.m_bHover);
     EXPECT_EQ(ui::GetLeaveRequestCount(button), 1);
-    EXPECT_EQ(dlg->drawRequests[2], drawsBefore + 1);
+    EXPECT_EQ(dlg->drawRequests[ui::IDCANCEL], drawsBefore + 1);
     for (int i = 0; i < 5; ++i) ui::InputMouseMove(dlg->m_hWnd, r.left + 4 + i, r.top + 4);
     Pump();
     EXPECT_EQ(ui::GetLeaveRequestCount(button), 1) << "later moves ask nothing";
-    EXPECT_EQ(dlg->drawRequests[2], drawsBefore + 1) << "and repaint nothing";
+    EXPECT_EQ(dlg->drawRequests[ui::IDCANCEL], drawsBefore + 1) << "and repaint nothing";
     ui::InputMouseLeave(dlg->m_hWnd);
     Pump();
     EXPECT_FALSE(dlg->m_btnCancel.m_bHover);
-    EXPECT_EQ(dlg->drawRequests[2], drawsBefore + 2);
+    EXPECT_EQ(dlg->drawRequests[ui::IDCANCEL], drawsBefore + 2);
 }
 
 TEST_F(UpdateWindow, ButtonClickIsTheCancelCommand) {
-    gfx::Rect r = ChildRect(Item(2));
+    gfx::Rect r = ChildRect(Item(ui::IDCANCEL));
     ui::InputMouseButton(dlg->m_hWnd, r.left + 10, r.top + 10, true);
     ui::InputMouseButton(dlg->m_hWnd, r.left + 10, r.top + 10, false);
     Pump();
@@ -348,17 +349,17 @@ gfx::Rect InkBounds(const gfx::Bitmap& drawn, const gfx::Bitmap& frame) {
 }
 
 TEST_F(UpdateWindow, ButtonTextIsCentredAndMovesWhenPressed) {
-    EXPECT_EQ(InkBounds(ItemPixels(2), StripFrame(0)).right, -1) << "no text: only the frame";
+    EXPECT_EQ(InkBounds(ItemPixels(ui::IDCANCEL), StripFrame(0)).right, -1) << "no text: only the frame";
     dlg->m_btnCancel.SetWindowText("X");
     dlg->m_btnCancel.Invalidate(false);
     Pump();
-    gfx::Rect normal = InkBounds(ItemPixels(2), StripFrame(0));
+    gfx::Rect normal = InkBounds(ItemPixels(ui::IDCANCEL), StripFrame(0));
     ASSERT_GT(normal.Width(), 0);
     EXPECT_LE(std::abs((normal.left + normal.right) - 65), 2) << "centred across";
     EXPECT_LE(std::abs((normal.top + normal.bottom) - 22), 4) << "centred down";
     dlg->m_btnCancel.SetState(true);
     Pump();
-    gfx::Rect pressed = InkBounds(ItemPixels(2), StripFrame(2));
+    gfx::Rect pressed = InkBounds(ItemPixels(ui::IDCANCEL), StripFrame(2));
     EXPECT_EQ(pressed.left, normal.left + 1);
     EXPECT_EQ(pressed.top, normal.top + 1);
     EXPECT_EQ(pressed.Width(), normal.Width());
@@ -402,8 +403,8 @@ TEST_F(UpdateWindow, RebuildRefreshesTaggedChildrenUnlessTheyAskToBeSkipped) {
     EXPECT_EQ(refreshed.queries, 1);
     EXPECT_EQ(refreshed.paints, refreshedPaints + 1);
     EXPECT_EQ(untagged.queries, 0) << "an untagged child is never asked";
-    for (int id : {2, 1001, 1004}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id] + 1) << id;
-    for (int id : {1000, 1003}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id]) << "bars are not transparent";
+    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id] + 1) << id;
+    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id]) << "bars are not transparent";
 }
 
 TEST_F(UpdateWindow, HiddenWindowsRebuildInvalidatesNothing) {
@@ -417,12 +418,12 @@ TEST_F(UpdateWindow, HiddenWindowsRebuildInvalidatesNothing) {
 }
 
 TEST_F(UpdateWindow, ChildBackgroundIsExactlyThePictureUnderIt) {
-    ui::Hwnd label = Item(1004);
+    ui::Hwnd label = Item(IDC_STATIC_SIZE);
     gfx::Bitmap target(249, 12, gfx::Rgb(1, 2, 3));
     gfx::Dc dc;
     dc.SelectBitmap(&target);
     EXPECT_EQ(dlg->SendMessage(WM_DRAWCHILDBKGND, ui::WParam(&dc), ui::LParam(label)), 1);
-    EXPECT_EQ(target, BackgroundUnder(1004));
+    EXPECT_EQ(target, BackgroundUnder(IDC_STATIC_SIZE));
 }
 
 TEST(UpdateWindowContract, RequestBeforeTheFirstSizeChangeIsAnsweredAndCopiesNothing) {

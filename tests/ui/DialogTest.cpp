@@ -14,6 +14,9 @@ using namespace ui;
 namespace {
 
 constexpr int kTemplate = 9001;
+// The template's controls besides Cancel.
+constexpr int kBarId = 1000;
+constexpr int kLabelId = 1001;
 
 DialogTemplate TestTemplate(uint32_t extraStyle = 0) {
     DialogTemplate t;
@@ -24,8 +27,8 @@ DialogTemplate TestTemplate(uint32_t extraStyle = 0) {
     t.fontPointSize = 9;
     t.items = {
         {IDCANCEL, "button", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, {192, 49, 233, 62}},
-        {1000, "msctls_progress32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH, 0, {10, 22, 234, 31}},
-        {1001, "static", "label", WS_CHILD | WS_VISIBLE, 0, {77, 7, 231, 15}},
+        {kBarId, "msctls_progress32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH, 0, {10, 22, 234, 31}},
+        {kLabelId, "static", "label", WS_CHILD | WS_VISIBLE, 0, {77, 7, 231, 15}},
     };
     return t;
 }
@@ -38,7 +41,7 @@ public:
     }
     void DoDataExchange() override {
         ++exchangeCount;
-        bound = m_bar.SubclassDlgItem(1000, this);
+        bound = m_bar.SubclassDlgItem(kBarId, this);
     }
     void OnOK() override { ++okCount; }
     void OnCancel() override { ++cancelCount; }
@@ -82,7 +85,7 @@ TEST_F(Dialogs, ControlsComeFromTheTemplateInPixels) {
         const char* className;
     };
     for (Expect e : {Expect{IDCANCEL, {288, 74, 350, 94}, "button"},
-                     Expect{1000, {15, 33, 351, 47}, "msctls_progress32"}, Expect{1001, {116, 11, 347, 23}, "static"}}) {
+                     Expect{kBarId, {15, 33, 351, 47}, "msctls_progress32"}, Expect{kLabelId, {116, 11, 347, 23}, "static"}}) {
         Hwnd h = dialog.GetDlgItem(e.id);
         ASSERT_NE(h, 0u) << e.id;
         gfx::Rect r = GetWindowRect(h);
@@ -95,20 +98,20 @@ TEST_F(Dialogs, ControlsComeFromTheTemplateInPixels) {
     }
     EXPECT_EQ(dialog.GetClientRect(), (gfx::Rect{0, 0, 366, 99}));
     EXPECT_FALSE(dialog.IsWindowVisible()) << "the template is not visible";
-    EXPECT_EQ(GetWindowText(dialog.GetDlgItem(1001)), "label");
+    EXPECT_EQ(GetWindowText(dialog.GetDlgItem(kLabelId)), "label");
 }
 
 TEST_F(Dialogs, InitialisationBindsTheControlsOnce) {
     EXPECT_EQ(dialog.initCount, 1);
     EXPECT_EQ(dialog.exchangeCount, 1);
     EXPECT_TRUE(dialog.bound);
-    EXPECT_EQ(dialog.m_bar.handleDuringBinding, dialog.GetDlgItem(1000));
-    EXPECT_TRUE(GetStyle(dialog.GetDlgItem(1000)) & PBS_VERTICAL);
+    EXPECT_EQ(dialog.m_bar.handleDuringBinding, dialog.GetDlgItem(kBarId));
+    EXPECT_TRUE(GetStyle(dialog.GetDlgItem(kBarId)) & PBS_VERTICAL);
     dialog.m_bar.SetRange32(0, 10);
     EXPECT_EQ(dialog.m_bar.SetPos(4), 0);
     EXPECT_EQ(dialog.m_bar.GetPos(), 4) << "Default() reaches the control's own procedure";
     EXPECT_EQ(dialog.m_bar.positions, 1);
-    EXPECT_FALSE(dialog.m_bar.SubclassWindow(dialog.GetDlgItem(1001))) << "an object binds one window";
+    EXPECT_FALSE(dialog.m_bar.SubclassWindow(dialog.GetDlgItem(kLabelId))) << "an object binds one window";
 }
 
 TEST_F(Dialogs, EscapeIsCancelAndEnterIsOk) {
@@ -117,7 +120,7 @@ TEST_F(Dialogs, EscapeIsCancelAndEnterIsOk) {
     EXPECT_EQ(dialog.cancelCount, 1);
     InputKeyDown(dialog.m_hWnd, VK_RETURN);
     EXPECT_EQ(dialog.okCount, 1);
-    PostMessage(dialog.GetDlgItem(1000), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessage(dialog.GetDlgItem(kBarId), WM_KEYDOWN, VK_ESCAPE, 0);
     PumpPendingMessages();
     EXPECT_EQ(dialog.cancelCount, 2) << "keys for a control work the dialog";
 }
@@ -141,7 +144,7 @@ TEST(DialogLifetime, DestroyingTheMainWindowEndsTheLoop) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create(kTemplate));
     EXPECT_EQ(GetMainWindow(), dialog.m_hWnd);
-    Hwnd bar = dialog.GetDlgItem(1000);
+    Hwnd bar = dialog.GetDlgItem(kBarId);
     dialog.PostMessage(WM_USER + 1);
     PostMessage(dialog.m_hWnd, WM_CLOSE + 0x1000, 0, 0);
     DestroyWindow(dialog.m_hWnd);
