@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "updater/digest/FileDigest.h"
 #include "updater/digest/Md5.h"
 
@@ -15,37 +15,21 @@ namespace {
 
 class FileDigestTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quillarn-digest-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const auto path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return testsupport::WriteFile(m_dir / name, bytes).string();
     }
 
     // The digest as the system's md5sum tool computes it, independent of our code.
     static std::string Md5sum(const std::string& path)
     {
-        std::string command = "md5sum '" + path + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        char out[33] = {};
-        if (!pipe || fread(out, 1, 32, pipe) != 32)
-            ADD_FAILURE() << "md5sum failed";
-        if (pipe)
-            pclose(pipe);
-        return out;
+        const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run("/usr/bin/md5sum", {path});
+        if (result.exitCode != 0 || result.out.size() < 32)
+            ADD_FAILURE() << "md5sum failed: " << result.err;
+        return result.out.substr(0, 32);
     }
 
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_dir;
 };
 
 TEST_F(FileDigestTest, EmptyFileGivesTheDigestOfNothing)
@@ -87,7 +71,7 @@ TEST_F(FileDigestTest, FileHeldOpenForWritingCannotBeDigested)
 
 TEST_F(FileDigestTest, FolderIsNotDigested)
 {
-    EXPECT_THROW(GetFileMD5(m_dir.string()), fs::FileException);
+    EXPECT_THROW(GetFileMD5(m_dir.Path().string()), fs::FileException);
 }
 
 }  // namespace
