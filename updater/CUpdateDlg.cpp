@@ -64,6 +64,7 @@ CUpdateDlg::~CUpdateDlg()
         m_pMemBitmap.reset();
     }
     m_pSession.reset();
+    thread::MutexLock lock(m_csQueue);
     m_items.clear();
 }
 
@@ -92,7 +93,7 @@ bool CUpdateDlg::QueueItem(const char* name, const char* localName, const std::s
     if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(localName) >= UpdateItem::kNameSize)
         return false;
 
-    std::lock_guard lock(m_csQueue);
+    thread::MutexLock lock(m_csQueue);
     auto item = std::make_unique<UpdateItem>();
     item->nIndex = std::int32_t(m_items.size());
     item->bDone = 0;
@@ -132,8 +133,8 @@ bool CUpdateDlg::OnInitDialog()
                      ui::SWP_NOZORDER | ui::SWP_NOACTIVATE | ui::SWP_NOCOPYBITS | ui::SWP_NOMOVE);
     PrepareUpdate();
 
-    if (CheckManifest(m_strSiteUrl + "update.xml") > 0) {
-        m_log.Printf("%zu item(s) to update; the lobby is told 1", m_items.size());
+    if (const int queued = CheckManifest(m_strSiteUrl + "update.xml"); queued > 0) {
+        m_log.Printf("%d item(s) to update; the lobby is told 1", queued);
         TellLobby(*lobby, true);
         ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
         const std::uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;

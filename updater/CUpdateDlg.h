@@ -14,6 +14,7 @@
 #include "platform/gfx/Icon.h"
 #include "platform/net/Session.h"
 #include "platform/thread/Event.h"
+#include "platform/thread/Mutex.h"
 #include "platform/ui/Dialog.h"
 #include "updater/AppContext.h"
 #include "updater/DigestCache.h"
@@ -56,7 +57,7 @@ public:
     // Worker thread.
     static std::uint32_t UpdateThreadProc(void* param);
     int DownloadItem(UpdateItem* item);
-    int InstallUpdates();
+    int InstallUpdates() QUILLARN_REQUIRES(m_csQueue);
 
     // Ends the worker before the object may be freed: raises the abort flag, signals the
     // quit event, cuts blocked network reads short and joins the thread.
@@ -128,10 +129,11 @@ public:
     gfx::Bitmap* m_pOldBitmap = nullptr;
     std::unique_ptr<gfx::Bitmap> m_pMemBitmap;
     gfx::Bitmap m_bmpBackground;
-    std::vector<std::unique_ptr<UpdateItem>> m_items;
+    thread::Mutex m_csQueue;
+    // Filled by the check on the window's thread, then worked through by the worker.
+    std::vector<std::unique_ptr<UpdateItem>> m_items QUILLARN_GUARDED_BY(m_csQueue);
     std::thread m_hThread;
     thread::Event m_hEvents[2];
-    std::mutex m_csQueue;
     std::atomic<std::int32_t> m_nState{0};
     std::atomic<std::int32_t> m_bAbort{0};
     std::string m_strSiteUrl;
@@ -150,7 +152,7 @@ private:
     // Worker: what the downloads verified, recorded by the installation.
     std::vector<VerifiedDownload> m_verified;
     void NoteVerified(const UpdateItem& item, const std::string& localPath);
-    void RecordInstalledDigests();
+    void RecordInstalledDigests() QUILLARN_REQUIRES(m_csQueue);
 
 protected:
     RunLog m_log;

@@ -158,7 +158,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
             if (stale) {
                 m_nTotalSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
                 if (QueueItem(item.name.c_str(), item.name.c_str(), item.key, item.place)) {
-                    std::lock_guard lock(m_csQueue);
+                    thread::MutexLock lock(m_csQueue);
                     m_items.back()->strSha256 = item.sha256;
                 }
             }
@@ -168,7 +168,7 @@ int CUpdateDlg::CheckManifest(const std::string& url)
         if (m_pDigests)
             m_pDigests->Save(true);
         m_log.Printf("%zu items current", currentItems);
-        std::lock_guard lock(m_csQueue);
+        thread::MutexLock lock(m_csQueue);
         return int(m_items.size());
     } catch (const ManifestError&) {
         m_log.Write("manifest refused: an item is malformed or its name is unsafe");

@@ -13,15 +13,18 @@ std::uint32_t CUpdateDlg::UpdateThreadProc(void* param)
     if (thread::WaitForAny(events) != 0)
         return 0;
 
-    for (std::size_t i = 0; i < dlg->m_items.size(); ++i) {
+    for (std::size_t i = 0;; ++i) {
         int result;
         {
-            std::lock_guard lock(dlg->m_csQueue);
+            thread::MutexLock lock(dlg->m_csQueue);
+            if (i >= dlg->m_items.size())
+                break;
             result = dlg->DownloadItem(dlg->m_items[i].get());
         }
         if (result != 0)
             return 0;
     }
+    thread::MutexLock lock(dlg->m_csQueue);
     dlg->InstallUpdates();
     return 0;
 }
