@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < count && i < 0x10000; ++i) {
         const CompanionRecord* record = list->GetAt(static_cast<uint16_t>(i));
         fuzz::Check(record != nullptr, "live record missing");
-        fuzz::Check(record->LongText[sizeof record->LongText - 1] == 0 && record->ShortText[sizeof record->ShortText - 1] == 0,
-                    "texts terminated");
+        fuzz::Check(
+            record->LongText[sizeof record->LongText - 1] == 0 && record->ShortText[sizeof record->ShortText - 1] == 0,
+            "texts terminated");
         fuzz::Check(list->Find(record->UserId) == record, "the first record of an id is found");
     }
     // Saved and loaded again, the list keeps its records.

@@ -40,8 +40,10 @@ void WriteAndCheck(const std::string& path, const std::string& before, const std
     fuzz::WriteFile(path, reinterpret_cast<const uint8_t*>(before.data()), before.size());
     const std::string other = fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path);
     fuzz::Check(fs::WritePrivateProfileString(section, kProbe, "written", path), "write failed", before);
-    fuzz::Check(fs::GetPrivateProfileString(section, kProbe, "", path) == "written", "value does not read back", before);
-    fuzz::Check(fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path) == other, "another key changed", before);
+    fuzz::Check(fs::GetPrivateProfileString(section, kProbe, "", path) == "written", "value does not read back",
+                before);
+    fuzz::Check(fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path) == other, "another key changed",
+                before);
     // Only the probe's lines are new, and at the end a header for a section that was missing;
     // the old last line may have gained the line end it lacked.
     // A byte-order mark stays in front; it is set aside first, as a new first line follows it.
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fs::GetPrivateProfileInt(section, key, -7, path);
         }
     if (before.find(kProbe) != std::string::npos) return 0;
-    WriteAndCheck(path, before, kProbe);     // a new section at the end
+    WriteAndCheck(path, before, kProbe);      // a new section at the end
     WriteAndCheck(path, before, "Download");  // a new key in a section the input may have
     return 0;
 }

@@ -41,11 +41,13 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 std::vector<std::string> TreeOf(const std::string& folder) {
     std::vector<std::string> paths;
     std::error_code error;
-    for (auto it = sfs::recursive_directory_iterator(folder, error); !error && it != sfs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = sfs::recursive_directory_iterator(folder, error);
+         !error && it != sfs::recursive_directory_iterator(); it.increment(error)) {
         std::string relative = it->path().lexically_relative(folder).generic_string();
-        if (it->is_symlink()) relative += " -> link";
-        else if (it->is_directory()) relative += '/';
+        if (it->is_symlink())
+            relative += " -> link";
+        else if (it->is_directory())
+            relative += '/';
         paths.push_back(relative);
     }
     std::sort(paths.begin(), paths.end());
@@ -61,10 +63,9 @@ std::string Describe(const std::vector<std::string>& paths) {
 void RemoveTree(const std::string& folder) {
     std::error_code ignored;
     // Read-only entries an archive made must not stop the clean-up.
-    for (auto it = sfs::recursive_directory_iterator(folder, ignored); !ignored && it != sfs::recursive_directory_iterator();
-         it.increment(ignored))
-        if (!it->is_symlink())
-            sfs::permissions(it->path(), sfs::perms::owner_all, sfs::perm_options::add, ignored);
+    for (auto it = sfs::recursive_directory_iterator(folder, ignored);
+         !ignored && it != sfs::recursive_directory_iterator(); it.increment(ignored))
+        if (!it->is_symlink()) sfs::permissions(it->path(), sfs::perms::owner_all, sfs::perm_options::add, ignored);
     ignored.clear();
     sfs::remove_all(folder, ignored);
 }

@@ -4,16 +4,12 @@
 #include "platform/fs/Profile.h"
 
 AppContext::AppContext(std::string exePath, std::string profilePath)
-    : m_exePath(std::move(exePath)), m_profilePath(std::move(profilePath))
-{
-}
+    : m_exePath(std::move(exePath)), m_profilePath(std::move(profilePath)) {}
 
-AppContext AppContext::ForExecutable(const std::string& exePath)
-{
+AppContext AppContext::ForExecutable(const std::string& exePath) {
     return AppContext(exePath, fs::RemoveExtension(exePath) + ".INI");
 }
 
-std::string AppContext::GetProfileString(const char* section, const char* key, const std::string& defaultValue) const
-{
+std::string AppContext::GetProfileString(const char* section, const char* key, const std::string& defaultValue) const {
     return fs::GetPrivateProfileString(section, key, defaultValue, m_profilePath);
 }

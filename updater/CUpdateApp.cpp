@@ -9,8 +9,7 @@ CUpdateApp::CUpdateApp(AppContext context) : m_context(std::move(context)) {}
 
 CUpdateApp::~CUpdateApp() { ExitInstance(); }
 
-bool CUpdateApp::InitInstance()
-{
+bool CUpdateApp::InitInstance() {
     RegisterUpdaterResources();
     RegisterUpdaterTemplates();
     m_pUpdateDlg = std::make_unique<CUpdateDlg>(m_context);
@@ -20,8 +19,7 @@ bool CUpdateApp::InitInstance()
     return true;
 }
 
-int CUpdateApp::ExitInstance()
-{
+int CUpdateApp::ExitInstance() {
     if (m_pUpdateDlg) {
         // The worker uses the window object until it returns.
         m_pUpdateDlg->StopWorker();
@@ -30,8 +28,7 @@ int CUpdateApp::ExitInstance()
     return 0;
 }
 
-int CUpdateApp::Run()
-{
+int CUpdateApp::Run() {
     InitInstance();
     ui::RunMessageLoop();
     return ExitInstance();

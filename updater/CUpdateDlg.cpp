@@ -21,42 +21,32 @@ constexpr int kBackgroundResource = 131;
 constexpr std::uint32_t WM_UPDATE_NOTIFY = ui::WM_USER + 102;  // 1126, to the lobby's window
 constexpr const char* kLobbyWindowClass = "QVXOrrinvaleClass";
 
-void CopyName(char (&field)[UpdateItem::kNameSize], const char* name)
-{
+void CopyName(char (&field)[UpdateItem::kNameSize], const char* name) {
     std::strncpy(field, name, UpdateItem::kNameSize - 1);
     field[UpdateItem::kNameSize - 1] = '\0';
 }
 
 // A relative CaFile setting is taken from the program folder.
-std::string ExtraAuthorityFile(const std::string& setting, const std::string& appDir)
-{
-    if (setting.empty())
-        return setting;
+std::string ExtraAuthorityFile(const std::string& setting, const std::string& appDir) {
+    if (setting.empty()) return setting;
     const bool absolute = fs::IsSeparator(setting.front()) || (setting.size() > 1 && setting[1] == ':');
-    if (absolute)
-        return setting;
+    if (absolute) return setting;
     return appDir + setting;
 }
 
-void TellLobby(const ipc::WindowInfo& lobby, bool runFollows)
-{
+void TellLobby(const ipc::WindowInfo& lobby, bool runFollows) {
     // The lobby's answer carries no meaning for the updater.
     (void)ipc::SendMessage(lobby, ipc::Message{WM_UPDATE_NOTIFY, runFollows ? 1u : 0u, 0});
 }
 
 }  // namespace
 
-CUpdateDlg::CUpdateDlg(const AppContext& context)
-    : m_context(context)
-{
-    if (auto icon = gfx::LoadIconResource(kIconResource))
-        m_hIcon = std::move(*icon);
-    if (auto background = gfx::LoadBitmapResource(kBackgroundResource))
-        m_bmpBackground = std::move(*background);
+CUpdateDlg::CUpdateDlg(const AppContext& context) : m_context(context) {
+    if (auto icon = gfx::LoadIconResource(kIconResource)) m_hIcon = std::move(*icon);
+    if (auto background = gfx::LoadBitmapResource(kBackgroundResource)) m_bmpBackground = std::move(*background);
 }
 
-CUpdateDlg::~CUpdateDlg()
-{
+CUpdateDlg::~CUpdateDlg() {
     StopWorker();
     if (m_pMemDC) {
         m_pMemDC->SelectBitmap(m_pOldBitmap);
@@ -68,30 +58,23 @@ CUpdateDlg::~CUpdateDlg()
     m_items.clear();
 }
 
-void CUpdateDlg::StopWorker()
-{
-    if (!m_hThread.joinable())
-        return;
+void CUpdateDlg::StopWorker() {
+    if (!m_hThread.joinable()) return;
     m_bAbort = 1;
     m_hEvents[1].Set();
-    if (m_pSession)
-        m_pSession->Abort();
+    if (m_pSession) m_pSession->Abort();
     m_hThread.join();
 }
 
-bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* localName)
-{
-    if (name == nullptr)
-        return false;
+bool CUpdateDlg::AddItem(const char* name, const std::string& key, const char* localName) {
+    if (name == nullptr) return false;
     const char* local = localName ? localName : name;
     return QueueItem(name, local, key, ItemPlace::Of(local, OwnProgramName()));
 }
 
-bool CUpdateDlg::QueueItem(const char* name, const char* localName, const std::string& key, ItemPlace place)
-{
+bool CUpdateDlg::QueueItem(const char* name, const char* localName, const std::string& key, ItemPlace place) {
     // A name the record cannot hold whole is refused: a cut name would name another file.
-    if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(localName) >= UpdateItem::kNameSize)
-        return false;
+    if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(localName) >= UpdateItem::kNameSize) return false;
 
     thread::MutexLock lock(m_csQueue);
     auto item = std::make_unique<UpdateItem>();
@@ -107,8 +90,7 @@ bool CUpdateDlg::QueueItem(const char* name, const char* localName, const std::s
 
 std::string CUpdateDlg::OwnProgramName() const { return fs::FindFileName(m_context.ExePath()); }
 
-void CUpdateDlg::DoDataExchange()
-{
+void CUpdateDlg::DoDataExchange() {
     m_progressFile.SubclassDlgItem(IDC_PROGRESS_FILE, this);
     m_progressTotal.SubclassDlgItem(IDC_PROGRESS_TOTAL, this);
     m_staticFile.SubclassDlgItem(IDC_STATIC_FILE, this);
@@ -116,8 +98,7 @@ void CUpdateDlg::DoDataExchange()
     m_btnCancel.SubclassDlgItem(ui::IDCANCEL, this);
 }
 
-bool CUpdateDlg::OnInitDialog()
-{
+bool CUpdateDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     SendMessage(ui::WM_SETICON, ui::ICON_BIG, reinterpret_cast<ui::LParam>(&m_hIcon));
     SendMessage(ui::WM_SETICON, ui::ICON_SMALL, reinterpret_cast<ui::LParam>(&m_hIcon));
@@ -153,8 +134,7 @@ bool CUpdateDlg::OnInitDialog()
     return true;
 }
 
-bool CUpdateDlg::PrepareUpdate()
-{
+bool CUpdateDlg::PrepareUpdate() {
     ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
     ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, 0, 0);
     m_nTotalSize = 0;
@@ -168,8 +148,7 @@ bool CUpdateDlg::PrepareUpdate()
 
     m_strInstallDir = m_strAppDir;
     m_strTempDir = m_strAppDir + m_context.GetProfileString("Setup", "TempDir", "Update");
-    if (!fs::PathIsDirectory(m_strTempDir))
-        fs::CreateDirectory(m_strTempDir);
+    if (!fs::PathIsDirectory(m_strTempDir)) fs::CreateDirectory(m_strTempDir);
 
     net::SessionOptions sessionOptions = m_context.sessionOptions;
     sessionOptions.extraCaFile = m_strExtraCaFile;
@@ -180,13 +159,11 @@ bool CUpdateDlg::PrepareUpdate()
     return true;
 }
 
-void CUpdateDlg::OnOK()
-{
+void CUpdateDlg::OnOK() {
     // Enter must not end the window: only Cancel and Close do.
 }
 
-ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui::LParam lParam)
-{
+ui::LResult CUpdateDlg::WindowProc(std::uint32_t message, ui::WParam wParam, ui::LParam lParam) {
     switch (message) {
     case ui::WM_PAINT:
         OnPaint();

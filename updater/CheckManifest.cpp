@@ -37,44 +37,36 @@ struct ManifestItem {
 // Raised inside the check for anything that makes the whole check fail.
 struct ManifestError {};
 
-bool IsSha256Text(std::string_view text)
-{
+bool IsSha256Text(std::string_view text) {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
 }
 
-ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName)
-{
-    if (!node.IsElement())
-        throw ManifestError{};
+ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName) {
+    if (!node.IsElement()) throw ManifestError{};
     auto name = node.GetAttributeUtf8("name");
     auto size = name ? node.GetAttributeUtf8("size") : std::nullopt;
     auto key = size ? node.GetAttributeUtf8("key") : std::nullopt;
-    if (!key)
-        throw ManifestError{};
+    if (!key) throw ManifestError{};
     auto parsedSize = ItemName::ParseSize(*size);
-    if (!parsedSize)
-        throw ManifestError{};
+    if (!parsedSize) throw ManifestError{};
     ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}, {}};
     if (auto sha256 = node.GetAttributeUtf8("sha256")) {
-        if (!IsSha256Text(*sha256))
-            throw ManifestError{};
+        if (!IsSha256Text(*sha256)) throw ManifestError{};
         item.sha256 = *sha256;
         std::transform(item.sha256.begin(), item.sha256.end(), item.sha256.begin(),
                        [](char c) { return c >= 'A' && c <= 'F' ? char(c - 'A' + 'a') : c; });
     }
     // A name that leaves the program folder, or that the queue record cannot hold
     // whole (a cut name would fetch and install the wrong file), fails the check.
-    if (ItemName::IsUnsafe(item.name) || !ItemName::FitsQueueRecord(item.name))
-        throw ManifestError{};
+    if (ItemName::IsUnsafe(item.name) || !ItemName::FitsQueueRecord(item.name)) throw ManifestError{};
     item.place = ItemPlace::Of(item.name, ownProgramName);
     return item;
 }
 
 // The items up to the first malformed one: those before it are still decided and queued.
-std::vector<ManifestItem> ReadItems(const xml::Document& document, std::string_view ownProgramName, bool& malformed)
-{
+std::vector<ManifestItem> ReadItems(const xml::Document& document, std::string_view ownProgramName, bool& malformed) {
     std::vector<ManifestItem> items;
     malformed = false;
     for (const xml::Node& node : document.SelectNodes(kItemPath)) {
@@ -92,28 +84,24 @@ std::vector<ManifestItem> ReadItems(const xml::Document& document, std::string_v
 // vouch for are read on the workers while the others are looked at. fileOf[i]: item i's file.
 // The cache is made at the first plain item.
 std::unique_ptr<InstalledFiles> LookAtPlainFiles(const std::vector<ManifestItem>& items, const std::string& appDir,
-                                                 std::unique_ptr<DigestCache>& cache, std::vector<std::size_t>& fileOf)
-{
+                                                 std::unique_ptr<DigestCache>& cache,
+                                                 std::vector<std::size_t>& fileOf) {
     std::unique_ptr<InstalledFiles> files;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].place.kind == ItemKind::kPackage)
-            continue;
+        if (items[i].place.kind == ItemKind::kPackage) continue;
         if (!files) {
-            if (!cache)
-                cache = std::make_unique<DigestCache>(appDir);
+            if (!cache) cache = std::make_unique<DigestCache>(appDir);
             files = std::make_unique<InstalledFiles>(appDir, *cache);
         }
         fileOf[i] = files->Look(items[i].place.localPath);
     }
-    if (files)
-        files->Finish();
+    if (files) files->Finish();
     return files;
 }
 
 }  // namespace
 
-int CUpdateDlg::CheckManifest(const std::string& url)
-{
+int CUpdateDlg::CheckManifest(const std::string& url) {
     try {
         const net::HttpResponse response = FetchManifestPart(url);
         if (response.status != 200) {
@@ -121,15 +109,13 @@ int CUpdateDlg::CheckManifest(const std::string& url)
             return -1;
         }
         const ManifestTrust trust(m_context.GetProfileString("Security", "PublicKey", ""), m_strAppDir + kTrustFile);
-        if (trust.IsRequired() && !IsSignedByTrustedKey(trust, url, response.body))
-            return -1;
+        if (trust.IsRequired() && !IsSignedByTrustedKey(trust, url, response.body)) return -1;
         const auto document = xml::Document::Parse(response.body);
         if (!document) {
             m_log.Write("manifest refused: not well-formed XML");
             return -1;
         }
-        if (trust.IsRequired() && !IsFresh(trust, document->Root()))
-            return -1;
+        if (trust.IsRequired() && !IsFresh(trust, document->Root())) return -1;
 
         bool malformed = false;
         const std::vector<ManifestItem> items = ReadItems(*document, OwnProgramName(), malformed);
@@ -163,10 +149,8 @@ int CUpdateDlg::CheckManifest(const std::string& url)
                 }
             }
         }
-        if (malformed)
-            throw ManifestError{};
-        if (m_pDigests)
-            m_pDigests->Save(true);
+        if (malformed) throw ManifestError{};
+        if (m_pDigests) m_pDigests->Save(true);
         m_log.Printf("%zu items current", currentItems);
         thread::MutexLock lock(m_csQueue);
         return int(m_items.size());
@@ -179,16 +163,14 @@ int CUpdateDlg::CheckManifest(const std::string& url)
     }
 }
 
-net::HttpResponse CUpdateDlg::FetchManifestPart(const std::string& url)
-{
+net::HttpResponse CUpdateDlg::FetchManifestPart(const std::string& url) {
     net::HttpResponse response = net::HttpGet(url, m_context.manifestTimeouts, m_strAgent, m_strExtraCaFile);
     m_log.Printf("GET %s: status %ld, %zu bytes", url.c_str(), response.status, response.body.size());
     return response;
 }
 
 // The signature is checked on the very bytes received, before any parser sees them.
-bool CUpdateDlg::IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body)
-{
+bool CUpdateDlg::IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body) {
     const net::HttpResponse signature = FetchManifestPart(url + kSignatureSuffix);
     if (signature.status != 200) {
         m_log.Printf("manifest refused: no signature (status %ld)", signature.status);
@@ -202,8 +184,7 @@ bool CUpdateDlg::IsSignedByTrustedKey(const ManifestTrust& trust, const std::str
     return true;
 }
 
-bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const xml::Node& root)
-{
+bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const xml::Node& root) {
     if (root.NameUtf8() != "manifest") {
         m_log.Write("manifest refused: its root element is not manifest");
         return false;
@@ -215,7 +196,6 @@ bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const xml::Node& root)
         return false;
     }
     m_log.Printf("manifest serial %llu accepted", static_cast<unsigned long long>(freshness.serial));
-    if (!trust.Remember(freshness.serial))
-        m_log.Write("the accepted serial could not be written down");
+    if (!trust.Remember(freshness.serial)) m_log.Write("the accepted serial could not be written down");
     return true;
 }

@@ -31,30 +31,25 @@ public:
     bool AtEnd() const { return m_pos >= m_text.size(); }
     std::size_t Position() const { return m_pos; }
 
-    template <class Number> bool Read(Number& value, char separator)
-    {
+    template <class Number>
+    bool Read(Number& value, char separator) {
         const char* first = m_text.data() + m_pos;
         const char* last = m_text.data() + m_text.size();
         const auto [end, error] = std::from_chars(first, last, value);
-        if (error != std::errc() || end == last || *end != separator)
-            return false;
+        if (error != std::errc() || end == last || *end != separator) return false;
         m_pos = std::size_t(end - m_text.data()) + 1;
         return true;
     }
 
-    bool Take(std::size_t count, std::string_view& out, char separator)
-    {
-        if (m_text.size() - m_pos < count + 1 || m_text[m_pos + count] != separator)
-            return false;
+    bool Take(std::size_t count, std::string_view& out, char separator) {
+        if (m_text.size() - m_pos < count + 1 || m_text[m_pos + count] != separator) return false;
         out = m_text.substr(m_pos, count);
         m_pos += count + 1;
         return true;
     }
 
-    bool Expect(std::string_view literal)
-    {
-        if (m_text.substr(m_pos, literal.size()) != literal)
-            return false;
+    bool Expect(std::string_view literal) {
+        if (m_text.substr(m_pos, literal.size()) != literal) return false;
         m_pos += literal.size();
         return true;
     }
@@ -64,28 +59,22 @@ private:
     std::size_t m_pos = 0;
 };
 
-bool IsDigestText(std::string_view text)
-{
-    if (text.size() != kDigestLength)
-        return false;
+bool IsDigestText(std::string_view text) {
+    if (text.size() != kDigestLength) return false;
     for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
+std::string ReadWholeFile(const std::string& path) {
     fs::File file(path, fs::File::modeRead | fs::File::shareDenyWrite | fs::File::typeBinary);
     std::string text;
     std::string block(kReadSize, '\0');
-    for (unsigned got; (got = file.Read(block.data(), kReadSize)) > 0;)
-        text.append(block.data(), got);
+    for (unsigned got; (got = file.Read(block.data(), kReadSize)) > 0;) text.append(block.data(), got);
     return text;
 }
 
-std::string TempNameBeside(const std::string& path)
-{
+std::string TempNameBeside(const std::string& path) {
     // Several updaters may run at once: each writes a file of its own.
     std::random_device random;
     return path + ".new-" + std::to_string(random()) + std::to_string(random());
@@ -93,23 +82,17 @@ std::string TempNameBeside(const std::string& path)
 
 }  // namespace
 
-DigestCache::DigestCache(std::string folder) : m_folder(std::move(folder)), m_path(m_folder + kFileName)
-{
-    Load();
-}
+DigestCache::DigestCache(std::string folder) : m_folder(std::move(folder)), m_path(m_folder + kFileName) { Load(); }
 
-std::string DigestCache::Header() const
-{
+std::string DigestCache::Header() const {
     const auto folder = fs::GetFileStat(m_folder);
     const std::uint64_t device = folder ? folder->device : 0, fileId = folder ? folder->fileId : 0;
     return std::string(kMagic) + " " + std::to_string(device) + " " + std::to_string(fileId) + "\n";
 }
 
-void DigestCache::Load()
-{
+void DigestCache::Load() {
     const auto own = fs::GetFileStat(m_path);
-    if (!own || !own->regular)
-        return;
+    if (!own || !own->regular) return;
     std::string text;
     try {
         text = ReadWholeFile(m_path);
@@ -124,14 +107,13 @@ void DigestCache::Load()
     m_writtenNs = own->modifiedNs;
 }
 
-bool DigestCache::Parse(const std::string& text)
-{
+bool DigestCache::Parse(const std::string& text) {
     const std::string header = Header();
-    if (text.compare(0, header.size(), header) != 0)
-        return false;
+    if (text.compare(0, header.size(), header) != 0) return false;
     const std::size_t endLine = text.rfind(kEnd);
-    if (endLine == std::string::npos || endLine < header.size() || text.size() != endLine + kEnd.size() + kDigestLength + 1 ||
-        text.back() != '\n' || Md5::HexOf(text.data(), endLine) != std::string_view(text).substr(endLine + kEnd.size(), kDigestLength))
+    if (endLine == std::string::npos || endLine < header.size() ||
+        text.size() != endLine + kEnd.size() + kDigestLength + 1 || text.back() != '\n' ||
+        Md5::HexOf(text.data(), endLine) != std::string_view(text).substr(endLine + kEnd.size(), kDigestLength))
         return false;
 
     Reader reader(std::string_view(text).substr(0, endLine));
@@ -154,46 +136,36 @@ bool DigestCache::Parse(const std::string& text)
     return true;
 }
 
-std::optional<std::string> DigestCache::Trusted(const std::string& name, const fs::FileStat& stat)
-{
+std::optional<std::string> DigestCache::Trusted(const std::string& name, const fs::FileStat& stat) {
     const auto found = m_entries.find(name);
     // An entry is only as good as the cache's clock: a change in the tick the cache was written
     // may have left the record as it was.
-    if (found == m_entries.end() || !(found->second.stat == stat) || stat.changedNs >= m_writtenNs)
-        return std::nullopt;
+    if (found == m_entries.end() || !(found->second.stat == stat) || stat.changedNs >= m_writtenNs) return std::nullopt;
     found->second.used = true;
     return found->second.digest;
 }
 
-std::string DigestCache::DigestOf(const std::string& name, const fs::FileStat& stat)
-{
-    if (auto trusted = Trusted(name, stat))
-        return std::move(*trusted);
+std::string DigestCache::DigestOf(const std::string& name, const fs::FileStat& stat) {
+    if (auto trusted = Trusted(name, stat)) return std::move(*trusted);
     std::string digest = GetFileMD5(m_folder + name);
-    if (stat.regular)
-        Remember(name, stat, digest);
+    if (stat.regular) Remember(name, stat, digest);
     return digest;
 }
 
-void DigestCache::Remember(const std::string& name, const fs::FileStat& stat, const std::string& digest)
-{
-    if (!IsDigestText(digest))
-        return;
+void DigestCache::Remember(const std::string& name, const fs::FileStat& stat, const std::string& digest) {
+    if (!IsDigestText(digest)) return;
     Entry& entry = m_entries[name];
-    if (!(entry.stat == stat && entry.digest == digest))
-        m_changed = true;
+    if (!(entry.stat == stat && entry.digest == digest)) m_changed = true;
     entry.stat = stat;
     entry.digest = digest;
     entry.used = true;
 }
 
-std::string DigestCache::Serialise(bool dropUnused) const
-{
+std::string DigestCache::Serialise(bool dropUnused) const {
     std::string text = Header();
     text.reserve(text.size() + m_entries.size() * 100);
     for (const auto& [name, entry] : m_entries) {
-        if (dropUnused && !entry.used)
-            continue;
+        if (dropUnused && !entry.used) continue;
         text += entry.digest;
         text += ' ' + std::to_string(entry.stat.size) + ' ' + std::to_string(entry.stat.modifiedNs) + ' ' +
                 std::to_string(entry.stat.changedNs) + ' ' + std::to_string(entry.stat.device) + ' ' +
@@ -208,14 +180,11 @@ std::string DigestCache::Serialise(bool dropUnused) const
     return text;
 }
 
-void DigestCache::Save(bool dropUnused)
-{
+void DigestCache::Save(bool dropUnused) {
     bool dropsSome = false;
     if (dropUnused)
-        for (const auto& [name, entry] : m_entries)
-            dropsSome = dropsSome || !entry.used;
-    if (!m_changed && !dropsSome)
-        return;
+        for (const auto& [name, entry] : m_entries) dropsSome = dropsSome || !entry.used;
+    if (!m_changed && !dropsSome) return;
     const std::string text = Serialise(dropUnused);
     const std::string temp = TempNameBeside(m_path);
     try {

@@ -32,8 +32,7 @@ public:
     // Reads on the calling thread too until every file handed in is answered.
     void Finish();
     // After Finish (the threads have ended: nothing else touches the answers).
-    const Answer& AnswerOf(std::size_t ticket) const QUILLARN_NO_THREAD_SAFETY_ANALYSIS
-    {
+    const Answer& AnswerOf(std::size_t ticket) const QUILLARN_NO_THREAD_SAFETY_ANALYSIS {
         return m_jobs.at(ticket).answer;
     }
 
@@ -63,7 +62,7 @@ private:
     std::deque<Job> m_jobs QUILLARN_GUARDED_BY(m_mutex);
     std::size_t m_next QUILLARN_GUARDED_BY(m_mutex) = 0;  // the first job nobody took yet
     std::size_t m_done QUILLARN_GUARDED_BY(m_mutex) = 0;
-    unsigned m_idle QUILLARN_GUARDED_BY(m_mutex) = 0;     // threads waiting for a job
+    unsigned m_idle QUILLARN_GUARDED_BY(m_mutex) = 0;  // threads waiting for a job
     bool m_ending QUILLARN_GUARDED_BY(m_mutex) = false;
     std::vector<std::thread> m_threads;  // the owner's alone
     bool m_started = false;

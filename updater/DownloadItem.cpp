@@ -17,12 +17,12 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
-#include "updater/digest/DigestingWriter.h"
 #include "updater/FailureText.h"
 #include "updater/ItemAddress.h"
 #include "updater/PartialDownload.h"
-#include "updater/rules/PathLimit.h"
 #include "updater/UpdaterTexts.h"
+#include "updater/digest/DigestingWriter.h"
+#include "updater/rules/PathLimit.h"
 #include "updater/zip/ExtractZip.h"
 
 namespace {
@@ -40,20 +40,17 @@ constexpr std::uint32_t kSmallestContinued = 256 * 1024;
 struct DownloadRefused {};
 
 // Fills the buffer as far as the body allows: a block is whole unless the body ends.
-unsigned ReadBlock(net::HttpFile& file, unsigned char* buffer, unsigned size)
-{
+unsigned ReadBlock(net::HttpFile& file, unsigned char* buffer, unsigned size) {
     unsigned total = 0;
     while (total < size) {
         const unsigned got = file.Read(buffer + total, size - total);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         total += got;
     }
     return total;
 }
 
-bool IsErrorPage(const unsigned char* block, unsigned size)
-{
+bool IsErrorPage(const unsigned char* block, unsigned size) {
     static const char html[] = "<html>";
     static const char doctype[] = "<!DOCTYPE HTML PUBLIC";
     auto startsWith = [&](const char* tag, std::size_t length) {
@@ -63,11 +60,9 @@ bool IsErrorPage(const unsigned char* block, unsigned size)
 }
 
 // The length of a kept file; 0 when there is none (or it cannot be read).
-std::uint64_t FileLength(const std::string& path)
-{
+std::uint64_t FileLength(const std::string& path) {
     fs::File file;
-    if (!file.Open(path, fs::File::modeRead | fs::File::shareDenyNone))
-        return 0;
+    if (!file.Open(path, fs::File::modeRead | fs::File::shareDenyNone)) return 0;
     try {
         return file.GetLength();
     } catch (const fs::FileException&) {
@@ -77,23 +72,18 @@ std::uint64_t FileLength(const std::string& path)
 
 // Whether a reply to a range request is exactly the rest of the kept file: 206, starting at the
 // first byte not kept, running to the end of a file of the recorded length.
-bool ContinuesAt(const net::HttpFile& reply, std::uint64_t start, std::uint64_t total)
-{
-    if (reply.StatusCode() != 206)
-        return false;
+bool ContinuesAt(const net::HttpFile& reply, std::uint64_t start, std::uint64_t total) {
+    if (reply.StatusCode() != 206) return false;
     const std::optional<net::ContentRange> range = reply.GetContentRange();
-    if (!range || range->first != start || range->last + 1 != total || range->completeLength != total)
-        return false;
+    if (!range || range->first != start || range->last + 1 != total || range->completeLength != total) return false;
     const std::optional<std::uint32_t> length = reply.ContentLength();
     return !length || *length == total - start;
 }
 
 }  // namespace
 
-int CUpdateDlg::DownloadItem(UpdateItem* item)
-{
-    if (item == nullptr || m_pSession == nullptr)
-        return -1;
+int CUpdateDlg::DownloadItem(UpdateItem* item) {
+    if (item == nullptr || m_pSession == nullptr) return -1;
 
     m_nState = kStateOpening;
     const std::uint32_t runBefore = m_nDownloaded;
@@ -134,19 +124,17 @@ int CUpdateDlg::DownloadItem(UpdateItem* item)
 // Asks for the item, or for the rest of it when an earlier run kept a part that may be
 // continued; keptLength is the number of kept bytes the reply continues (0: it is the whole).
 std::unique_ptr<net::HttpFile> CUpdateDlg::OpenItem(const std::string& address, const UpdateItem& item,
-                                                    const std::string& localPath, std::uint64_t& keptLength)
-{
+                                                    const std::string& localPath, std::uint64_t& keptLength) {
     keptLength = 0;
     const std::optional<PartialDownload> kept =
         localPath.size() < rules::kMaxPath ? PartialDownload::Load(localPath) : std::nullopt;
     const std::uint64_t keptSize = kept ? kept->ResumableLength(address, item.strKey, FileLength(localPath)) : 0;
-    if (keptSize == 0)
-        return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
+    if (keptSize == 0) return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
 
     auto reply = m_pSession->OpenUrl(address, kOpenContext, kOpenFlags, net::RangeRequest{keptSize, kept->validator});
     if (ContinuesAt(*reply, keptSize, kept->total)) {
-        m_log.Printf("item %s: continuing at byte %llu of %llu", item.szName,
-                     static_cast<unsigned long long>(keptSize), static_cast<unsigned long long>(kept->total));
+        m_log.Printf("item %s: continuing at byte %llu of %llu", item.szName, static_cast<unsigned long long>(keptSize),
+                     static_cast<unsigned long long>(kept->total));
         keptLength = keptSize;
         return reply;
     }
@@ -163,8 +151,7 @@ std::unique_ptr<net::HttpFile> CUpdateDlg::OpenItem(const std::string& address, 
     return m_pSession->OpenUrl(address, kOpenContext, kOpenFlags);
 }
 
-CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinue)
-{
+CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinue) {
     const auto started = std::chrono::steady_clock::now();
     // The standard address first, the code page 936 one after a 404; address is the one that answered.
     const ItemAddress itemAddress(m_strSiteUrl, item.szName);
@@ -175,7 +162,8 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     std::uint64_t keptLength = 0;
     std::unique_ptr<net::HttpFile> httpFile = itemAddress.Open(
         [&](const std::string& at) {
-            return mayContinue ? OpenItem(at, item, localPath, keptLength) : m_pSession->OpenUrl(at, kOpenContext, kOpenFlags);
+            return mayContinue ? OpenItem(at, item, localPath, keptLength)
+                               : m_pSession->OpenUrl(at, kOpenContext, kOpenFlags);
         },
         address, m_log);
     const bool continuing = keptLength > 0;
@@ -196,22 +184,18 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     m_nState = kStateFirstBlock;
     ReportDownloadStatus(kStateFirstBlock, item.szName, length, 0);
 
-    if (localPath.size() >= rules::kMaxPath)
-        throw fs::FileException(fs::FileException::badPath, -1, localPath);
+    if (localPath.size() >= rules::kMaxPath) throw fs::FileException(fs::FileException::badPath, -1, localPath);
     // A name with a folder part lands in the same folder below the download folder.
-    if (std::strpbrk(item.szLocalName, "/\\") != nullptr)
-        EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
+    if (std::strpbrk(item.szLocalName, "/\\") != nullptr) EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
     // A file that starts over loses its record first: no record may ever describe other bytes.
-    if (!continuing)
-        PartialDownload::Forget(localPath);
+    if (!continuing) PartialDownload::Forget(localPath);
     fs::File localFile;
     fs::FileException openError;
     // Others may read the file meanwhile (the digests read back what they fall behind on), but
     // nobody else may write it.
     const unsigned mode = fs::File::modeCreate | fs::File::modeReadWrite | fs::File::shareDenyWrite |
                           (continuing ? unsigned(fs::File::modeNoTruncate) : 0u);
-    if (!localFile.Open(localPath, mode, &openError))
-        throw openError;
+    if (!localFile.Open(localPath, mode, &openError)) throw openError;
     std::uint32_t received = 0;
     if (continuing) {
         // The rest goes behind exactly the kept bytes: a file that changed length meanwhile
@@ -223,8 +207,7 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
         ReportDownloadStatus(kStateBlockWritten, item.szName, m_nDownloaded, received);
     } else if (announced && *announced >= kSmallestContinued && httpFile->StatusCode() == 200) {
         const std::string validator = PartialDownload::ValidatorOf(httpFile->ETag(), httpFile->LastModified());
-        if (!validator.empty())
-            PartialDownload{address, item.strKey, validator, length}.Save(localPath);
+        if (!validator.empty()) PartialDownload{address, item.strKey, validator, length}.Save(localPath);
     }
 
     // The digests are worked out while the blocks arrive, over the very bytes of the file; a
@@ -235,17 +218,14 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     std::uint32_t runCount = runBase + received;
     for (;;) {
         m_nDownloaded = runCount;
-        if (!lengthKnown)
-            m_nFileSize = received;  // the file bar then measures what has arrived
+        if (!lengthKnown) m_nFileSize = received;  // the file bar then measures what has arrived
         m_nState = kStateBlockWritten;
         ReportDownloadStatus(kStateBlockWritten, item.szName, runCount, received);
-        if ((lengthKnown && received >= length) || m_bAbort)
-            break;
+        if ((lengthKnown && received >= length) || m_bAbort) break;
         // Each block is read straight into the writer's chunk: no copy on the way.
         const std::span<std::uint8_t> room = writer.Room();
         got = ReadBlock(*httpFile, room.data(), static_cast<unsigned>(std::min<std::size_t>(kBlockSize, room.size())));
-        if (got == 0)
-            break;
+        if (got == 0) break;
         writer.Commit(got);
         received += got;
         runCount = runBase + received;
@@ -265,27 +245,24 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     // Whatever happens now, this file is whole: nothing is left to continue.
     PartialDownload::Forget(localPath);
     if (!digests.complete) {
-        if (continuing)
-            return FetchOutcome::continuedButWrong;
+        if (continuing) return FetchOutcome::continuedButWrong;
         m_log.Printf("item %s refused: its bytes could not be read back for the digest", item.szName);
         throw DownloadRefused{};
     }
     if (!text::EqualsNoCase(digests.md5Hex, item.strKey)) {
-        if (continuing)
-            return FetchOutcome::continuedButWrong;
+        if (continuing) return FetchOutcome::continuedButWrong;
         m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item.szName);
         throw DownloadRefused{};
     }
     if (!item.strSha256.empty() && digests.sha256Hex != item.strSha256) {
-        if (continuing)
-            return FetchOutcome::continuedButWrong;
+        if (continuing) return FetchOutcome::continuedButWrong;
         m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item.szName);
         throw DownloadRefused{};
     }
-    m_log.Printf("item %s received: %u bytes in %lld ms, verified", item.szName, received,
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                         .count()));
+    m_log.Printf(
+        "item %s received: %u bytes in %lld ms, verified", item.szName, received,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
     if (continuing)
         m_log.Printf("item %s: %llu of those bytes were kept from an earlier run", item.szName,
                      static_cast<unsigned long long>(keptLength));
@@ -293,8 +270,7 @@ CUpdateDlg::FetchOutcome CUpdateDlg::FetchItem(UpdateItem& item, bool mayContinu
     return FetchOutcome::verified;
 }
 
-int CUpdateDlg::ReportDownloadFailure(const std::string& detail)
-{
+int CUpdateDlg::ReportDownloadFailure(const std::string& detail) {
     m_nState = kStateFailed;
     // The platform's descriptions are cut where a 512-character buffer would cut them.
     const std::string shownDetail = text::TruncateCp936(detail, 511);
@@ -302,19 +278,16 @@ int CUpdateDlg::ReportDownloadFailure(const std::string& detail)
         text::Format(UpdaterTexts::FailureFormat().c_str(), shownDetail.c_str(), ErrorMsg().c_str());
     // Once the window is gone the program is ending: there is nobody left to tell.
     const ui::Hwnd owner = m_hWnd;
-    if (owner != 0)
-        ui::MessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
+    if (owner != 0) ui::MessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
     ui::SendMessage(owner, ui::WM_CLOSE, 0, 0);
     return 1;
 }
 
-std::string CUpdateDlg::ErrorMsg() const
-{
+std::string CUpdateDlg::ErrorMsg() const {
     return m_context.GetProfileString("messages", "ErrorMsg", UpdaterTexts::DefaultErrorMsg());
 }
 
-void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount)
-{
+void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t runCount, std::uint32_t fileCount) {
     if (code == kStateFirstBlock) {
         // The file bar's new range travels with the item's figures (the window applies it with
         // them), so the start of an item costs no wait for the window; the last item's final
@@ -334,11 +307,9 @@ void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t 
 
 void CUpdateDlg::FlushProgress() { ui::SendMessage(m_hWnd, WM_APPLYPROGRESS, 0, 0); }
 
-void CUpdateDlg::ApplyPendingProgress()
-{
+void CUpdateDlg::ApplyPendingProgress() {
     const std::optional<DownloadProgress> progress = m_progress.Take();
-    if (!progress)
-        return;
+    if (!progress) return;
     // Without an announced length the file size grows with every block, and the bar's range with it.
     const auto fileRange = ui::LParam(progress->fileSize >> 10);
     if (m_progressFile.SendMessage(ui::PBM_GETRANGE, 0, 0) != fileRange)

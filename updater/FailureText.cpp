@@ -8,8 +8,7 @@
 
 namespace {
 
-const std::string* NetworkCause(net::NetworkException::Cause cause)
-{
+const std::string* NetworkCause(net::NetworkException::Cause cause) {
     using Cause = net::NetworkException::Cause;
     switch (cause) {
     case Cause::cannotConnect:
@@ -28,8 +27,7 @@ const std::string* NetworkCause(net::NetworkException::Cause cause)
     }
 }
 
-const std::string* FileCause(const fs::FileException& error)
-{
+const std::string* FileCause(const fs::FileException& error) {
     if (error.m_lOsError == ENAMETOOLONG || error.m_strFileName.size() >= rules::kMaxPath)
         return &UpdaterTexts::PathTooLong();
     switch (error.m_cause) {
@@ -44,26 +42,20 @@ const std::string* FileCause(const fs::FileException& error)
 
 }  // namespace
 
-FailureText FailureText::OfNetwork(const net::NetworkException& error, const std::string& itemName)
-{
+FailureText FailureText::OfNetwork(const net::NetworkException& error, const std::string& itemName) {
     return WithCause(itemName, NetworkCause(error.GetCause()), error.GetErrorMessage());
 }
 
-FailureText FailureText::OfFile(const fs::FileException& error, const std::string& itemName)
-{
+FailureText FailureText::OfFile(const fs::FileException& error, const std::string& itemName) {
     return WithCause(itemName, FileCause(error), error.GetErrorMessage());
 }
 
-FailureText FailureText::DownloadFailed(const std::string& itemName, std::string detail)
-{
-    return FailureText(text::Format(UpdaterTexts::DownloadFailedFormat().c_str(), itemName.c_str()),
-                       std::move(detail));
+FailureText FailureText::DownloadFailed(const std::string& itemName, std::string detail) {
+    return FailureText(text::Format(UpdaterTexts::DownloadFailedFormat().c_str(), itemName.c_str()), std::move(detail));
 }
 
-FailureText FailureText::WithCause(const std::string& itemName, const std::string* cause, std::string detail)
-{
-    if (cause == nullptr)
-        return DownloadFailed(itemName, std::move(detail));
+FailureText FailureText::WithCause(const std::string& itemName, const std::string* cause, std::string detail) {
+    if (cause == nullptr) return DownloadFailed(itemName, std::move(detail));
     return FailureText(text::Format(UpdaterTexts::CauseFormat().c_str(), itemName.c_str(), cause->c_str()),
                        std::move(detail));
 }

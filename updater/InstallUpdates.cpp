@@ -10,10 +10,10 @@
 #include "platform/proc/Process.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
-#include "updater/digest/FileDigest.h"
 #include "updater/InstallCheckpoint.h"
 #include "updater/ItemPlace.h"
 #include "updater/PackageStaging.h"
+#include "updater/digest/FileDigest.h"
 #include "updater/rules/PathLimit.h"
 #include "updater/zip/ExtractZip.h"
 
@@ -27,28 +27,23 @@ bool FitsPath(const std::string& path) { return path.size() < rules::kMaxPath; }
 
 // A package's folder must be a real folder below the installation folder: a name
 // like ".zip" would otherwise make the installation folder itself the one replaced.
-bool IsUsablePackageBase(const std::string& base)
-{
+bool IsUsablePackageBase(const std::string& base) {
     const std::string last = fs::FindFileName(base);
     return !last.empty() && last != "." && last != "..";
 }
 
 // A file goes to its place below the installation folder. A release may bring a file in a
 // folder the installation does not have yet: that folder is made (never through a link).
-void PlaceFile(const std::string& source, const std::string& installDir, const std::string& relative)
-{
+void PlaceFile(const std::string& source, const std::string& installDir, const std::string& relative) {
     const std::string target = installDir + relative;
-    if (!FitsPath(target))
-        return;
+    if (!FitsPath(target)) return;
     const std::string folder = fs::RemoveFileSpec(relative);
     if (!folder.empty() && !fs::PathIsDirectory(installDir + folder))
-        if (auto root = fs::Folder::Open(installDir))
-            root->CreateSubfolders(folder);
+        if (auto root = fs::Folder::Open(installDir)) root->CreateSubfolders(folder);
     fs::MoveFileEx(source, target, kMoveFlags);
 }
 
-void RecordVersion(const std::string& source, const std::string& key, const std::string& versionFile)
-{
+void RecordVersion(const std::string& source, const std::string& key, const std::string& versionFile) {
     try {
         // The profile writer replaces the whole file by a rename: a kill leaves the old record or the new.
         fs::WritePrivateProfileString("Version", key, GetFileMD5(source), versionFile);
@@ -60,14 +55,11 @@ void RecordVersion(const std::string& source, const std::string& key, const std:
 // The package folder is replaced only by complete contents, and its version is recorded only
 // once they are in place; anything short of that leaves folder and record as they were.
 void InstallPackage(const std::string& source, const ItemPlace& place, const std::string& installDir,
-                    const std::string& versionFile, InstallCheckpoint& step)
-{
+                    const std::string& versionFile, InstallCheckpoint& step) {
     const std::string& base = place.packageFolder;
-    if (!IsUsablePackageBase(base))
-        return;
+    if (!IsUsablePackageBase(base)) return;
     const PackageStaging staging(installDir + base);
-    if (!staging.Fits(rules::kMaxPath))
-        return;
+    if (!staging.Fits(rules::kMaxPath)) return;
     staging.Recover();
     step.Pass();
     if (ExtractZip(source.c_str(), staging.Unpacking().c_str()) == 0) {
@@ -84,8 +76,7 @@ void InstallPackage(const std::string& source, const ItemPlace& place, const std
 
 }  // namespace
 
-int CUpdateDlg::InstallUpdates()
-{
+int CUpdateDlg::InstallUpdates() {
     const std::string versionFile = m_strInstallDir + "verinfo.ini";
     InstallCheckpoint step;
 
@@ -93,8 +84,7 @@ int CUpdateDlg::InstallUpdates()
         step.Pass();
         const ItemPlace& place = item->place;
         const std::string source = m_strTempDir + "/" + place.localPath;
-        if (!FitsPath(source))
-            continue;
+        if (!FitsPath(source)) continue;
 
         switch (place.kind) {
         case ItemKind::kOwnProgram:

@@ -33,9 +33,9 @@ private:
 
     struct File {
         std::string name;
-        std::optional<fs::FileStat> stat;     // nullopt: nothing there
-        std::optional<std::string> trusted;   // the cache's digest
-        std::size_t ticket = kNoTicket;       // of the workers' read
+        std::optional<fs::FileStat> stat;    // nullopt: nothing there
+        std::optional<std::string> trusted;  // the cache's digest
+        std::size_t ticket = kNoTicket;      // of the workers' read
     };
 
     std::string m_folder;

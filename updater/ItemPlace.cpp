@@ -8,17 +8,14 @@ namespace {
 
 constexpr const char* kWaitingProgramExtension = ".EX_";
 
-ItemKind KindOf(std::string_view localName, std::string_view ownProgramName)
-{
-    if (text::EqualsNoCase(localName, ownProgramName))
-        return ItemKind::kOwnProgram;
+ItemKind KindOf(std::string_view localName, std::string_view ownProgramName) {
+    if (text::EqualsNoCase(localName, ownProgramName)) return ItemKind::kOwnProgram;
     return ItemName::IsPackage(localName) ? ItemKind::kPackage : ItemKind::kFile;
 }
 
 }  // namespace
 
-ItemPlace ItemPlace::Of(std::string_view localName, std::string_view ownProgramName)
-{
+ItemPlace ItemPlace::Of(std::string_view localName, std::string_view ownProgramName) {
     ItemPlace place;
     place.kind = KindOf(localName, ownProgramName);
     place.localPath = ItemName::ToLocalPath(localName);

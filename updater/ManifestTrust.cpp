@@ -11,19 +11,15 @@ namespace {
 constexpr const char* kStateSection = "Manifest";
 constexpr const char* kSerialKey = "Serial";
 
-std::string_view Trim(std::string_view text)
-{
+std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
 // The state file is replaced whole: a crash leaves the old serial or the new one, never half.
-bool WriteAtomically(const std::string& path, const std::string& content)
-{
+bool WriteAtomically(const std::string& path, const std::string& content) {
     const std::string temporary = path + ".new";
     try {
         fs::File file(temporary, fs::File::modeCreate | fs::File::modeWrite | fs::File::shareExclusive);
@@ -39,15 +35,12 @@ bool WriteAtomically(const std::string& path, const std::string& content)
 
 }  // namespace
 
-ManifestTrust::ManifestTrust(std::string_view publicKeys, std::string stateFile)
-    : m_stateFile(std::move(stateFile))
-{
+ManifestTrust::ManifestTrust(std::string_view publicKeys, std::string stateFile) : m_stateFile(std::move(stateFile)) {
     while (!publicKeys.empty()) {
         const std::size_t comma = publicKeys.find(',');
         const std::string_view text = Trim(publicKeys.substr(0, comma));
         publicKeys.remove_prefix(comma == std::string_view::npos ? publicKeys.size() : comma + 1);
-        if (text.empty())
-            continue;
+        if (text.empty()) continue;
         m_required = true;
         const auto bytes = crypto::Base64Decode(text);
         if (bytes && bytes->size() == 32) {
@@ -58,25 +51,20 @@ ManifestTrust::ManifestTrust(std::string_view publicKeys, std::string stateFile)
     }
 }
 
-std::optional<std::string> ManifestTrust::CheckSignature(std::string_view body, std::string_view signatureText) const
-{
-    if (m_keys.empty())
-        return "no configured public key could be read";
+std::optional<std::string> ManifestTrust::CheckSignature(std::string_view body, std::string_view signatureText) const {
+    if (m_keys.empty()) return "no configured public key could be read";
     const auto bytes = crypto::Base64Decode(signatureText);
-    if (!bytes || bytes->size() != 64)
-        return "the signature is not 64 bytes of base64";
+    if (!bytes || bytes->size() != 64) return "the signature is not 64 bytes of base64";
     crypto::Ed25519Signature signature{};
     std::copy(bytes->begin(), bytes->end(), signature.begin());
     for (const auto& key : m_keys)
-        if (crypto::Ed25519Verify(key, body, signature))
-            return std::nullopt;
+        if (crypto::Ed25519Verify(key, body, signature)) return std::nullopt;
     return "the signature does not match the manifest with any configured key";
 }
 
 ManifestTrust::Freshness ManifestTrust::CheckFreshness(const std::optional<std::string>& serial,
                                                        const std::optional<std::string>& expires,
-                                                       std::time_t now) const
-{
+                                                       std::time_t now) const {
     Freshness result;
     const auto parsed = serial ? ParseSerial(*serial) : std::nullopt;
     if (!parsed) {
@@ -100,27 +88,22 @@ ManifestTrust::Freshness ManifestTrust::CheckFreshness(const std::optional<std::
     return result;
 }
 
-std::uint64_t ManifestTrust::RememberedSerial() const
-{
+std::uint64_t ManifestTrust::RememberedSerial() const {
     const std::string text = fs::GetPrivateProfileString(kStateSection, kSerialKey, "", m_stateFile);
     return ParseSerial(text).value_or(0);
 }
 
-bool ManifestTrust::Remember(std::uint64_t serial) const
-{
-    if (serial <= RememberedSerial())
-        return true;
-    return WriteAtomically(m_stateFile, std::string("[") + kStateSection + "]\n" + kSerialKey + "=" +
-                                            std::to_string(serial) + "\n");
+bool ManifestTrust::Remember(std::uint64_t serial) const {
+    if (serial <= RememberedSerial()) return true;
+    return WriteAtomically(m_stateFile,
+                           std::string("[") + kStateSection + "]\n" + kSerialKey + "=" + std::to_string(serial) + "\n");
 }
 
 // Blanks around an attribute's or a setting's value are not part of it.
-std::optional<std::uint64_t> ManifestTrust::ParseSerial(std::string_view text)
-{
+std::optional<std::uint64_t> ManifestTrust::ParseSerial(std::string_view text) {
     return rules::ParseSerial(Trim(text));
 }
 
-std::optional<std::int64_t> ManifestTrust::ParseUtcTime(std::string_view text)
-{
+std::optional<std::int64_t> ManifestTrust::ParseUtcTime(std::string_view text) {
     return rules::ParseUtcTime(Trim(text));
 }

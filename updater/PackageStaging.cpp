@@ -7,8 +7,7 @@
 namespace {
 
 // Hidden names beside the folder: ".<folder name>.quillarn-<role>".
-std::string Beside(const std::string& folder, const char* role)
-{
+std::string Beside(const std::string& folder, const char* role) {
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string&&.
     std::string name = ".";
     name += fs::FindFileName(folder);
@@ -20,31 +19,24 @@ std::string Beside(const std::string& folder, const char* role)
 }  // namespace
 
 PackageStaging::PackageStaging(const std::string& folder)
-    : m_folder(folder), m_unpacking(Beside(folder, "new")), m_aside(Beside(folder, "old"))
-{
-}
+    : m_folder(folder), m_unpacking(Beside(folder, "new")), m_aside(Beside(folder, "old")) {}
 
-bool PackageStaging::Fits(std::size_t maxPath) const
-{
+bool PackageStaging::Fits(std::size_t maxPath) const {
     return m_folder.size() < maxPath && m_unpacking.size() < maxPath && m_aside.size() < maxPath;
 }
 
-void PackageStaging::Recover() const
-{
+void PackageStaging::Recover() const {
     // Killed between the two renames of Commit's fallback: the folder is missing and its old
     // contents wait aside. They come back, matching the version record, which still names them.
     fs::MoveFileEx(m_aside, m_folder, 0);
-    if (fs::PathFileExists(m_folder))
-        fs::DeleteTree(m_aside);
+    if (fs::PathFileExists(m_folder)) fs::DeleteTree(m_aside);
     // Either an unpack that did not finish, or old contents swapped out but not yet deleted.
     fs::DeleteTree(m_unpacking);
 }
 
-bool PackageStaging::Commit(InstallCheckpoint& step) const
-{
+bool PackageStaging::Commit(InstallCheckpoint& step) const {
     // A first installation: nothing stands in the way.
-    if (fs::MoveFileEx(m_unpacking, m_folder, 0))
-        return true;
+    if (fs::MoveFileEx(m_unpacking, m_folder, 0)) return true;
     // One step swaps the two, so the folder is whole at every moment; the old contents are
     // then at the unpacking name until they are deleted.
     if (fs::ExchangePaths(m_unpacking, m_folder)) {
@@ -53,8 +45,7 @@ bool PackageStaging::Commit(InstallCheckpoint& step) const
         return true;
     }
     // File systems that cannot swap: the old contents step aside for a moment.
-    if (!fs::MoveFileEx(m_folder, m_aside, 0))
-        return false;
+    if (!fs::MoveFileEx(m_folder, m_aside, 0)) return false;
     step.Pass();
     if (!fs::MoveFileEx(m_unpacking, m_folder, 0)) {
         fs::MoveFileEx(m_aside, m_folder, 0);

@@ -11,9 +11,9 @@
 
 class PartialDownload {
 public:
-    std::string address;    // the item's full address
-    std::string key;        // the manifest's digest text for the item
-    std::string validator;  // a strong entity tag, or a Last-Modified date
+    std::string address;      // the item's full address
+    std::string key;          // the manifest's digest text for the item
+    std::string validator;    // a strong entity tag, or a Last-Modified date
     std::uint64_t total = 0;  // the whole file's length
 
     static std::string SidePath(const std::string& localPath);

@@ -12,9 +12,9 @@
 
 struct DownloadProgress {
     char name[UpdateItem::kNameSize] = {};
-    std::uint32_t fileSize = 0;       // bytes announced, or received so far without an announced length
+    std::uint32_t fileSize = 0;  // bytes announced, or received so far without an announced length
     std::uint32_t fileReceived = 0;
-    std::uint32_t runReceived = 0;    // the whole run's bytes, for the overall bar
+    std::uint32_t runReceived = 0;  // the whole run's bytes, for the overall bar
 };
 
 class ProgressMailbox {

@@ -9,12 +9,10 @@
 
 namespace {
 
-std::string UtcNow()
-{
+std::string UtcNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm parts{};
     // gmtime's static buffer is read at once, under the log's lock.
     parts = *std::gmtime(&seconds);
@@ -26,8 +24,7 @@ std::string UtcNow()
 
 }  // namespace
 
-void RunLog::Open(const std::string& path)
-{
+void RunLog::Open(const std::string& path) {
     thread::MutexLock lock(m_mutex);
     {
         fs::File existing;
@@ -36,8 +33,8 @@ void RunLog::Open(const std::string& path)
             fs::MoveFileEx(path, path + ".1", fs::moveReplaceExisting);
         }
     }
-    const unsigned mode = fs::File::modeCreate | fs::File::modeNoTruncate | fs::File::modeWrite |
-                          fs::File::shareDenyNone;
+    const unsigned mode =
+        fs::File::modeCreate | fs::File::modeNoTruncate | fs::File::modeWrite | fs::File::shareDenyNone;
     if (m_file.Open(path, mode)) {
         try {
             m_file.SeekToEnd();
@@ -47,21 +44,17 @@ void RunLog::Open(const std::string& path)
     }
 }
 
-bool RunLog::IsOpen() const
-{
+bool RunLog::IsOpen() const {
     thread::MutexLock lock(m_mutex);
     return m_file.IsOpen();
 }
 
-void RunLog::Write(const std::string& text)
-{
+void RunLog::Write(const std::string& text) {
     thread::MutexLock lock(m_mutex);
-    if (!m_file.IsOpen())
-        return;
+    if (!m_file.IsOpen()) return;
     std::string line = UtcNow() + ' ' + text::ToUtf8(text);
     for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';  // one entry, one line, whatever a server or a library put in the text
+        if (c == '\n' || c == '\r') c = ' ';  // one entry, one line, whatever a server or a library put in the text
     line += '\n';
     try {
         // Another instance may have written since: every line goes to the current end.
@@ -72,8 +65,7 @@ void RunLog::Write(const std::string& text)
     }
 }
 
-void RunLog::Printf(const char* format, ...)
-{
+void RunLog::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -8,11 +8,10 @@ const char* const kDefaultSiteUrl = "http://update.orrinvale.example/velmora/";
 const char* const kProductWebSite = "http://www.orrinvale.example/";
 
 // Each text is converted once, on first use, and never changed afterwards.
-#define QUILLARN_TEXT(name, utf8)                          \
-    const std::string& name()                              \
-    {                                                      \
+#define QUILLARN_TEXT(name, utf8)                              \
+    const std::string& name() {                                \
         static const std::string value = text::FromUtf8(utf8); \
-        return value;                                      \
+        return value;                                          \
     }
 
 QUILLARN_TEXT(WindowTitle, "自动更新")
@@ -33,8 +32,7 @@ QUILLARN_TEXT(PathTooLong, "路径过长")
 
 #undef QUILLARN_TEXT
 
-const std::string& DefaultErrorMsg()
-{
+const std::string& DefaultErrorMsg() {
     static const std::string value = text::FromUtf8(std::string("请到") + kProductWebSite + "下载最新版本");
     return value;
 }

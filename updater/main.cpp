@@ -3,8 +3,7 @@
 #include "platform/proc/Process.h"
 #include "updater/CUpdateApp.h"
 
-int main()
-{
+int main() {
     CUpdateApp app(AppContext::ForExecutable(proc::ExecutablePath()));
     return app.Run();
 }

@@ -28,7 +28,9 @@ public:
         }
     }
     ~Library() { dlclose(m_handle); }
-    ComponentFactory Factory(const char* name) const { return reinterpret_cast<ComponentFactory>(dlsym(m_handle, name)); }
+    ComponentFactory Factory(const char* name) const {
+        return reinterpret_cast<ComponentFactory>(dlsym(m_handle, name));
+    }
 
 private:
     void* m_handle;

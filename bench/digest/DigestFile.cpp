@@ -6,8 +6,7 @@
 
 #include "updater/digest/FileDigest.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const auto start = std::chrono::steady_clock::now();
         try {

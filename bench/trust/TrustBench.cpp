@@ -11,21 +11,19 @@
 
 namespace {
 
-std::string LargeManifest(int items)
-{
+std::string LargeManifest(int items) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest serial=\"1797444000\">\n  <velmora>\n";
     char line[320];
     for (int i = 0; i < items; ++i) {
         std::snprintf(line, sizeof line,
-                      "    <item name=\"data/f%05d.dat\" size=\"%d\" key=\"%032x\" sha256=\"%064x\"/>\n", i,
-                      4096 + i, i * 2654435761u, i * 40503u);
+                      "    <item name=\"data/f%05d.dat\" size=\"%d\" key=\"%032x\" sha256=\"%064x\"/>\n", i, 4096 + i,
+                      i * 2654435761u, i * 40503u);
         xml += line;
     }
     return xml + "  </velmora>\n</manifest>\n";
 }
 
-void BM_SignatureCheckOfLargeManifest(benchmark::State& state)
-{
+void BM_SignatureCheckOfLargeManifest(benchmark::State& state) {
     const std::string manifest = LargeManifest(int(state.range(0)));
     const auto key = crypto::Ed25519PrivateKey::Generate();
     const auto signature = key.Sign(manifest);
@@ -34,8 +32,7 @@ void BM_SignatureCheckOfLargeManifest(benchmark::State& state)
     const std::string signatureText = crypto::Base64Encode(signature.data(), signature.size());
     for (auto _ : state) {
         auto refusal = trust.CheckSignature(manifest, signatureText);
-        if (refusal)
-            state.SkipWithError(refusal->c_str());
+        if (refusal) state.SkipWithError(refusal->c_str());
         benchmark::DoNotOptimize(refusal);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(manifest.size()));

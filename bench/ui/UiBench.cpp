@@ -4,11 +4,11 @@
 // blocks the way the download does.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
-#include <time.h>
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
@@ -111,8 +111,7 @@ void BM_DownloadStreamAtRate(benchmark::State& state) {
             const double secondsPerBlock = 8192.0 / (mibPerSecond * 1024 * 1024);
             for (uint32_t i = 1; i <= blocks; ++i) {
                 const auto due = start + std::chrono::duration<double>(i * secondsPerBlock);
-                while (std::chrono::steady_clock::now() < due) {
-                }
+                while (std::chrono::steady_clock::now() < due) {}
                 w.dlg->ReportBlock(i * 8192, i * 8192);
             }
             done = true;

@@ -51,9 +51,7 @@ CCompanionManager::CCompanionManager() : m_guard(this) {}
 
 CCompanionManager::~CCompanionManager() = default;
 
-bool CCompanionManager::IsValid() try {
-    return m_guard.Holds(this);
-} catch (...) {
+bool CCompanionManager::IsValid() try { return m_guard.Holds(this); } catch (...) {
     return false;
 }
 
@@ -81,9 +79,7 @@ void* CCompanionManager::Query(const InterfaceId* iid, uint32_t version) try {
     return nullptr;
 }
 
-int32_t CCompanionManager::GetCount() try {
-    return static_cast<int32_t>(m_live.size());
-} catch (...) {
+int32_t CCompanionManager::GetCount() try { return static_cast<int32_t>(m_live.size()); } catch (...) {
     return 0;
 }
 
@@ -324,10 +320,15 @@ void CCompanionManager::Notify(Notice notice, CompanionRecord* record) {
     }
     try {
         switch (notice) {
-            case Notice::added: m_pSink->OnAdded(record); break;
-            case Notice::changed: m_pSink->OnChanged(record); break;
-            case Notice::removed: m_pSink->OnRemoved(record); break;
+        case Notice::added:
+            m_pSink->OnAdded(record);
+            break;
+        case Notice::changed:
+            m_pSink->OnChanged(record);
+            break;
+        case Notice::removed:
+            m_pSink->OnRemoved(record);
+            break;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -24,9 +24,7 @@ bool FileChunkReader::ReadExact(void* destination, size_t count) {
     return true;
 }
 
-bool FileChunkReader::Skip(size_t count) {
-    return ReadExact(nullptr, count);
-}
+bool FileChunkReader::Skip(size_t count) { return ReadExact(nullptr, count); }
 
 bool FileChunkReader::Refill() {
     m_position = 0;

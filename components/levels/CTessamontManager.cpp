@@ -21,9 +21,7 @@ CTessamontManager::CTessamontManager() : m_guard(this) {}
 
 CTessamontManager::~CTessamontManager() = default;
 
-bool CTessamontManager::IsValid() try {
-    return m_guard.Holds(this);
-} catch (...) {
+bool CTessamontManager::IsValid() try { return m_guard.Holds(this); } catch (...) {
     return false;
 }
 

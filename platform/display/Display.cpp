@@ -35,7 +35,7 @@ struct DisplayState {
     Backend* wakeable QUILLARN_GUARDED_BY(wakeMutex) = nullptr;
 
     void Reset() {
-        recorder.reset();   // writes a held-back frame
+        recorder.reset();  // writes a held-back frame
         {
             thread::MutexLock lock(wakeMutex);
             wakeable = nullptr;
@@ -66,7 +66,8 @@ Backend& Get() {
             thread::MutexLock lock(state.wakeMutex);
             state.wakeable = state.backend.get();
         }
-        if (EnvSet("QUILLARN_FRAME_DIR")) state.recorder = std::make_unique<FrameRecorder>(std::getenv("QUILLARN_FRAME_DIR"));
+        if (EnvSet("QUILLARN_FRAME_DIR"))
+            state.recorder = std::make_unique<FrameRecorder>(std::getenv("QUILLARN_FRAME_DIR"));
     }
     return *state.backend;
 }

@@ -36,7 +36,7 @@ enum class EventKind {
     focusLost,
     minimized,
     restored,
-    wake,          // Wake() was called
+    wake,  // Wake() was called
 };
 
 enum MouseButton : int { buttonNone = 0, buttonLeft = 1, buttonMiddle = 2, buttonRight = 3 };
@@ -75,8 +75,8 @@ bool IsShown(WindowId id);
 // Resizes keeping the top-left corner; moves to screen position (x, y).
 void SetSize(WindowId id, int width, int height);
 void SetPosition(WindowId id, int x, int y);
-gfx::Rect GetBounds(WindowId id);   // screen coordinates
-gfx::Rect GetWorkArea();            // the usable screen area
+gfx::Rect GetBounds(WindowId id);  // screen coordinates
+gfx::Rect GetWorkArea();           // the usable screen area
 void Raise(WindowId id);
 void Minimize(WindowId id);
 

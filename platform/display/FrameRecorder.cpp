@@ -21,12 +21,12 @@ std::string FrameRecorder::FramePath(int number) const {
 void FrameRecorder::Offer(const gfx::Bitmap& picture, Clock::time_point now) {
     if (picture.IsEmpty()) return;
     if (picture == m_lastSaved) {
-        m_pending.reset();   // the burst ended where the last saved picture was
+        m_pending.reset();  // the burst ended where the last saved picture was
         return;
     }
     if (m_pending && *m_pending == picture) return;
     if (m_lastSaveTime && now - *m_lastSaveTime < kMinInterval) {
-        m_pending = picture;   // keep only the newest picture of a burst
+        m_pending = picture;  // keep only the newest picture of a burst
         return;
     }
     m_pending.reset();

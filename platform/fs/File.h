@@ -39,7 +39,7 @@ public:
         modeNoInherit = 0x0080,  // always the case here (O_CLOEXEC); accepted and ignored
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
-        typeText = 0x4000,       // no text translation on this platform; accepted and ignored
+        typeText = 0x4000,  // no text translation on this platform; accepted and ignored
         typeBinary = 0x8000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -71,11 +71,11 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     uint64_t GetPosition() const;
 
-    uint64_t GetLength() const;        // throws FileException
-    void SetLength(uint64_t length);   // throws FileException
-    void Flush();                      // data to disk (fsync); throws FileException
-    void Close();                      // throws FileException when the close reports an error
-    void Abort();                      // closes and ignores every error
+    uint64_t GetLength() const;       // throws FileException
+    void SetLength(uint64_t length);  // throws FileException
+    void Flush();                     // data to disk (fsync); throws FileException
+    void Close();                     // throws FileException when the close reports an error
+    void Abort();                     // closes and ignores every error
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
 

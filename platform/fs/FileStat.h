@@ -14,7 +14,7 @@ struct FileStat {
     std::int64_t changedNs = 0;   // last change of contents or record, nanoseconds since 1970
     std::uint64_t device = 0;     // with fileId: which file this is
     std::uint64_t fileId = 0;
-    bool regular = false;         // a plain file (not a folder, device or pipe)
+    bool regular = false;  // a plain file (not a folder, device or pipe)
 
     bool operator==(const FileStat&) const = default;
 };

@@ -7,8 +7,8 @@
 namespace fs {
 
 enum MoveFlags : unsigned {
-    moveReplaceExisting = 1,   // an existing destination file is replaced
-    moveCopyAllowed = 2        // across file systems the move is done as copy then delete
+    moveReplaceExisting = 1,  // an existing destination file is replaced
+    moveCopyAllowed = 2       // across file systems the move is done as copy then delete
 };
 
 // Creates one folder level (mode 0777 & ~umask). False when it exists or the parent is missing.

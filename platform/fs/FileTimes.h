@@ -16,8 +16,8 @@ FileTime DosDateTimeToFileTime(uint32_t dosDateTime);
 FileTime UnixTimeToFileTime(int64_t secondsUtc);
 
 struct UnixTime {
-    int64_t seconds;      // since 1970-01-01 UTC, negative before
-    long nanoseconds;     // 0 .. 999999999
+    int64_t seconds;   // since 1970-01-01 UTC, negative before
+    long nanoseconds;  // 0 .. 999999999
 };
 UnixTime FileTimeToUnixTime(FileTime time);
 

@@ -29,7 +29,7 @@ std::string WithTrailingSeparator(std::string_view path);
 // Joins folder and name with exactly one separator.
 std::string Combine(std::string_view folder, std::string_view name);
 
-bool PathFileExists(const std::string& path);   // anything at the path (symlinks followed)
+bool PathFileExists(const std::string& path);  // anything at the path (symlinks followed)
 bool PathIsDirectory(const std::string& path);
 
 }  // namespace fs

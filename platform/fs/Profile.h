@@ -14,8 +14,8 @@
 
 namespace fs {
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& iniPath);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& iniPath);
 
 // Reads a decimal integer value (leading blanks, optional sign); defaultValue when missing or
 // when the value does not start with a number.
@@ -24,7 +24,7 @@ long GetPrivateProfileInt(const std::string& section, const std::string& key, lo
 
 // Writes key=value into the section. Returns false when the file cannot be read or written
 // or a name is empty / holds a line break or (for keys) '='.
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& iniPath);
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& iniPath);
 
 }  // namespace fs

@@ -23,7 +23,7 @@ public:
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);
     void Fill(Color c);
-    void FillRect(const Rect& r, Color c);   // clipped to the picture
+    void FillRect(const Rect& r, Color c);  // clipped to the picture
 
     int Stride() const { return m_width * 3; }
     uint8_t* Row(int y) { return m_pixels.data() + size_t(y) * size_t(Stride()); }

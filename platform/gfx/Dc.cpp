@@ -61,7 +61,7 @@ uint8_t Blend(uint8_t over, uint8_t under, uint8_t coverage) {
 }
 
 const Font& DefaultFont() {
-    static const Font font;   // the system's dialog font stands in when none is selected
+    static const Font font;  // the system's dialog font stands in when none is selected
     return font;
 }
 
@@ -127,8 +127,8 @@ bool Dc::BitBlt(int x, int y, int width, int height, const Dc& src, int srcX, in
     return true;
 }
 
-bool Dc::StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, int srcWidth,
-                    int srcHeight, uint32_t rop) {
+bool Dc::StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, int srcWidth, int srcHeight,
+                    uint32_t rop) {
     if (rop != SRCCOPY || !HasSurface() || !src.HasSurface()) return false;
     if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return false;
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return true;
@@ -159,7 +159,7 @@ bool Dc::StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX
                     total += w;
                 }
             }
-            if (total == 0) continue;   // nothing of the source lies under this pixel
+            if (total == 0) continue;  // nothing of the source lies under this pixel
             for (int k = 0; k < 3; ++k) out[k] = uint8_t((sum[k] + total / 2) / total);
         }
     }
@@ -271,7 +271,7 @@ int Dc::DrawTextUtf32(std::u32string_view text, Rect& rect, unsigned flags) {
             std::vector<Line> wrapped;
             for (Line& line : lines) {
                 Line current;
-                size_t lastBreak = 0;   // chars in `current` up to the last break opportunity
+                size_t lastBreak = 0;  // chars in `current` up to the last break opportunity
                 for (size_t k = 0; k < line.chars.size(); ++k) {
                     const char32_t c = line.chars[k];
                     const int w = Advance(font, c);
@@ -310,8 +310,10 @@ int Dc::DrawTextUtf32(std::u32string_view text, Rect& rect, unsigned flags) {
     }
     int top = rect.top;
     if (flags & DT_SINGLELINE) {
-        if (flags & DT_VCENTER) top = (rect.top + rect.bottom - lineHeight) / 2;
-        else if (flags & DT_BOTTOM) top = rect.bottom - lineHeight;
+        if (flags & DT_VCENTER)
+            top = (rect.top + rect.bottom - lineHeight) / 2;
+        else if (flags & DT_BOTTOM)
+            top = rect.bottom - lineHeight;
     }
     if (HasSurface() && font.IsUsable()) {
         Rect clip = (flags & DT_NOCLIP) ? Rect{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30} : rect;
@@ -320,8 +322,10 @@ int Dc::DrawTextUtf32(std::u32string_view text, Rect& rect, unsigned flags) {
         for (size_t n = 0; n < lines.size(); ++n) {
             const Line& line = lines[n];
             int x = rect.left;
-            if (flags & DT_CENTER) x = (rect.left + rect.right - line.width) / 2;
-            else if (flags & DT_RIGHT) x = rect.right - line.width;
+            if (flags & DT_CENTER)
+                x = (rect.left + rect.right - line.width) / 2;
+            else if (flags & DT_RIGHT)
+                x = rect.right - line.width;
             DrawLine(line, x, top + int(n) * lineHeight, clip);
         }
     }
@@ -334,7 +338,8 @@ void Dc::DrawLine(const Line& line, int x, int lineTop, const Rect& clip) {
     if (clip.IsEmpty()) return;
     const Font& font = m_font ? *m_font : DefaultFont();
     const int left = x + m_origin.x, top = lineTop + m_origin.y;
-    if (m_bkMode == OPAQUE) m_bitmap->FillRect(Rect{left, top, left + line.width, top + font.LineHeight()}.Intersect(clip), m_bkColor);
+    if (m_bkMode == OPAQUE)
+        m_bitmap->FillRect(Rect{left, top, left + line.width, top + font.LineHeight()}.Intersect(clip), m_bkColor);
     const int baseline = top + font.Ascent();
     int pen = left;
     for (size_t i = 0; i < line.chars.size(); ++i) {
@@ -347,7 +352,8 @@ void Dc::DrawLine(const Line& line, int x, int lineTop, const Rect& clip) {
                 for (int gx = 0; gx < glyph.width; ++gx) {
                     const int dx = pen + glyph.left + gx;
                     if (dx < clip.left || dx >= clip.right) continue;
-                    BlendPixelDevice(dx, dy, m_textColor, glyph.coverage[size_t(gy) * size_t(glyph.width) + size_t(gx)]);
+                    BlendPixelDevice(dx, dy, m_textColor,
+                                     glyph.coverage[size_t(gy) * size_t(glyph.width) + size_t(gx)]);
                 }
             }
         }

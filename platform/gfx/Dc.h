@@ -35,9 +35,9 @@ public:
     Color GetTextColor() const { return m_textColor; }
     Color SetBkColor(Color c);
     Color GetBkColor() const { return m_bkColor; }
-    int SetBkMode(int mode);   // TRANSPARENT or OPAQUE; anything else is refused (returns 0)
+    int SetBkMode(int mode);  // TRANSPARENT or OPAQUE; anything else is refused (returns 0)
     int GetBkMode() const { return m_bkMode; }
-    int SetStretchBltMode(int mode);   // 1..4; anything else is refused (returns 0)
+    int SetStretchBltMode(int mode);  // 1..4; anything else is refused (returns 0)
     int GetStretchBltMode() const { return m_stretchMode; }
 
     // Device origin: device = logical + origin. Returns the previous origin.
@@ -49,18 +49,17 @@ public:
 
     // Block copy (SRCCOPY only). Returns false when either context has no bitmap
     // or the operation is not supported.
-    bool BitBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY,
-                uint32_t rop = SRCCOPY);
+    bool BitBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, uint32_t rop = SRCCOPY);
     // Stretched copy: HALFTONE averages the covered source area, the other modes take
     // the nearest source pixel. Negative sizes are refused.
-    bool StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY,
-                    int srcWidth, int srcHeight, uint32_t rop = SRCCOPY);
+    bool StretchBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, int srcWidth, int srcHeight,
+                    uint32_t rop = SRCCOPY);
     // Stretched copy by nearest pixel that leaves out every source pixel of `key`.
-    bool TransparentBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY,
-                        int srcWidth, int srcHeight, Color key);
+    bool TransparentBlt(int x, int y, int width, int height, const Dc& src, int srcX, int srcY, int srcWidth,
+                        int srcHeight, Color key);
 
     void FillSolidRect(const Rect& r, Color c);
-    Color GetPixel(int x, int y) const;   // logical coordinates; black outside
+    Color GetPixel(int x, int y) const;  // logical coordinates; black outside
     void SetPixel(int x, int y, Color c);
 
     // Draws code page 936 text; returns the height of the drawn text (0 on failure).

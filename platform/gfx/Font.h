@@ -18,9 +18,9 @@ class FontFace;
 struct Glyph {
     int width = 0;
     int height = 0;
-    int left = 0;      // from the pen position to the first column
-    int top = 0;       // from the baseline up to the first row
-    int advance = 0;   // pen advance in pixels
+    int left = 0;     // from the pen position to the first column
+    int top = 0;      // from the baseline up to the first row
+    int advance = 0;  // pen advance in pixels
     std::vector<uint8_t> coverage;
 };
 

@@ -176,8 +176,7 @@ Glyph FontFace::Render(char32_t c) {
     // Embedded 12-pixel strikes and bitmap fonts come out monochrome; outlines are smoothed.
     const FT_Int32 flags = chosen->bitmapOnly ? FT_LOAD_DEFAULT : FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
     if (FT_Load_Glyph(face, index, flags) != 0) return glyph;
-    if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return glyph;
     CopyCoverage(face->glyph->bitmap, glyph);
     glyph.left = face->glyph->bitmap_left;

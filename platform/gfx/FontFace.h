@@ -41,7 +41,7 @@ private:
     std::once_flag m_loaded;
     std::vector<std::string> m_files;
     std::shared_ptr<Library> m_library;
-    std::vector<std::unique_ptr<LoadedFace>> m_faces;   // primary first, then fallbacks
+    std::vector<std::unique_ptr<LoadedFace>> m_faces;  // primary first, then fallbacks
     int m_pixelSize;
     int m_ascent = 0;
     int m_descent = 0;

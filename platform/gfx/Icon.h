@@ -11,8 +11,8 @@ namespace gfx {
 
 struct IconImage {
     Bitmap color;
-    std::vector<uint8_t> alpha;   // width*height, 0 transparent .. 255 opaque, rows top-down
-    int bitCount = 32;            // colour depth the image was stored with (8 or 32)
+    std::vector<uint8_t> alpha;  // width*height, 0 transparent .. 255 opaque, rows top-down
+    int bitCount = 32;           // colour depth the image was stored with (8 or 32)
 
     int Width() const { return color.Width(); }
     int Height() const { return color.Height(); }

@@ -19,9 +19,7 @@ constexpr int kMaxIconImages = 64;
 class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-    bool Has(size_t offset, size_t count) const {
-        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
-    }
+    bool Has(size_t offset, size_t count) const { return offset <= m_bytes.size() && count <= m_bytes.size() - offset; }
     uint16_t U16(size_t at) const { return uint16_t(m_bytes[at] | (m_bytes[at + 1] << 8)); }
     uint32_t U32(size_t at) const {
         return uint32_t(m_bytes[at]) | (uint32_t(m_bytes[at + 1]) << 8) | (uint32_t(m_bytes[at + 2]) << 16) |
@@ -38,8 +36,14 @@ private:
 class ByteWriter {
 public:
     void U8(uint8_t v) { m_out.push_back(v); }
-    void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
-    void U32(uint32_t v) { U16(uint16_t(v)); U16(uint16_t(v >> 16)); }
+    void U16(uint16_t v) {
+        U8(uint8_t(v));
+        U8(uint8_t(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(uint16_t(v));
+        U16(uint16_t(v >> 16));
+    }
     void Bytes(const std::vector<uint8_t>& v) { m_out.insert(m_out.end(), v.begin(), v.end()); }
     std::vector<uint8_t>& Out() { return m_out; }
 
@@ -53,7 +57,7 @@ size_t RowStride(int width, int bitCount) { return ((size_t(width) * size_t(bitC
 struct DibHeader {
     uint32_t headerSize = 0;
     int width = 0;
-    int height = 0;   // positive: bottom-up
+    int height = 0;  // positive: bottom-up
     int bitCount = 0;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
@@ -137,8 +141,7 @@ std::optional<IconImage> ReadIconImage(const ByteReader& r, size_t at) {
     if (!h || !SupportedDepth(h->bitCount) || h->compression != 0) return std::nullopt;
     if (h->height <= 0 || h->height % 2 != 0) return std::nullopt;
     const int height = h->height / 2;
-    if (!ValidSize(h->width, height) || h->width > kMaxIconDimension || height > kMaxIconDimension)
-        return std::nullopt;
+    if (!ValidSize(h->width, height) || h->width > kMaxIconDimension || height > kMaxIconDimension) return std::nullopt;
     auto palette = ReadPalette(r, at + h->headerSize, *h);
     if (!palette) return std::nullopt;
     const size_t pixelsAt = at + h->headerSize + palette->size() * 4;
@@ -150,8 +153,8 @@ std::optional<IconImage> ReadIconImage(const ByteReader& r, size_t at) {
     image.alpha.assign(size_t(h->width) * size_t(height), 0);
     if (!ReadPixels(r, pixelsAt, *h, height, true, *palette, image.color, &image.alpha)) return std::nullopt;
     // The AND mask decides opacity unless a 32-bit image carries a real alpha channel.
-    const bool hasAlpha = h->bitCount == 32 &&
-                          std::any_of(image.alpha.begin(), image.alpha.end(), [](uint8_t a) { return a != 0; });
+    const bool hasAlpha =
+        h->bitCount == 32 && std::any_of(image.alpha.begin(), image.alpha.end(), [](uint8_t a) { return a != 0; });
     if (hasAlpha) return image;
     const size_t maskAt = pixelsAt + RowStride(h->width, h->bitCount) * size_t(height);
     const size_t maskStride = RowStride(h->width, 1);
@@ -174,7 +177,7 @@ void WriteInfoHeader(ByteWriter& w, int width, int height, int bitCount, uint32_
     w.U16(uint16_t(bitCount));
     w.U32(0);
     w.U32(imageSize);
-    w.U32(2835);   // 72 DPI, as picture editors commonly write
+    w.U32(2835);  // 72 DPI, as picture editors commonly write
     w.U32(2835);
     w.U32(colors);
     w.U32(0);
@@ -207,7 +210,8 @@ std::vector<uint8_t> EncodeIconImage(const IconImage& image) {
     WriteInfoHeader(out, w, h * 2, bitCount, uint32_t((stride + maskStride) * size_t(h)),
                     palette ? uint32_t(palette->size()) : 0);
     if (palette)
-        for (Color c : *palette) out.U32(uint32_t(GetBValue(c)) | (uint32_t(GetGValue(c)) << 8) | (uint32_t(GetRValue(c)) << 16));
+        for (Color c : *palette)
+            out.U32(uint32_t(GetBValue(c)) | (uint32_t(GetGValue(c)) << 8) | (uint32_t(GetRValue(c)) << 16));
     std::map<Color, int> index;
     if (palette)
         for (size_t i = 0; i < palette->size(); ++i) index[(*palette)[i]] = int(i);
@@ -220,7 +224,10 @@ std::vector<uint8_t> EncodeIconImage(const IconImage& image) {
                 row[size_t(x)] = uint8_t(index[c]);
             } else {
                 uint8_t* p = row.data() + size_t(x) * 4;
-                p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c); p[3] = a;
+                p[0] = GetBValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetRValue(c);
+                p[3] = a;
             }
         }
         out.Bytes(row);
@@ -272,7 +279,7 @@ std::optional<Icon> ReadIco(std::span<const uint8_t> bytes) {
         if (!r.Has(offset, size)) return std::nullopt;
         const ByteReader image(bytes.subspan(offset, size));
         auto decoded = ReadIconImage(image, 0);
-        if (decoded) icon.AddImage(std::move(*decoded));   // images of unknown kinds (PNG) are skipped
+        if (decoded) icon.AddImage(std::move(*decoded));  // images of unknown kinds (PNG) are skipped
     }
     if (icon.IsEmpty()) return std::nullopt;
     return icon;
@@ -310,7 +317,7 @@ std::vector<uint8_t> WriteIco(const Icon& icon) {
         const bool paletted = encoded[i].size() > 14 && encoded[i][14] == 8;
         out.U8(uint8_t(image.Width() >= 256 ? 0 : image.Width()));
         out.U8(uint8_t(image.Height() >= 256 ? 0 : image.Height()));
-        out.U8(0);   // colour count: 0 for 256 colours and more
+        out.U8(0);  // colour count: 0 for 256 colours and more
         out.U8(0);
         out.U16(1);
         out.U16(paletted ? 8 : 32);

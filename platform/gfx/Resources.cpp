@@ -34,13 +34,9 @@ ResourceTable& Table() {
 }
 }  // namespace
 
-void RegisterResource(int id, ResourceType type, std::span<const uint8_t> bytes) {
-    Table().Put(id, type, bytes);
-}
+void RegisterResource(int id, ResourceType type, std::span<const uint8_t> bytes) { Table().Put(id, type, bytes); }
 
-std::optional<std::vector<uint8_t>> FindResource(int id, ResourceType type) {
-    return Table().Get(id, type);
-}
+std::optional<std::vector<uint8_t>> FindResource(int id, ResourceType type) { return Table().Get(id, type); }
 
 std::optional<Bitmap> LoadBitmapResource(int id) {
     auto bytes = FindResource(id, ResourceType::bitmap);

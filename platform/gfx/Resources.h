@@ -14,10 +14,10 @@ namespace gfx {
 
 // Numbers as the resource types are numbered by the system's resource compiler.
 enum class ResourceType : int {
-    bitmap = 2,      // a BMP file
-    dialog = 5,      // a dialog template, bytes owned by the window code
-    rcdata = 10,     // anything else
-    icon = 14,       // an ICO file
+    bitmap = 2,   // a BMP file
+    dialog = 5,   // a dialog template, bytes owned by the window code
+    rcdata = 10,  // anything else
+    icon = 14,    // an ICO file
 };
 
 // Registers (or replaces) the bytes of resource `id` of `type`.

@@ -8,9 +8,7 @@ namespace gfx {
 // Colour as 0x00BBGGRR, the layout the window code stores in its colour members.
 using Color = uint32_t;
 
-constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    return Color(r) | (Color(g) << 8) | (Color(b) << 16);
-}
+constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color(r) | (Color(g) << 8) | (Color(b) << 16); }
 constexpr uint8_t GetRValue(Color c) { return uint8_t(c & 0xFF); }
 constexpr uint8_t GetGValue(Color c) { return uint8_t((c >> 8) & 0xFF); }
 constexpr uint8_t GetBValue(Color c) { return uint8_t((c >> 16) & 0xFF); }
@@ -37,14 +35,19 @@ struct Rect {
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    void Offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void Offset(int dx, int dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     Rect Intersect(const Rect& o) const;
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 inline Rect Rect::Intersect(const Rect& o) const {
-    Rect r{left > o.left ? left : o.left, top > o.top ? top : o.top,
-           right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    Rect r{left > o.left ? left : o.left, top > o.top ? top : o.top, right < o.right ? right : o.right,
+           bottom < o.bottom ? bottom : o.bottom};
     if (r.IsEmpty()) return Rect{};
     return r;
 }
@@ -56,8 +59,8 @@ constexpr int OPAQUE = 2;
 // Stretching modes (SetStretchBltMode).
 constexpr int BLACKONWHITE = 1;
 constexpr int WHITEONBLACK = 2;
-constexpr int COLORONCOLOR = 3;   // nearest source pixel
-constexpr int HALFTONE = 4;       // area average of the covered source pixels
+constexpr int COLORONCOLOR = 3;  // nearest source pixel
+constexpr int HALFTONE = 4;      // area average of the covered source pixels
 
 // Raster operation: only the plain copy is supported.
 constexpr uint32_t SRCCOPY = 0x00CC0020;

@@ -5,8 +5,7 @@
 namespace ipc {
 
 // A window message as it travels between processes.
-struct Message
-{
+struct Message {
     uint32_t msg;
     uint64_t wParam;
     int64_t lParam;

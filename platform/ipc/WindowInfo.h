@@ -5,8 +5,7 @@
 namespace ipc {
 
 // One registered top-level window as the registry describes it.
-struct WindowInfo
-{
+struct WindowInfo {
     int pid = 0;
     std::string className;
     std::string titleUtf8;

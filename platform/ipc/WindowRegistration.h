@@ -15,8 +15,7 @@ class RegistrationServer;
 // Messages sent to it from any process of the same user run `handler` on the registration's
 // own thread, one at a time; the sender gets the handler's result.
 // Throws ipc::RegistryError when the registry folder is unsafe or the window cannot be published.
-class WindowRegistration
-{
+class WindowRegistration {
 public:
     using Handler = std::function<int64_t(const Message&)>;
 

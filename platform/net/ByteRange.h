@@ -10,16 +10,14 @@ namespace net {
 // The rest of a body from byte `start` on (Range: bytes=start-), sent only while the item is
 // still the one `ifRange` names (If-Range: an entity tag or a date the earlier reply gave);
 // a server whose item changed answers with the whole body instead.
-struct RangeRequest
-{
+struct RangeRequest {
     std::uint64_t start = 0;
     std::string ifRange;
 };
 
 // A reply's Content-Range: bytes first..last (both included) of a body of completeLength bytes
 // (nullopt when the server wrote "*").
-struct ContentRange
-{
+struct ContentRange {
     std::uint64_t first = 0;
     std::uint64_t last = 0;
     std::optional<std::uint64_t> completeLength;

@@ -15,8 +15,7 @@ class Transfer;
 
 // The body of one response, read in blocks as it arrives. Made by Session::OpenUrl.
 // One thread uses a file; Session::Abort may be called from any other.
-class HttpFile
-{
+class HttpFile {
 public:
     explicit HttpFile(std::unique_ptr<detail::Transfer> transfer);
     ~HttpFile();

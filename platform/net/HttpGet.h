@@ -9,16 +9,14 @@ namespace net {
 //   sendMs                 bounds the time the request may take to go out;
 //   receiveMs              bounds every wait for the answer: no byte for that long fails the request.
 // There is deliberately no limit on the whole transfer: a slow but live answer is never cut off.
-struct Timeouts
-{
+struct Timeouts {
     int resolveMs;
     int connectMs;
     int sendMs;
     int receiveMs;
 };
 
-struct HttpResponse
-{
+struct HttpResponse {
     long status;
     std::string body;
 };

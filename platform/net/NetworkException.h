@@ -8,8 +8,7 @@ namespace net {
 // A failed network operation. The description is the network library's own text for the
 // failure, completed by the detail it recorded for this transfer; the cause says the same in
 // terms every platform shares, for callers that explain failures to a user.
-class NetworkException : public std::exception
-{
+class NetworkException : public std::exception {
 public:
     enum class Cause {
         cannotConnect,    // nobody answered at the address

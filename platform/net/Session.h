@@ -11,7 +11,7 @@ namespace net {
 namespace detail {
 class AbortSignal;
 class HandlePool;
-}
+}  // namespace detail
 
 // Open flags callers pass by their classic values. Transfers are always binary-exact and
 // nothing is ever cached, so these flags change nothing; they are accepted for the callers' sake.
@@ -23,8 +23,7 @@ inline constexpr unsigned flagReload = 0x80000000;
 // One HTTP session of a program run: its agent name, its time-outs, its abort switch, and its
 // connections, which stay open between requests so that a run of many items to one site
 // connects once.
-class Session
-{
+class Session {
 public:
     explicit Session(std::string agent, SessionOptions options = {});
     ~Session();

@@ -4,8 +4,7 @@
 
 namespace net {
 
-struct SessionOptions
-{
+struct SessionOptions {
     int connectTimeoutMs = 30000;  // name resolution and connection together
     int receiveTimeoutMs = 30000;  // a read fails when no byte arrived for that long
     // One more certificate authority (PEM file) trusted for https beside the system's own

@@ -17,8 +17,7 @@ std::string ExecutablePath();
 int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
 
 // Like Spawn, but nobody reaps the child: the caller must call WaitExitCode(pid) once.
-int SpawnWaitable(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workDir);
+int SpawnWaitable(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
 
 // Waits for a child started with SpawnWaitable and returns its exit code (128 + signal number
 // when it was killed by a signal), -1 when pid is not a waitable child of this process

@@ -5,8 +5,7 @@
 
 namespace proc {
 
-class SharedLibrary
-{
+class SharedLibrary {
 public:
     // Loads the library at path (symbols resolved now, kept local). Null on failure, with the
     // loader's reason in *error when given.

@@ -7,8 +7,7 @@ namespace proc {
 // Created first thing in main, before any thread starts: from then on termination requests
 // (SIGTERM, SIGINT) are held for Wait() instead of killing the process. Threads started later
 // inherit that; programs started with Spawn do not.
-class TerminationRequests
-{
+class TerminationRequests {
 public:
     TerminationRequests();
     TerminationRequests(const TerminationRequests&) = delete;

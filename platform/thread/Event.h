@@ -15,9 +15,9 @@ class EventWaiter;
 
 class Event {
 public:
-    Event() = default;                         // not signalled
+    Event() = default;  // not signalled
     explicit Event(bool initiallySet) : m_signalled(initiallySet) {}
-    ~Event();                                   // no thread may be waiting on it any more
+    ~Event();  // no thread may be waiting on it any more
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 

@@ -38,9 +38,9 @@ bool Dialog::Create(int templateId, Window* parent) {
                                  dialogTemplate->y + dialogTemplate->cy});
     Hwnd owner = parent ? Hwnd(parent->m_hWnd) : 0;
     // Made hidden; shown after initialisation when the template says so.
-    Hwnd hwnd = CreateWindowEx(dialogTemplate->exStyle, "Dialog", dialogTemplate->titleCp936,
-                               dialogTemplate->style & ~WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), owner, 0,
-                               this);
+    Hwnd hwnd =
+        CreateWindowEx(dialogTemplate->exStyle, "Dialog", dialogTemplate->titleCp936,
+                       dialogTemplate->style & ~WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), owner, 0, this);
     if (!hwnd) return false;
     BindCreatedWindow(hwnd);
     WindowData* d = WindowManager::Local(hwnd);

@@ -23,10 +23,10 @@ public:
 
     LResult WindowProc(uint32_t msg, WParam wParam, LParam lParam) override;
 
-    virtual bool OnInitDialog();      // base: DoDataExchange(); returns true
+    virtual bool OnInitDialog();  // base: DoDataExchange(); returns true
     virtual void DoDataExchange() {}
-    virtual void OnOK();              // base: EndDialog(IDOK)
-    virtual void OnCancel();          // base: EndDialog(IDCANCEL)
+    virtual void OnOK();      // base: EndDialog(IDOK)
+    virtual void OnCancel();  // base: EndDialog(IDCANCEL)
     // A modeless dialog is hidden by EndDialog, not destroyed.
     void EndDialog(int result);
     int GetEndResult() const { return m_endResult; }

@@ -11,7 +11,7 @@ namespace {
 
 struct Hit {
     Hwnd hwnd = 0;
-    gfx::Point client{};   // the point in the hit window's client coordinates
+    gfx::Point client{};  // the point in the hit window's client coordinates
 };
 
 // The deepest visible child under a point given in `d`'s client coordinates.
@@ -39,7 +39,7 @@ bool AcceptsInput(Hwnd hwnd) {
 
 WindowData* UsableTop(Hwnd topLevel) {
     WindowData* top = WindowManager::Local(topLevel);
-    if (!top || top->parent || (top->style & WS_DISABLED)) return nullptr;   // a modal box disables its owner
+    if (!top || top->parent || (top->style & WS_DISABLED)) return nullptr;  // a modal box disables its owner
     return top;
 }
 

@@ -24,7 +24,7 @@ constexpr int kMaxTextWidth = 480;
 constexpr gfx::Color kMessageArea = gfx::Rgb(255, 255, 255);
 constexpr gfx::Color kBand = gfx::Rgb(240, 240, 240);
 constexpr gfx::Color kInfoBlue = gfx::Rgb(0, 102, 204);
-const char kOkText[] = "\xC8\xB7\xB6\xA8";   // 确定
+const char kOkText[] = "\xC8\xB7\xB6\xA8";  // 确定
 
 gfx::Size MeasureText(const std::string& text) {
     gfx::Dc dc;
@@ -58,7 +58,7 @@ void MessageBoxBehaviour::SetBody(const std::string& textCp936) {
 
 void MessageBoxBehaviour::Answer() {
     m_answered = true;
-    m_result = IDOK;   // one OK button: OK, Enter, Escape and closing all answer OK
+    m_result = IDOK;  // one OK button: OK, Enter, Escape and closing all answer OK
 }
 
 void MessageBoxBehaviour::Paint() {
@@ -85,7 +85,7 @@ LResult MessageBoxBehaviour::Handle(uint32_t msg, WParam wParam, LParam lParam) 
         Answer();
         return 0;
     case WM_ERASEBKGND:
-        return 1;   // the paint covers everything
+        return 1;  // the paint covers everything
     case WM_PAINT:
         Paint();
         return 0;
@@ -105,8 +105,8 @@ int MessageBoxBehaviour::Run(Hwnd owner, const std::string& text, const std::str
     gfx::Size textSize = MeasureText(text);
     int width = kMargin * 3 + kIconSize + textSize.cx;
     int height = kMargin * 2 + std::max(kIconSize, textSize.cy + 8) + kBandHeight;
-    Hwnd box = CreateWindowEx(0, "MessageBox", caption, WS_POPUP | WS_BORDER | DS_CENTER, 0, 0, width, height,
-                              owner, 0);
+    Hwnd box =
+        CreateWindowEx(0, "MessageBox", caption, WS_POPUP | WS_BORDER | DS_CENTER, 0, 0, width, height, owner, 0);
     if (!box) return 0;
     if (MessageBoxBehaviour* created = BoxOf(box)) created->SetBody(text);
     // The text is also kept by a hidden static child of the usual id, so programs that
@@ -114,9 +114,8 @@ int MessageBoxBehaviour::Run(Hwnd owner, const std::string& text, const std::str
     CreateWindowEx(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, IDC_MESSAGE_TEXT);
     gfx::Rect client = GetClientRect(box);
     Hwnd ok = CreateWindowEx(0, "button", kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                             client.right - kMargin - kButtonWidth,
-                             client.bottom - (kBandHeight + kButtonHeight) / 2, kButtonWidth, kButtonHeight, box,
-                             IDOK);
+                             client.right - kMargin - kButtonWidth, client.bottom - (kBandHeight + kButtonHeight) / 2,
+                             kButtonWidth, kButtonHeight, box, IDOK);
     SendMessage(ok, WM_SETFONT, WParam(&DefaultGuiFont()), 0);
 
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);

@@ -29,20 +29,35 @@ void DeliverDisplayEvent(const display::Event& e) {
     if (!d) return;
     const bool left = e.button == display::buttonLeft;
     switch (e.kind) {
-    case display::EventKind::mouseMove: InputMouseMove(window, e.x, e.y); break;
+    case display::EventKind::mouseMove:
+        InputMouseMove(window, e.x, e.y);
+        break;
     case display::EventKind::mouseDown:
         if (left) InputMouseButton(window, e.x, e.y, true);
         break;
     case display::EventKind::mouseUp:
         if (left) InputMouseButton(window, e.x, e.y, false);
         break;
-    case display::EventKind::mouseLeave: InputMouseLeave(window); break;
-    case display::EventKind::keyDown: InputKeyDown(window, e.key); break;
-    case display::EventKind::closeRequest: PostMessage(window, WM_CLOSE, 0, 0); break;
-    case display::EventKind::exposed: d->frameDirty = true; break;
-    case display::EventKind::minimized: WindowVisibility::Show(*d, SW_MINIMIZE); break;
-    case display::EventKind::restored: WindowVisibility::Show(*d, SW_RESTORE); break;
-    default: break;
+    case display::EventKind::mouseLeave:
+        InputMouseLeave(window);
+        break;
+    case display::EventKind::keyDown:
+        InputKeyDown(window, e.key);
+        break;
+    case display::EventKind::closeRequest:
+        PostMessage(window, WM_CLOSE, 0, 0);
+        break;
+    case display::EventKind::exposed:
+        d->frameDirty = true;
+        break;
+    case display::EventKind::minimized:
+        WindowVisibility::Show(*d, SW_MINIMIZE);
+        break;
+    case display::EventKind::restored:
+        WindowVisibility::Show(*d, SW_RESTORE);
+        break;
+    default:
+        break;
     }
 }
 
@@ -170,13 +185,12 @@ bool PumpMessagesOnce() {
 
 bool PumpModalStep() {
     if (PumpMessagesOnce()) return true;
-    PostQuitMessage(WindowManager::CurrentQueue()->quitCode);   // for the outer loop
+    PostQuitMessage(WindowManager::CurrentQueue()->quitCode);  // for the outer loop
     return false;
 }
 
 int RunMessageLoop() {
-    while (PumpMessagesOnce()) {
-    }
+    while (PumpMessagesOnce()) {}
     TopLevelPublication::ReleaseRetired();
     return WindowManager::CurrentQueue()->quitCode;
 }

@@ -17,34 +17,34 @@ constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_ENABLE = 0x000A;
-constexpr uint32_t WM_SETTEXT = 0x000C;          // lParam: const char* (cp936, zero-terminated)
-constexpr uint32_t WM_GETTEXT = 0x000D;          // wParam: buffer size, lParam: char*
+constexpr uint32_t WM_SETTEXT = 0x000C;  // lParam: const char* (cp936, zero-terminated)
+constexpr uint32_t WM_GETTEXT = 0x000D;  // wParam: buffer size, lParam: char*
 constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
-constexpr uint32_t WM_ERASEBKGND = 0x0014;       // wParam: gfx::Dc*
+constexpr uint32_t WM_ERASEBKGND = 0x0014;  // wParam: gfx::Dc*
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;
-constexpr uint32_t WM_QUERYDRAGICON = 0x0037;    // result: const gfx::Icon*
-constexpr uint32_t WM_ICONERASEBKGND = 0x0027;   // wParam: gfx::Dc*
-constexpr uint32_t WM_DRAWITEM = 0x002B;         // wParam: control id, lParam: DrawItemRecord*
-constexpr uint32_t WM_SETFONT = 0x0030;          // wParam: const gfx::Font*, lParam: redraw
-constexpr uint32_t WM_GETFONT = 0x0031;          // result: const gfx::Font*
+constexpr uint32_t WM_QUERYDRAGICON = 0x0037;   // result: const gfx::Icon*
+constexpr uint32_t WM_ICONERASEBKGND = 0x0027;  // wParam: gfx::Dc*
+constexpr uint32_t WM_DRAWITEM = 0x002B;        // wParam: control id, lParam: DrawItemRecord*
+constexpr uint32_t WM_SETFONT = 0x0030;         // wParam: const gfx::Font*, lParam: redraw
+constexpr uint32_t WM_GETFONT = 0x0031;         // result: const gfx::Font*
 constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
-constexpr uint32_t WM_SETICON = 0x0080;          // wParam: ICON_BIG/ICON_SMALL, lParam: const gfx::Icon*
+constexpr uint32_t WM_SETICON = 0x0080;  // wParam: ICON_BIG/ICON_SMALL, lParam: const gfx::Icon*
 constexpr uint32_t WM_NCCREATE = 0x0081;
 constexpr uint32_t WM_NCDESTROY = 0x0082;
-constexpr uint32_t WM_NCCALCSIZE = 0x0083;       // wParam TRUE: NcCalcSizeParams*, FALSE: gfx::Rect*
-constexpr uint32_t WM_NCPAINT = 0x0085;          // wParam: gfx::Dc* of the whole window
+constexpr uint32_t WM_NCCALCSIZE = 0x0083;  // wParam TRUE: NcCalcSizeParams*, FALSE: gfx::Rect*
+constexpr uint32_t WM_NCPAINT = 0x0085;     // wParam: gfx::Dc* of the whole window
 constexpr uint32_t WM_GETDLGCODE = 0x0087;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
-constexpr uint32_t WM_COMMAND = 0x0111;          // wParam: MakeWParam(id, code), lParam: control Hwnd
+constexpr uint32_t WM_COMMAND = 0x0111;  // wParam: MakeWParam(id, code), lParam: control Hwnd
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t WM_TIMER = 0x0113;            // wParam: timer id
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;        // wParam: MK_* flags, lParam: client point
+constexpr uint32_t WM_TIMER = 0x0113;      // wParam: timer id
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_* flags, lParam: client point
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
@@ -55,19 +55,19 @@ constexpr uint32_t WM_USER = 0x0400;
 // Button messages.
 constexpr uint32_t BM_GETCHECK = 0x00F0;
 constexpr uint32_t BM_GETSTATE = 0x00F2;
-constexpr uint32_t BM_SETSTATE = 0x00F3;         // wParam: pressed
+constexpr uint32_t BM_SETSTATE = 0x00F3;  // wParam: pressed
 constexpr uint32_t BM_SETSTYLE = 0x00F4;
 constexpr uint32_t BM_CLICK = 0x00F5;
 constexpr uint32_t BST_PUSHED = 0x0004;
 
 // Progress control messages.
 constexpr uint32_t PBM_SETRANGE = WM_USER + 1;
-constexpr uint32_t PBM_SETPOS = WM_USER + 2;     // wParam: position; result: previous position
+constexpr uint32_t PBM_SETPOS = WM_USER + 2;  // wParam: position; result: previous position
 constexpr uint32_t PBM_DELTAPOS = WM_USER + 3;
 constexpr uint32_t PBM_SETSTEP = WM_USER + 4;
 constexpr uint32_t PBM_STEPIT = WM_USER + 5;
-constexpr uint32_t PBM_SETRANGE32 = WM_USER + 6; // wParam: low, lParam: high
-constexpr uint32_t PBM_GETRANGE = WM_USER + 7;   // wParam: TRUE low / FALSE high, lParam: ProgressRange* or 0
+constexpr uint32_t PBM_SETRANGE32 = WM_USER + 6;  // wParam: low, lParam: high
+constexpr uint32_t PBM_GETRANGE = WM_USER + 7;    // wParam: TRUE low / FALSE high, lParam: ProgressRange* or 0
 constexpr uint32_t PBM_GETPOS = WM_USER + 8;
 
 // Window styles.
@@ -164,7 +164,7 @@ constexpr uint32_t SWP_NOCOPYBITS = 0x0100;
 constexpr uint32_t SWP_NOOWNERZORDER = 0x0200;
 // SetWindowPos `after` values.
 constexpr Hwnd HWND_TOP = 0;
-constexpr Hwnd HWND_BOTTOM = 1;   // never a real handle: handles start above it
+constexpr Hwnd HWND_BOTTOM = 1;  // never a real handle: handles start above it
 
 // WM_SIZE kinds.
 constexpr uint32_t SIZE_RESTORED = 0;

@@ -98,7 +98,7 @@ std::unique_ptr<gfx::Dc> ClientDc(WindowData& d, const gfx::Rect& clientClip) {
 }  // namespace
 
 const gfx::Font& DefaultGuiFont() {
-    static const gfx::Font font;   // the 12-pixel dialog font
+    static const gfx::Font font;  // the 12-pixel dialog font
     return font;
 }
 

@@ -40,7 +40,7 @@ LResult ProgressBehaviour::SetRange(int32_t low, int32_t high) {
 
 int32_t ProgressBehaviour::SetStep(int32_t step) {
     int32_t previous = m_step;
-    m_step = step;   // nothing shown depends on it
+    m_step = step;  // nothing shown depends on it
     return previous;
 }
 

@@ -11,14 +11,14 @@ namespace ui {
 // WM_DRAWITEM: what an owner-drawn control asks its parent (and, through the
 // parent's default processing, its own object) to draw.
 struct DrawItemRecord {
-    uint32_t CtlType = 0;      // ODT_BUTTON, ODT_STATIC
+    uint32_t CtlType = 0;  // ODT_BUTTON, ODT_STATIC
     uint32_t CtlID = 0;
     uint32_t itemID = 0;
-    uint32_t itemAction = 0;   // ODA_*
-    uint32_t itemState = 0;    // ODS_*
+    uint32_t itemAction = 0;  // ODA_*
+    uint32_t itemState = 0;   // ODS_*
     Hwnd hwndItem = 0;
-    gfx::Dc* hDC = nullptr;    // draws into the control's client area
-    gfx::Rect rcItem{};        // the control's client rectangle
+    gfx::Dc* hDC = nullptr;  // draws into the control's client area
+    gfx::Rect rcItem{};      // the control's client rectangle
     uintptr_t itemData = 0;
 };
 
@@ -42,8 +42,8 @@ struct NcCalcSizeParams {
 
 // Request for a WM_MOUSELEAVE when the mouse leaves the window.
 struct TrackMouseEventRecord {
-    uint32_t cbSize = sizeof(TrackMouseEventRecord);   // 16 in the classic layout; any value >= 16 is accepted
-    uint32_t dwFlags = 0;                               // TME_LEAVE, TME_CANCEL
+    uint32_t cbSize = sizeof(TrackMouseEventRecord);  // 16 in the classic layout; any value >= 16 is accepted
+    uint32_t dwFlags = 0;                             // TME_LEAVE, TME_CANCEL
     Hwnd hwndTrack = 0;
     uint32_t dwHoverTime = 0;
 };

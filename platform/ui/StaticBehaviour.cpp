@@ -10,9 +10,14 @@ namespace {
 unsigned TextFlags(uint32_t style) {
     unsigned flags = gfx::DT_WORDBREAK;
     switch (style & SS_TYPEMASK) {
-    case SS_CENTER: flags |= gfx::DT_CENTER; break;
-    case SS_RIGHT: flags |= gfx::DT_RIGHT; break;
-    default: break;
+    case SS_CENTER:
+        flags |= gfx::DT_CENTER;
+        break;
+    case SS_RIGHT:
+        flags |= gfx::DT_RIGHT;
+        break;
+    default:
+        break;
     }
     if (style & SS_NOPREFIX) flags |= gfx::DT_NOPREFIX;
     return flags;

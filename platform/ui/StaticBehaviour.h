@@ -16,7 +16,7 @@ public:
     void EnabledChanged() override { Invalidate(); }
 
 protected:
-    void TextChanged() override { Invalidate(); }   // the whole label, with erasing
+    void TextChanged() override { Invalidate(); }  // the whole label, with erasing
 
 private:
     void Paint();

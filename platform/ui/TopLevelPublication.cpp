@@ -10,14 +10,11 @@ namespace {
 thread_local std::vector<std::unique_ptr<TopLevelPublication>> t_retired;
 }  // namespace
 
-void TopLevelPublication::Retire(std::unique_ptr<TopLevelPublication> publication)
-{
-    if (publication)
-        t_retired.push_back(std::move(publication));
+void TopLevelPublication::Retire(std::unique_ptr<TopLevelPublication> publication) {
+    if (publication) t_retired.push_back(std::move(publication));
 }
 
-void TopLevelPublication::ReleaseRetired()
-{
+void TopLevelPublication::ReleaseRetired() {
     std::vector<std::unique_ptr<TopLevelPublication>> released;
     released.swap(t_retired);
 }
@@ -26,7 +23,7 @@ bool TopLevelPublication::AcceptsRemoteMessage(uint32_t msg) {
     switch (msg) {
     case WM_NULL:
     case WM_CLOSE:
-    case WM_COMMAND:          // lParam is a window handle, a number
+    case WM_COMMAND:  // lParam is a window handle, a number
     case WM_GETTEXTLENGTH:
     case WM_ENABLE:
     case WM_KEYDOWN:

@@ -14,9 +14,7 @@ Window::~Window() {
     if (owns) ui::DestroyWindow(hwnd);
 }
 
-LResult Window::WindowProc(uint32_t msg, WParam wParam, LParam lParam) {
-    return DefaultProc(msg, wParam, lParam);
-}
+LResult Window::WindowProc(uint32_t msg, WParam wParam, LParam lParam) { return DefaultProc(msg, wParam, lParam); }
 
 bool Window::SubclassDlgItem(int id, Window* parent) {
     if (!parent) return false;
@@ -72,7 +70,8 @@ bool Window::ModifyStyle(uint32_t remove, uint32_t add, uint32_t swpFlags) const
         if (style == d.style) return false;
         d.style = style;
         if (swpFlags) {
-            WindowGeometry::SetPos(d, 0, 0, 0, 0, 0, swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            WindowGeometry::SetPos(d, 0, 0, 0, 0, 0,
+                                   swpFlags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return true;
     });

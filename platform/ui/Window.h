@@ -43,7 +43,7 @@ public:
     bool SubclassDlgItem(int id, Window* parent);
     bool SubclassWindow(Hwnd hwnd);
     Hwnd UnsubclassWindow();
-    static Window* FromHandle(Hwnd hwnd);   // the bound object or null (window's thread only)
+    static Window* FromHandle(Hwnd hwnd);  // the bound object or null (window's thread only)
 
     // The class procedure's processing of the message being handled (or of any message).
     LResult Default();
@@ -79,7 +79,9 @@ public:
         return ui::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
     }
     bool Invalidate(bool erase = true) const { return ui::InvalidateRect(m_hWnd, nullptr, erase); }
-    bool InvalidateRect(const gfx::Rect* rect, bool erase = true) const { return ui::InvalidateRect(m_hWnd, rect, erase); }
+    bool InvalidateRect(const gfx::Rect* rect, bool erase = true) const {
+        return ui::InvalidateRect(m_hWnd, rect, erase);
+    }
     int MessageBox(const std::string& textCp936, const std::string& captionCp936 = {}, uint32_t type = MB_OK) const {
         return ui::MessageBox(m_hWnd, textCp936, captionCp936, type);
     }
@@ -115,7 +117,7 @@ public:
 
     gfx::Dc& Dc() { return *m_dc; }
     gfx::Dc* operator->() { return m_dc.get(); }
-    gfx::Rect PaintRect() const { return m_paintRect; }   // client coordinates
+    gfx::Rect PaintRect() const { return m_paintRect; }  // client coordinates
     bool Erased() const { return m_erased; }
 
 private:

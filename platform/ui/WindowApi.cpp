@@ -18,8 +18,8 @@ namespace ui {
 
 // ---- creation and destruction ----
 
-Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936,
-                    uint32_t style, int x, int y, int cx, int cy, Hwnd parent, int id, Window* object) {
+Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
+                    int y, int cx, int cy, Hwnd parent, int id, Window* object) {
     return WindowLifecycle::Create(exStyle, className, textCp936, style, x, y, cx, cy, parent, id, object);
 }
 
@@ -69,9 +69,8 @@ int GetDlgCtrlID(Hwnd hwnd) {
 }
 
 Hwnd GetTopWindow(Hwnd parent) {
-    return WindowManager::OnWindowThread<Hwnd>(parent, 0, [](WindowData& d) {
-        return d.children.empty() ? Hwnd(0) : d.children.front();
-    });
+    return WindowManager::OnWindowThread<Hwnd>(
+        parent, 0, [](WindowData& d) { return d.children.empty() ? Hwnd(0) : d.children.front(); });
 }
 
 Hwnd GetWindow(Hwnd hwnd, uint32_t relation) {
@@ -83,11 +82,16 @@ Hwnd GetWindow(Hwnd hwnd, uint32_t relation) {
         const std::vector<Hwnd>& siblings = parent->children;
         auto self = std::find(siblings.begin(), siblings.end(), d.hwnd);
         switch (relation) {
-        case GW_HWNDFIRST: return siblings.front();
-        case GW_HWNDLAST: return siblings.back();
-        case GW_HWNDNEXT: return (self != siblings.end() && self + 1 != siblings.end()) ? *(self + 1) : 0;
-        case GW_HWNDPREV: return (self != siblings.end() && self != siblings.begin()) ? *(self - 1) : 0;
-        default: return 0;
+        case GW_HWNDFIRST:
+            return siblings.front();
+        case GW_HWNDLAST:
+            return siblings.back();
+        case GW_HWNDNEXT:
+            return (self != siblings.end() && self + 1 != siblings.end()) ? *(self + 1) : 0;
+        case GW_HWNDPREV:
+            return (self != siblings.end() && self != siblings.begin()) ? *(self - 1) : 0;
+        default:
+            return 0;
         }
     });
 }
@@ -123,11 +127,13 @@ bool IsWindowEnabled(Hwnd hwnd) {
 }
 
 bool ShowWindow(Hwnd hwnd, int command) {
-    return WindowManager::OnWindowThread<bool>(hwnd, false, [command](WindowData& d) { return WindowVisibility::Show(d, command); });
+    return WindowManager::OnWindowThread<bool>(hwnd, false,
+                                               [command](WindowData& d) { return WindowVisibility::Show(d, command); });
 }
 
 bool IsWindowVisible(Hwnd hwnd) {
-    return WindowManager::OnWindowThread<bool>(hwnd, false, [](WindowData& d) { return WindowVisibility::IsVisible(d); });
+    return WindowManager::OnWindowThread<bool>(hwnd, false,
+                                               [](WindowData& d) { return WindowVisibility::IsVisible(d); });
 }
 
 bool IsIconic(Hwnd hwnd) {
@@ -149,9 +155,7 @@ void SetStyle(Hwnd hwnd, uint32_t style) {
     });
 }
 
-const gfx::Font* GetFont(Hwnd hwnd) {
-    return reinterpret_cast<const gfx::Font*>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-}
+const gfx::Font* GetFont(Hwnd hwnd) { return reinterpret_cast<const gfx::Font*>(SendMessage(hwnd, WM_GETFONT, 0, 0)); }
 
 // ---- properties ----
 
@@ -182,8 +186,8 @@ uintptr_t RemoveProp(Hwnd hwnd, const std::string& name) {
 // ---- geometry ----
 
 gfx::Rect GetWindowRect(Hwnd hwnd) {
-    return WindowManager::OnWindowThread<gfx::Rect>(hwnd, {},
-                                                    [](WindowData& d) { return WindowGeometry::WindowRectOnScreen(d); });
+    return WindowManager::OnWindowThread<gfx::Rect>(
+        hwnd, {}, [](WindowData& d) { return WindowGeometry::WindowRectOnScreen(d); });
 }
 
 gfx::Rect GetClientRect(Hwnd hwnd) {
@@ -207,9 +211,8 @@ gfx::Point ClientToScreen(Hwnd hwnd, gfx::Point client) {
 }
 
 bool SetWindowPos(Hwnd hwnd, Hwnd after, int x, int y, int cx, int cy, uint32_t flags) {
-    return WindowManager::OnWindowThread<bool>(hwnd, false, [=](WindowData& d) {
-        return WindowGeometry::SetPos(d, after, x, y, cx, cy, flags);
-    });
+    return WindowManager::OnWindowThread<bool>(
+        hwnd, false, [=](WindowData& d) { return WindowGeometry::SetPos(d, after, x, y, cx, cy, flags); });
 }
 
 bool MoveWindow(Hwnd hwnd, int x, int y, int cx, int cy, bool repaint) {
@@ -228,7 +231,7 @@ bool InvalidateRect(Hwnd hwnd, const gfx::Rect* rect, bool erase) {
 }
 
 bool ValidateRect(Hwnd hwnd, const gfx::Rect* rect) {
-    (void)rect;   // validation is whole-window: the update area is one rectangle
+    (void)rect;  // validation is whole-window: the update area is one rectangle
     return WindowManager::OnWindowThread<bool>(hwnd, false, [](WindowData& d) {
         d.update.reset();
         d.eraseNeeded = false;
@@ -293,11 +296,10 @@ Hwnd GetCapture() { return WindowManager::CurrentQueue()->capture; }
 // ---- message box ----
 
 int MessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type) {
-    (void)type;   // the box always shows the information sign and one OK button
+    (void)type;  // the box always shows the information sign and one OK button
     if (owner && IsWindow(owner)) {
-        return WindowManager::OnWindowThread<int>(owner, 0, [&](WindowData& d) {
-            return MessageBoxBehaviour::Run(d.hwnd, textCp936, captionCp936);
-        });
+        return WindowManager::OnWindowThread<int>(
+            owner, 0, [&](WindowData& d) { return MessageBoxBehaviour::Run(d.hwnd, textCp936, captionCp936); });
     }
     return MessageBoxBehaviour::Run(0, textCp936, captionCp936);
 }

@@ -23,9 +23,8 @@ class Window;
 // parent's client area (screen for a top-level window). `object`, when given, is
 // bound before the first message. Sends WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
 // WM_SIZE, and shows the window when the style has WS_VISIBLE. 0 on failure.
-Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936,
-                    uint32_t style, int x, int y, int cx, int cy, Hwnd parent, int id,
-                    Window* object = nullptr);
+Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
+                    int y, int cx, int cy, Hwnd parent, int id, Window* object = nullptr);
 
 // Messages.
 LResult SendMessage(Hwnd hwnd, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
@@ -41,22 +40,22 @@ Hwnd GetParent(Hwnd hwnd);
 Hwnd GetOwner(Hwnd hwnd);
 Hwnd GetDlgItem(Hwnd dialog, int id);
 int GetDlgCtrlID(Hwnd hwnd);
-Hwnd GetTopWindow(Hwnd parent);               // topmost child, 0 when none
-Hwnd GetWindow(Hwnd hwnd, uint32_t relation); // GW_*
+Hwnd GetTopWindow(Hwnd parent);                // topmost child, 0 when none
+Hwnd GetWindow(Hwnd hwnd, uint32_t relation);  // GW_*
 std::string GetClassName(Hwnd hwnd);
 
 // State.
 bool SetWindowText(Hwnd hwnd, const std::string& textCp936);
 std::string GetWindowText(Hwnd hwnd);
-bool EnableWindow(Hwnd hwnd, bool enable);    // result: whether the window was disabled before
+bool EnableWindow(Hwnd hwnd, bool enable);  // result: whether the window was disabled before
 bool IsWindowEnabled(Hwnd hwnd);
-bool ShowWindow(Hwnd hwnd, int command);      // result: whether the window was visible before
-bool IsWindowVisible(Hwnd hwnd);              // the window and every ancestor are shown
+bool ShowWindow(Hwnd hwnd, int command);  // result: whether the window was visible before
+bool IsWindowVisible(Hwnd hwnd);          // the window and every ancestor are shown
 bool IsIconic(Hwnd hwnd);
 uint32_t GetStyle(Hwnd hwnd);
 uint32_t GetExStyle(Hwnd hwnd);
 void SetStyle(Hwnd hwnd, uint32_t style);
-const gfx::Font* GetFont(Hwnd hwnd);          // WM_GETFONT
+const gfx::Font* GetFont(Hwnd hwnd);  // WM_GETFONT
 
 // Properties (a value of 0 means "none").
 bool SetProp(Hwnd hwnd, const std::string& name, uintptr_t value);
@@ -76,12 +75,12 @@ bool MoveWindow(Hwnd hwnd, int x, int y, int cx, int cy, bool repaint = true);
 // window's thread has no message waiting. `rect` is in client coordinates; null = all.
 bool InvalidateRect(Hwnd hwnd, const gfx::Rect* rect, bool erase);
 bool ValidateRect(Hwnd hwnd, const gfx::Rect* rect);
-bool UpdateWindow(Hwnd hwnd);                 // paints the window and its children now
-bool RedrawFrame(Hwnd hwnd);                  // non-client area repainted (WM_NCPAINT)
+bool UpdateWindow(Hwnd hwnd);  // paints the window and its children now
+bool RedrawFrame(Hwnd hwnd);   // non-client area repainted (WM_NCPAINT)
 
 // Mouse.
-bool TrackMouseEvent(TrackMouseEventRecord* request);   // UI thread only
-Hwnd SetCapture(Hwnd hwnd);                              // UI thread only
+bool TrackMouseEvent(TrackMouseEventRecord* request);  // UI thread only
+Hwnd SetCapture(Hwnd hwnd);                            // UI thread only
 bool ReleaseCapture();
 Hwnd GetCapture();
 

@@ -32,13 +32,11 @@ WindowClassRegistry::Factory Make() {
 
 Classes& TheClasses() {
     static Classes* classes = [] {
-        auto* made = new Classes;   // outlives every thread's teardown
+        auto* made = new Classes;  // outlives every thread's teardown
         thread::MutexLock lock(made->mutex);
         made->factories = {
-            {"Dialog", Make<DialogBehaviour>()},
-            {"button", Make<ButtonBehaviour>()},
-            {"static", Make<StaticBehaviour>()},
-            {"msctls_progress32", Make<ProgressBehaviour>()},
+            {"Dialog", Make<DialogBehaviour>()},         {"button", Make<ButtonBehaviour>()},
+            {"static", Make<StaticBehaviour>()},         {"msctls_progress32", Make<ProgressBehaviour>()},
             {"MessageBox", Make<MessageBoxBehaviour>()},
         };
         return made;

@@ -20,9 +20,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Icon.h"
 #include "platform/gfx/Types.h"
+#include "platform/thread/Mutex.h"
 #include "platform/ui/FrameClock.h"
 #include "platform/ui/Types.h"
-#include "platform/thread/Mutex.h"
 #include "platform/ui/WindowBehaviour.h"
 
 namespace ui {
@@ -67,10 +67,10 @@ struct ThreadQueue {
     std::condition_variable_any arrived;
     std::deque<PostedMessage> posted QUILLARN_GUARDED_BY(mutex);
     std::deque<std::shared_ptr<SentItem>> sent QUILLARN_GUARDED_BY(mutex);
-    bool dead QUILLARN_GUARDED_BY(mutex) = false;   // the thread has ended
+    bool dead QUILLARN_GUARDED_BY(mutex) = false;  // the thread has ended
 
     // Owner thread only.
-    bool usesDisplay = false;   // shows windows: the display is polled while waiting
+    bool usesDisplay = false;  // shows windows: the display is polled while waiting
     FrameClock frames;
     std::chrono::steady_clock::time_point lastDisplayPoll{};
     bool quit = false;
@@ -86,18 +86,18 @@ struct ThreadQueue {
 // behaviour object (its class procedure), made from the class name.
 struct WindowData {
     Hwnd hwnd = 0;
-    std::shared_ptr<ThreadQueue> queue;   // immutable after creation
+    std::shared_ptr<ThreadQueue> queue;  // immutable after creation
     std::string className;
-    std::unique_ptr<WindowBehaviour> behaviour;   // made at creation, never null afterwards
+    std::unique_ptr<WindowBehaviour> behaviour;  // made at creation, never null afterwards
     std::string text;
     uint32_t style = 0;
     uint32_t exStyle = 0;
     int id = 0;
     Hwnd parent = 0;
     Hwnd owner = 0;
-    std::vector<Hwnd> children;           // Z order, topmost first
-    gfx::Rect windowRect{};               // parent's client coordinates (screen for top-level)
-    gfx::Rect clientRect{};               // same coordinates as windowRect
+    std::vector<Hwnd> children;  // Z order, topmost first
+    gfx::Rect windowRect{};      // parent's client coordinates (screen for top-level)
+    gfx::Rect clientRect{};      // same coordinates as windowRect
     bool iconic = false;
     bool destroying = false;
     const gfx::Font* font = nullptr;
@@ -105,11 +105,11 @@ struct WindowData {
     Window* object = nullptr;
 
     // Painting.
-    gfx::Bitmap surface;                  // window-rectangle size
-    std::optional<gfx::Rect> update;      // client coordinates
+    gfx::Bitmap surface;              // window-rectangle size
+    std::optional<gfx::Rect> update;  // client coordinates
     bool eraseNeeded = false;
     bool ncPaintNeeded = false;
-    std::optional<gfx::Rect> painting;    // the area of the WM_PAINT being handled
+    std::optional<gfx::Rect> painting;  // the area of the WM_PAINT being handled
     bool paintingErase = false;
 
     // Top-level.
@@ -119,16 +119,14 @@ struct WindowData {
     std::unique_ptr<TopLevelPublication> publication;
     gfx::Icon iconBig, iconSmall;
     LParam iconBigHandle = 0, iconSmallHandle = 0;
-    Hwnd hover = 0;                       // child under the mouse
+    Hwnd hover = 0;  // child under the mouse
     bool lButtonDown = false;
 
     // Mouse-leave tracking.
     bool leaveTracked = false;
     int leaveRequests = 0;
 
-    gfx::Point ClientOffset() const {
-        return {clientRect.left - windowRect.left, clientRect.top - windowRect.top};
-    }
+    gfx::Point ClientOffset() const { return {clientRect.left - windowRect.left, clientRect.top - windowRect.top}; }
     int ClientWidth() const { return clientRect.Width(); }
     int ClientHeight() const { return clientRect.Height(); }
     bool IsTopLevel() const { return parent == 0; }

@@ -16,7 +16,7 @@ WindowData* WindowGeometry::TopLevelOf(WindowData& data) {
     while (d->parent) {
         auto parent = WindowManager::Find(d->parent);
         if (!parent) return nullptr;
-        d = parent.get();   // kept alive by the registry
+        d = parent.get();  // kept alive by the registry
     }
     return d;
 }
@@ -49,7 +49,7 @@ gfx::Rect WindowGeometry::ClampInside(gfx::Rect inner, const gfx::Rect& outer) {
 
 void WindowGeometry::ApplyZOrder(WindowData& data, Hwnd after) {
     std::shared_ptr<WindowData> parent = WindowManager::Find(data.parent);
-    if (!parent) return;   // top-level windows keep no order among themselves
+    if (!parent) return;  // top-level windows keep no order among themselves
     std::vector<Hwnd>& siblings = parent->children;
     auto self = std::find(siblings.begin(), siblings.end(), data.hwnd);
     if (self == siblings.end()) return;
@@ -99,7 +99,8 @@ bool WindowGeometry::SetPos(WindowData& d, Hwnd after, int x, int y, int cx, int
     if (sizeChanged || frameChanged) {
         d.ncPaintNeeded = true;
         if (!(flags & SWP_NOREDRAW)) InvalidateLocal(d, nullptr, true);
-        if (d.IsTopLevel() && d.displayOpen && sizeChanged) display::SetSize(hwnd, newWindow.Width(), newWindow.Height());
+        if (d.IsTopLevel() && d.displayOpen && sizeChanged)
+            display::SetSize(hwnd, newWindow.Width(), newWindow.Height());
     }
     if (sizeChanged || moved || frameChanged) MarkFrameDirty(d);
     WindowManager::Dispatch(hwnd, WM_WINDOWPOSCHANGED, 0, LParam(&pos));

@@ -14,19 +14,19 @@ namespace ui {
 
 // Painting and presenting.
 void InvalidateLocal(WindowData& data, const gfx::Rect* rect, bool erase);
-void InvalidateTree(WindowData& data);           // window, frame and all descendants, with erase
+void InvalidateTree(WindowData& data);  // window, frame and all descendants, with erase
 void MarkFrameDirty(const WindowData& data);
-bool PaintPass(ThreadQueue& queue);               // true when anything was painted
-void PaintTree(Hwnd hwnd);                        // UpdateWindow
+bool PaintPass(ThreadQueue& queue);  // true when anything was painted
+void PaintTree(Hwnd hwnd);           // UpdateWindow
 void PresentDirty(ThreadQueue& queue);
 gfx::Bitmap ComposeLocal(const WindowData& data);
 const gfx::Font& DefaultGuiFont();
 
 // Timers.
-bool DispatchDueTimer(ThreadQueue& queue);        // true when a WM_TIMER was dispatched
+bool DispatchDueTimer(ThreadQueue& queue);  // true when a WM_TIMER was dispatched
 std::optional<std::chrono::steady_clock::time_point> NextTimerDue(const ThreadQueue& queue);
 bool HasFrameTimers(const ThreadQueue& queue);
-bool DispatchFrameTimers(ThreadQueue& queue);     // true when a WM_TIMER was dispatched
+bool DispatchFrameTimers(ThreadQueue& queue);  // true when a WM_TIMER was dispatched
 void ForgetTimers(ThreadQueue& queue, Hwnd hwnd);
 
 // Input and the loop.

@@ -103,7 +103,7 @@ Hwnd WindowLifecycle::Create(uint32_t exStyle, const std::string& className, con
                            child ? parent : 0, child ? 0 : parent, id);
     Hwnd hwnd = WindowManager::Register(data);
     if (child) {
-        parentData->children.push_back(hwnd);   // later controls lie below earlier ones
+        parentData->children.push_back(hwnd);  // later controls lie below earlier ones
     } else {
         data->queue->topLevels.insert(hwnd);
     }

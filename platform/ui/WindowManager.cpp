@@ -13,11 +13,11 @@ namespace {
 struct Registry {
     thread::Mutex mutex;
     std::unordered_map<Hwnd, std::shared_ptr<WindowData>> windows QUILLARN_GUARDED_BY(mutex);
-    Hwnd nextHandle QUILLARN_GUARDED_BY(mutex) = 0x100;   // above HWND_TOP / HWND_BOTTOM
+    Hwnd nextHandle QUILLARN_GUARDED_BY(mutex) = 0x100;  // above HWND_TOP / HWND_BOTTOM
 };
 
 Registry& TheRegistry() {
-    static Registry* registry = new Registry;   // outlives every thread's teardown
+    static Registry* registry = new Registry;  // outlives every thread's teardown
     return *registry;
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<WindowData> WindowManager::Find(Hwnd hwnd) {
 WindowData* WindowManager::Local(Hwnd hwnd) {
     auto data = Find(hwnd);
     if (!data || !IsCurrentThread(*data)) return nullptr;
-    return data.get();   // the registry keeps it alive while registered
+    return data.get();  // the registry keeps it alive while registered
 }
 
 Hwnd WindowManager::Register(std::shared_ptr<WindowData> data) {
@@ -120,9 +120,7 @@ void WindowManager::Unregister(Hwnd hwnd) {
     for (auto& item : abandoned) item->Finish(0);
 }
 
-void WindowManager::WakeQueue(ThreadQueue& queue) {
-    queue.arrived.notify_all();
-}
+void WindowManager::WakeQueue(ThreadQueue& queue) { queue.arrived.notify_all(); }
 
 LResult WindowManager::CallOnWindowThread(Hwnd hwnd, const std::function<LResult()>& work) {
     std::shared_ptr<ThreadQueue> queue;

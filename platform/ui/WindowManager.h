@@ -13,9 +13,7 @@ class WindowManager {
 public:
     // The calling thread's queue (made on first use).
     static std::shared_ptr<ThreadQueue> CurrentQueue();
-    static bool IsCurrentThread(const WindowData& data) {
-        return data.queue->owner == std::this_thread::get_id();
-    }
+    static bool IsCurrentThread(const WindowData& data) { return data.queue->owner == std::this_thread::get_id(); }
 
     // Any thread.
     static std::shared_ptr<WindowData> Find(Hwnd hwnd);

@@ -43,13 +43,9 @@ bool CompanionFixture::SaveWrites() {
     return DataFileExists();
 }
 
-bool CompanionFixture::DataFileExists() const {
-    return std::filesystem::exists(m_folder.Path() / kDataFile);
-}
+bool CompanionFixture::DataFileExists() const { return std::filesystem::exists(m_folder.Path() / kDataFile); }
 
-std::string CompanionFixture::DataFileBytes() const {
-    return testsupport::ReadFile(m_folder / kDataFile);
-}
+std::string CompanionFixture::DataFileBytes() const { return testsupport::ReadFile(m_folder / kDataFile); }
 
 void CompanionFixture::WriteDataFile(std::string_view bytes) const {
     testsupport::WriteFile(m_folder / kDataFile, bytes);

@@ -44,9 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, ExportsTest,
                          testing::Values(std::make_pair("libTessamont.so", "CreateTessamontManager"),
                                          std::make_pair("libCompanion.so", "CreateCompanionManager")),
                          [](const auto& info) {
-                             return std::string(info.param.first).find("Tessamont") != std::string::npos
-                                        ? "Tessamont"
-                                        : "Companion";
+                             return std::string(info.param.first).find("Tessamont") != std::string::npos ? "Tessamont"
+                                                                                                         : "Companion";
                          });
 
 }  // namespace

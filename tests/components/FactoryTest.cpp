@@ -23,8 +23,7 @@ const LibraryInfo kTessamont{"libTessamont.so", kTessamontFactoryName, &IID_ITes
 const LibraryInfo kCompanion{"libCompanion.so", kCompanionFactoryName, &IID_ICompanionManager, 0x01020100};
 
 // IID_IComponent with its last byte changed: ids are compared in full.
-constexpr InterfaceId kNearlyComponent{
-    0x92D87E91, 0x5A5B, 0x4A45, {0x8C, 0xFD, 0x38, 0x2F, 0xE6, 0xB3, 0x2B, 0x0C}};
+constexpr InterfaceId kNearlyComponent{0x92D87E91, 0x5A5B, 0x4A45, {0x8C, 0xFD, 0x38, 0x2F, 0xE6, 0xB3, 0x2B, 0x0C}};
 
 struct ProtocolCase {
     const char* label;
@@ -151,28 +150,28 @@ Result CallSlot(void* object, int slot, Args... args) {
 TEST(SlotOrderTest, CompanionManagerSlotsSitWhereHostsCallThem) {
     ComponentLibrary library(kCompanion.fileName);
     ASSERT_TRUE(library.IsLoaded()) << library.Error();
-    auto manager = Create<ICompanionManager>(library.Factory(kCompanion.factoryName), IID_ICompanionManager,
-                                             0x01020100);
+    auto manager =
+        Create<ICompanionManager>(library.Factory(kCompanion.factoryName), IID_ICompanionManager, 0x01020100);
     ASSERT_NE(manager, nullptr);
     CompanionRecord record{};
     record.UserId = 77;
     CompanionRecord* stored = CallSlot<CompanionRecord*>(manager.get(), 7, &record);  // AddOrUpdate
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(CallSlot<int32_t>(manager.get(), 5), 1);                             // GetCount
-    EXPECT_EQ(CallSlot<CompanionRecord*>(manager.get(), 13, uint32_t{77}), stored); // Find
-    EXPECT_EQ(CallSlot<CompanionRecord*>(manager.get(), 12, uint16_t{0}), stored);  // GetAt
+    EXPECT_EQ(CallSlot<int32_t>(manager.get(), 5), 1);                               // GetCount
+    EXPECT_EQ(CallSlot<CompanionRecord*>(manager.get(), 13, uint32_t{77}), stored);  // Find
+    EXPECT_EQ(CallSlot<CompanionRecord*>(manager.get(), 12, uint16_t{0}), stored);   // GetAt
     EXPECT_EQ(CallSlot<CompanionRecord*>(manager.get(), 8, uint32_t{77}, "hi", uint16_t{3}), stored);
-    EXPECT_STREQ(stored->ShortText, "hi");                                          // SetShortText
-    EXPECT_TRUE(CallSlot<bool>(manager.get(), 0));                                  // IsValid
-    EXPECT_TRUE(CallSlot<bool>(manager.get(), 11, uint32_t{77}));                   // Remove
+    EXPECT_STREQ(stored->ShortText, "hi");                         // SetShortText
+    EXPECT_TRUE(CallSlot<bool>(manager.get(), 0));                 // IsValid
+    EXPECT_TRUE(CallSlot<bool>(manager.get(), 11, uint32_t{77}));  // Remove
     EXPECT_EQ(CallSlot<void*>(manager.get(), 2, &IID_IComponent, uint32_t{0x01010000}), manager.get());
 }
 
 TEST(SlotOrderTest, TessamontManagerSlotsSitWhereHostsCallThem) {
     ComponentLibrary library(kTessamont.fileName);
     ASSERT_TRUE(library.IsLoaded()) << library.Error();
-    auto manager = Create<ITessamontManager>(library.Factory(kTessamont.factoryName), IID_ITessamontManager,
-                                             0x01010000);
+    auto manager =
+        Create<ITessamontManager>(library.Factory(kTessamont.factoryName), IID_ITessamontManager, 0x01010000);
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(CallSlot<bool>(manager.get(), 3, static_cast<const char*>(nullptr)));  // Load
     EXPECT_STREQ(CallSlot<const char*>(manager.get(), 4, int64_t{1}, int64_t{0}), "");  // GetLevelName

@@ -47,8 +47,8 @@ class LevelTableTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_library.IsLoaded()) << m_library.Error();
-        m_manager = Create<ITessamontManager>(m_library.Factory(kTessamontFactoryName), IID_ITessamontManager,
-                                              0x01010000);
+        m_manager =
+            Create<ITessamontManager>(m_library.Factory(kTessamontFactoryName), IID_ITessamontManager, 0x01010000);
         ASSERT_NE(m_manager, nullptr);
     }
 
@@ -71,14 +71,20 @@ protected:
     ComponentPtr<ITessamontManager> m_manager;
 };
 
-TEST_F(LevelTableTest, EmptyTableAnswersNothing) {
-    ExpectLookups({{0, "", 0}, {kMin64, "", 0}, {kMax64, "", 0}});
-}
+TEST_F(LevelTableTest, EmptyTableAnswersNothing) { ExpectLookups({{0, "", 0}, {kMin64, "", 0}, {kMax64, "", 0}}); }
 
 TEST_F(LevelTableTest, ExampleTableBoundsAreInclusive) {
     ASSERT_TRUE(LoadRows(kExampleRows));
-    ExpectLookups({{50, "N1", 1}, {100, "N1", 1}, {101, "N2", 2}, {500, "N2", 2}, {501, "N3", 3},
-                   {900, "N3", 3}, {901, "", 0}, {-5, "N1", 1}, {kMin64, "N1", 1}, {kMax64, "", 0}});
+    ExpectLookups({{50, "N1", 1},
+                   {100, "N1", 1},
+                   {101, "N2", 2},
+                   {500, "N2", 2},
+                   {501, "N3", 3},
+                   {900, "N3", 3},
+                   {901, "", 0},
+                   {-5, "N1", 1},
+                   {kMin64, "N1", 1},
+                   {kMax64, "", 0}});
 }
 
 TEST_F(LevelTableTest, EqualBoundsAlwaysGiveTheEarlierRow) {

@@ -17,8 +17,8 @@ public:
         Kind kind;
         CompanionRecord* address;
         CompanionRecord contents;
-        int32_t countInside;              // GetCount() asked from inside the notification
-        CompanionRecord* foundInside;     // Find(UserId at the time) from inside
+        int32_t countInside;           // GetCount() asked from inside the notification
+        CompanionRecord* foundInside;  // Find(UserId at the time) from inside
     };
 
     // manager: asked back from inside notifications (may be null).

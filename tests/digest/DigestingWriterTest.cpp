@@ -24,8 +24,7 @@ namespace {
 
 constexpr std::size_t kChunk = 128 * 1024;  // the writer's chunk
 
-std::string Sha256Of(const std::string& bytes)
-{
+std::string Sha256Of(const std::string& bytes) {
     crypto::Sha256 sha;
     sha.Update(bytes.data(), bytes.size());
     return sha.FinishHex();
@@ -34,8 +33,7 @@ std::string Sha256Of(const std::string& bytes)
 class DigestingWriterTest : public ::testing::Test {
 protected:
     // Opens the file as a download does: the kept part stays, the rest goes behind it.
-    fs::File OpenAfter(const std::string& kept)
-    {
+    fs::File OpenAfter(const std::string& kept) {
         testsupport::WriteFile(Path(), kept);
         fs::File file(Path(), fs::File::modeCreate | fs::File::modeNoTruncate | fs::File::modeReadWrite |
                                   fs::File::shareDenyWrite);
@@ -46,8 +44,7 @@ protected:
     // Writes rest behind kept in pieces of `piece` bytes (through Room and Commit, as a download
     // reads its blocks) and gives the digests.
     DigestingWriter::Digests WriteInPieces(const std::string& kept, const std::string& rest, std::size_t piece,
-                                           bool withSha256 = false)
-    {
+                                           bool withSha256 = false) {
         fs::File file = OpenAfter(kept);
         DigestingWriter writer(file, Path(), kept.size(), withSha256);
         for (std::size_t at = 0; at < rest.size();) {
@@ -67,8 +64,7 @@ protected:
     testsupport::TempFolder m_dir;
 };
 
-TEST_F(DigestingWriterTest, FileAndDigestsAreTheWholeFileForEveryCutAndEveryKeptPart)
-{
+TEST_F(DigestingWriterTest, FileAndDigestsAreTheWholeFileForEveryCutAndEveryKeptPart) {
     const std::size_t keptSizes[] = {0, 1, 63, kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 8191};
     const std::size_t restSizes[] = {0, 1, 55, 8192, kChunk - 1, kChunk, 5 * kChunk + 77};
     const std::size_t pieces[] = {1000, 8192, kChunk + 3};
@@ -88,8 +84,7 @@ TEST_F(DigestingWriterTest, FileAndDigestsAreTheWholeFileForEveryCutAndEveryKept
             }
 }
 
-TEST_F(DigestingWriterTest, GivesTheSha256BesideTheMd5WhenAskedFor)
-{
+TEST_F(DigestingWriterTest, GivesTheSha256BesideTheMd5WhenAskedFor) {
     const std::string bytes = testsupport::RandomBytes(3 * kChunk + 77, 3);
     struct Case {
         std::size_t kept;
@@ -106,8 +101,7 @@ TEST_F(DigestingWriterTest, GivesTheSha256BesideTheMd5WhenAskedFor)
 
 // The kept part is digested as it is on the disk, not as it should have been: an altered byte
 // there must change the digest, so such a file fails its check and is fetched whole.
-TEST_F(DigestingWriterTest, AKeptPartAlteredOnTheDiskChangesTheDigest)
-{
+TEST_F(DigestingWriterTest, AKeptPartAlteredOnTheDiskChangesTheDigest) {
     const std::string whole = testsupport::RandomBytes(4 * kChunk, 5);
     std::string altered = whole;
     altered[1000] = static_cast<char>(~altered[1000]);
@@ -121,8 +115,7 @@ TEST_F(DigestingWriterTest, AKeptPartAlteredOnTheDiskChangesTheDigest)
 
 // A kept part said to be longer than the file is: the missing bytes cannot be read back, and the
 // writer says so instead of giving the digest of what it found.
-TEST_F(DigestingWriterTest, AKeptPartShorterThanSaidGivesNoDigest)
-{
+TEST_F(DigestingWriterTest, AKeptPartShorterThanSaidGivesNoDigest) {
     const std::string kept = testsupport::RandomBytes(kChunk / 2, 9);
     fs::File file = OpenAfter(kept);
     DigestingWriter writer(file, Path(), 3 * kChunk, false);
@@ -134,8 +127,7 @@ TEST_F(DigestingWriterTest, AKeptPartShorterThanSaidGivesNoDigest)
 
 // A transfer cut by a failure: the writer goes without Finish, and every byte it was given is in
 // the file for the next run to continue. Flush (a Cancel) puts them there at once.
-TEST_F(DigestingWriterTest, BytesHeldAreWrittenOutByFlushAndWhenTheWriterGoesUnfinished)
-{
+TEST_F(DigestingWriterTest, BytesHeldAreWrittenOutByFlushAndWhenTheWriterGoesUnfinished) {
     const std::string bytes = testsupport::RandomBytes(2 * kChunk + 12345, 11);
     {
         fs::File file = OpenAfter("");
@@ -151,8 +143,7 @@ TEST_F(DigestingWriterTest, BytesHeldAreWrittenOutByFlushAndWhenTheWriterGoesUnf
 
 // A lane that cannot keep up must not hold up the writer: with the consumer stuck, the writer
 // still gets every chunk out, and the lane then reads back from the file what it had no room for.
-TEST(DigestLane, AWriterNeverWaitsForALaneThatIsBehind)
-{
+TEST(DigestLane, AWriterNeverWaitsForALaneThatIsBehind) {
     testsupport::TempFolder dir;
     const std::string path = (dir / "item.bin").string();
     constexpr std::size_t kept = 3 * kChunk + 1;
@@ -170,15 +161,14 @@ TEST(DigestLane, AWriterNeverWaitsForALaneThatIsBehind)
         [&](const std::uint8_t* data, std::size_t size) {
             std::unique_lock lock(mutex);
             // Stuck until the writer is through; never released means the writer waited for it.
-            if (!released.wait_for(lock, std::chrono::seconds(20), [&] { return go; }))
-                waitedInVain = true;
+            if (!released.wait_for(lock, std::chrono::seconds(20), [&] { return go; })) waitedInVain = true;
             md5.Update(data, size);
         },
         path);
     lane.StartWith(kept);
 
-    fs::File file(path, fs::File::modeNoTruncate | fs::File::modeCreate | fs::File::modeReadWrite |
-                            fs::File::shareDenyWrite);
+    fs::File file(path,
+                  fs::File::modeNoTruncate | fs::File::modeCreate | fs::File::modeReadWrite | fs::File::shareDenyWrite);
     file.SeekToEnd();
     for (int i = 0; i < chunkCount; ++i) {
         auto& chunk = *chunks.emplace_back(std::make_unique<DigestChunk>(kChunk));
@@ -189,8 +179,7 @@ TEST(DigestLane, AWriterNeverWaitsForALaneThatIsBehind)
         lane.Offer(chunk);
         // A chunk the lane did not take is the writer's again: the lane must read those bytes
         // from the file, not from here.
-        if (chunk.IsFree())
-            std::fill_n(chunk.bytes.get(), kChunk, std::uint8_t(0xEE));
+        if (chunk.IsFree()) std::fill_n(chunk.bytes.get(), kChunk, std::uint8_t(0xEE));
     }
     {
         std::lock_guard lock(mutex);

@@ -24,18 +24,15 @@ const std::vector<Vector> kRfcSuite = {
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(Md5, RfcSuite)
-{
+TEST(Md5, RfcSuite) {
     for (const auto& v : kRfcSuite)
         EXPECT_EQ(Md5::HexOf(v.input.data(), v.input.size()), v.digest) << '"' << v.input << '"';
 }
 
-TEST(Md5, PiecewiseUpdatesEqualOneUpdate)
-{
+TEST(Md5, PiecewiseUpdatesEqualOneUpdate) {
     // Split points around the 64-byte block and the 56-byte padding boundary.
     std::string data(1000, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = char(i * 7 + 3);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + 3);
     const std::string whole = Md5::HexOf(data.data(), data.size());
     for (std::size_t split : {1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 999u}) {
         Md5 md5;
@@ -45,8 +42,7 @@ TEST(Md5, PiecewiseUpdatesEqualOneUpdate)
     }
 }
 
-TEST(Md5, HexTextIsLowerCaseWithLeadingZeros)
-{
+TEST(Md5, HexTextIsLowerCaseWithLeadingZeros) {
     Md5::Digest digest{};
     digest[0] = 0x00;
     digest[1] = 0x0a;
@@ -55,8 +51,7 @@ TEST(Md5, HexTextIsLowerCaseWithLeadingZeros)
     EXPECT_EQ(Md5::ToHex(digest), "000aab000000000000000000000000f0");
 }
 
-TEST(Md5, ObjectStartsAfreshAfterFinal)
-{
+TEST(Md5, ObjectStartsAfreshAfterFinal) {
     Md5 md5;
     md5.Update("abc", 3);
     md5.Final();

@@ -46,7 +46,7 @@ gfx::Bitmap Scene(int w, int h) {
 }
 
 TEST_F(DisplayTest, RunsHeadlessAndOpensHiddenCentredWindows) {
-    ASSERT_TRUE(display::Open(1, 368, 100, "\xE8\x87\xAA\xE5\x8A\xA8\xE6\x9B\xB4\xE6\x96\xB0", nullptr));   // 自动更新
+    ASSERT_TRUE(display::Open(1, 368, 100, "\xE8\x87\xAA\xE5\x8A\xA8\xE6\x9B\xB4\xE6\x96\xB0", nullptr));  // 自动更新
     EXPECT_TRUE(display::IsHeadless());
     EXPECT_TRUE(display::IsOpen(1));
     EXPECT_FALSE(display::IsShown(1));
@@ -81,7 +81,7 @@ TEST_F(DisplayTest, PresentedFrameIsSavedAsTheSurface) {
     display::Show(2);
     const gfx::Bitmap scene = Scene(40, 30);
     display::Present(2, scene);
-    display::Close(2);   // writes any frame still held back
+    display::Close(2);  // writes any frame still held back
     auto saved = ReadFrame(1);
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, scene);
@@ -94,7 +94,7 @@ TEST_F(DisplayTest, HeadlessWantsPollingOnlyForAHeldBackFrame) {
     display::FlushFrames();
     EXPECT_FALSE(display::WantsPolling());
     display::Present(2, Scene(8, 8));
-    display::Present(2, gfx::Bitmap(8, 8, gfx::Rgb(1, 2, 3)));   // within the saving interval: held back
+    display::Present(2, gfx::Bitmap(8, 8, gfx::Rgb(1, 2, 3)));  // within the saving interval: held back
     EXPECT_TRUE(display::WantsPolling());
     display::FlushFrames();
     EXPECT_FALSE(display::WantsPolling());
@@ -102,7 +102,7 @@ TEST_F(DisplayTest, HeadlessWantsPollingOnlyForAHeldBackFrame) {
 
 TEST_F(DisplayTest, WakeYieldsOneWakeEvent) {
     std::vector<display::Event> events;
-    display::PollEvents(events);   // drain whatever the windows produced
+    display::PollEvents(events);  // drain whatever the windows produced
     display::Wake();
     display::Wake();
     EXPECT_TRUE(display::WaitEvent(1000));

@@ -29,11 +29,11 @@ protected:
 TEST_F(FrameRecorderTest, SavesChangedPicturesAtMostEveryHundredMilliseconds) {
     FrameRecorder recorder(folder.Path());
     recorder.Offer(Picture(1), t0);
-    recorder.Offer(Picture(1), t0 + 200ms);   // unchanged: not saved again
+    recorder.Offer(Picture(1), t0 + 200ms);  // unchanged: not saved again
     EXPECT_EQ(recorder.SavedCount(), 1);
     recorder.Offer(Picture(2), t0 + 210ms);
-    recorder.Offer(Picture(3), t0 + 250ms);   // too soon: held back
-    recorder.Offer(Picture(4), t0 + 260ms);   // replaces the held-back one
+    recorder.Offer(Picture(3), t0 + 250ms);  // too soon: held back
+    recorder.Offer(Picture(4), t0 + 260ms);  // replaces the held-back one
     EXPECT_EQ(recorder.SavedCount(), 2);
     recorder.Tick(t0 + 300ms);
     EXPECT_EQ(recorder.SavedCount(), 2);

@@ -18,11 +18,11 @@ TEST(FileException, CauseFollowsTheOsError) {
     struct Case {
         int err;
         fs::FileException::Cause cause;
-    } cases[] = {{ENOENT, fs::FileException::fileNotFound}, {EACCES, fs::FileException::accessDenied},
+    } cases[] = {{ENOENT, fs::FileException::fileNotFound},     {EACCES, fs::FileException::accessDenied},
                  {EMFILE, fs::FileException::tooManyOpenFiles}, {ENOSPC, fs::FileException::diskFull},
                  {EAGAIN, fs::FileException::sharingViolation}, {EIO, fs::FileException::hardIO},
-                 {EBADF, fs::FileException::invalidFile}, {ENAMETOOLONG, fs::FileException::badPath},
-                 {ESPIPE, fs::FileException::badSeek}, {ECONNRESET, fs::FileException::generic}};
+                 {EBADF, fs::FileException::invalidFile},       {ENAMETOOLONG, fs::FileException::badPath},
+                 {ESPIPE, fs::FileException::badSeek},          {ECONNRESET, fs::FileException::generic}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         fs::FileException e = fs::FileException::FromErrno(c.err, "x");

@@ -20,8 +20,7 @@ const std::string kChineseName = "\xCA\xFD\xBE\xDD.dat";
 
 class FileStatReaderTest : public ::testing::Test {
 protected:
-    FileStatReaderTest()
-    {
+    FileStatReaderTest() {
         testsupport::WriteFile(m_folder / "plain.dat", "plain bytes");
         testsupport::WriteFile(m_folder / "sub" / "nested.dat", "nested");
         testsupport::WriteFile(m_folder / "数据.dat", "chinese");
@@ -34,8 +33,7 @@ protected:
     testsupport::TempFolder m_folder;
 };
 
-TEST_F(FileStatReaderTest, GivesWhatTheWholePathGives)
-{
+TEST_F(FileStatReaderTest, GivesWhatTheWholePathGives) {
     const fs::FileStatReader reader(Folder());
     for (const std::string& name : {std::string("plain.dat"), std::string("sub/nested.dat"), std::string("sub"),
                                     std::string("link.dat"), std::string("dangling.dat"), std::string("missing.dat"),
@@ -54,8 +52,7 @@ TEST_F(FileStatReaderTest, GivesWhatTheWholePathGives)
     EXPECT_FALSE(reader.Get("missing.dat").has_value());
 }
 
-TEST_F(FileStatReaderTest, AFolderThatCannotBeOpenedIsAskedByWholePaths)
-{
+TEST_F(FileStatReaderTest, AFolderThatCannotBeOpenedIsAskedByWholePaths) {
     const std::string missingFolder = Folder() + "not-there/";
     const fs::FileStatReader reader(missingFolder);
     EXPECT_FALSE(reader.Get("plain.dat").has_value());

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/fs/Path.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
-#include "platform/fs/Path.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ protected:
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel) {
     EXPECT_TRUE(fs::CreateDirectory(m_temp / "a"));
     EXPECT_TRUE(fs::PathIsDirectory(m_temp / "a"));
-    EXPECT_FALSE(fs::CreateDirectory(m_temp / "a"));          // exists already
-    EXPECT_FALSE(fs::CreateDirectory(m_temp / "x/y"));        // parent missing
+    EXPECT_FALSE(fs::CreateDirectory(m_temp / "a"));    // exists already
+    EXPECT_FALSE(fs::CreateDirectory(m_temp / "x/y"));  // parent missing
     EXPECT_FALSE(fs::PathFileExists(m_temp / "x"));
     EXPECT_FALSE(fs::CreateDirectory(""));
     EXPECT_TRUE(fs::RemoveDirectory(m_temp / "a"));
@@ -98,8 +98,7 @@ TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
     std::unique_ptr<testsupport::TempFolder> other;
     try {
         other = std::make_unique<testsupport::TempFolder>("/dev/shm");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!other || DeviceOf(other->Path()) == DeviceOf(m_temp.Path())) {
         GTEST_SKIP() << "no second file system available";
     }

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestFiles.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileStat.h"
 #include "platform/fs/FileSystem.h"
@@ -21,6 +19,8 @@
 #include "platform/fs/NativeName.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -61,30 +61,34 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"File", [](const std::string& folder, const std::string& name) {
+    {"File",
+     [](const std::string& folder, const std::string& name) {
          fs::File file;
          if (!file.Open(fs::Combine(folder, name), fs::File::modeCreate | fs::File::modeWrite)) return false;
          file.Write("data", 4);
          file.Close();
          return true;
      }},
-    {"Folder::CreateFile", [](const std::string& folder, const std::string& name) {
+    {"Folder::CreateFile",
+     [](const std::string& folder, const std::string& name) {
          auto dir = fs::Folder::Open(folder);
          if (!dir) return false;
          fs::OutputFile out = dir->CreateFile(name, 0644);
          return out.IsOpen() && out.Write("data", 4) && out.Close();
      }},
-    {"Folder::CreateSubfolders", [](const std::string& folder, const std::string& name) {
+    {"Folder::CreateSubfolders",
+     [](const std::string& folder, const std::string& name) {
          auto dir = fs::Folder::Open(folder);
          return dir && dir->CreateSubfolders(name);
      }},
-    {"CreateDirectory", [](const std::string& folder, const std::string& name) {
-         return fs::CreateDirectory(fs::Combine(folder, name));
-     }},
-    {"WritePrivateProfileString", [](const std::string& folder, const std::string& name) {
+    {"CreateDirectory",
+     [](const std::string& folder, const std::string& name) { return fs::CreateDirectory(fs::Combine(folder, name)); }},
+    {"WritePrivateProfileString",
+     [](const std::string& folder, const std::string& name) {
          return fs::WritePrivateProfileString("Version", "maps", "1", fs::Combine(folder, name));
      }},
-    {"MoveFileEx", [](const std::string& folder, const std::string& name) {
+    {"MoveFileEx",
+     [](const std::string& folder, const std::string& name) {
          const std::string source = fs::Combine(folder, "source.tmp");
          testsupport::WriteFile(source, "data");
          const bool moved = fs::MoveFileEx(source, fs::Combine(folder, name), fs::moveReplaceExisting);
@@ -140,7 +144,7 @@ TEST(NativeNames, ReadersFindTheUtf8Name) {
 TEST(NativeNames, FolderOperationsOnChineseNames) {
     testsupport::TempFolder temp;
     ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
-    const std::string levels = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8");         // 关卡
+    const std::string levels = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8");  // 关卡
     const std::string staged = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8.new");
     ASSERT_TRUE(fs::CreateDirectory(levels));
     ASSERT_TRUE(fs::CreateDirectory(staged));
@@ -149,7 +153,7 @@ TEST(NativeNames, FolderOperationsOnChineseNames) {
     EXPECT_EQ(testsupport::ReadFile(temp / "关卡/第一关.map"), "new");
     EXPECT_TRUE(fs::DeleteTree(staged));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{"关卡"});
-    EXPECT_FALSE(fs::RemoveDirectory(levels));  // not empty
+    EXPECT_FALSE(fs::RemoveDirectory(levels));                                         // not empty
     EXPECT_TRUE(fs::DeleteFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
     EXPECT_TRUE(fs::RemoveDirectory(levels));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
@@ -160,7 +164,7 @@ TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
         const char* label;
         const char* onDisk;
     } cases[] = {
-        {"character outside GBK", "\xEA\xB0\x80.txt"},  // a Hangul syllable
+        {"character outside GBK", "\xEA\xB0\x80.txt"},         // a Hangul syllable
         {"bytes that are not UTF-8", "\xB5\xD8\xCD\xBC.txt"},  // written raw by an old tool
     };
     for (const Case& c : cases) {

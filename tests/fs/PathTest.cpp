@@ -20,8 +20,8 @@ const NameCase kNameCases[] = {
     {"a.b.zip", "a.b.zip", ".zip", "a.b", "a.b.EX_", ""},
     {"/opt/q/Quillarn", "Quillarn", "", "/opt/q/Quillarn", "/opt/q/Quillarn.EX_", "/opt/q"},
     {"/opt/q/Quillarn.exe", "Quillarn.exe", ".exe", "/opt/q/Quillarn", "/opt/q/Quillarn.EX_", "/opt/q"},
-    {"dir.v2/file", "file", "", "dir.v2/file", "dir.v2/file.EX_", "dir.v2"},        // folder dot ignored
-    {"dir.v2\\file", "file", "", "dir.v2\\file", "dir.v2\\file.EX_", "dir.v2"},      // either separator
+    {"dir.v2/file", "file", "", "dir.v2/file", "dir.v2/file.EX_", "dir.v2"},     // folder dot ignored
+    {"dir.v2\\file", "file", "", "dir.v2\\file", "dir.v2\\file.EX_", "dir.v2"},  // either separator
     {"C:\\game\\data.pak", "data.pak", ".pak", "C:\\game\\data", "C:\\game\\data.EX_", "C:\\game"},
     {"name.", "name.", ".", "name", "name.EX_", ""},
     {".hidden", ".hidden", ".hidden", "", ".EX_", ""},

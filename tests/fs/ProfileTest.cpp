@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/fs/FileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
-#include "platform/fs/FileSystem.h"
 
 namespace {
 
@@ -50,17 +50,17 @@ TEST_F(ProfileTest, ReadsWithTheReferenceRules) {
         {"DOWNLOAD", "SITE1", "", "http://127.0.0.1:8080/update"},  // names ignore case; first section wins
         {"Download", "Quoted", "", "  spaced value  "},             // quotes dropped, inside kept
         {"Download", "Single", "", "single"},
-        {"Download", "Mismatch", "", "\"half"},                     // unmatched quote stays
-        {"Download", "Empty", "dflt", ""},                          // present but empty is not missing
+        {"Download", "Mismatch", "", "\"half"},  // unmatched quote stays
+        {"Download", "Empty", "dflt", ""},       // present but empty is not missing
         {"Download", "Indented", "", "yes"},
         {"Download", "NoEquals", "dflt", "dflt"},
         {"Download", "dup", "", "first"},
         {"Spaced Section", "k", "", "v"},
-        {"Version", "PKG", "", "abc"},                              // \r\n line ends
-        {"messages", "ErrorMsg", "", "\xC7\xEB\xB5\xBD"},            // bytes passed through
+        {"Version", "PKG", "", "abc"},                     // \r\n line ends
+        {"messages", "ErrorMsg", "", "\xC7\xEB\xB5\xBD"},  // bytes passed through
         {"Download", "missing", "fallback", "fallback"},
-        {"Missing", "site1", "fallback  ", "fallback"},             // default loses trailing blanks
-        {"written by hand", "x", "d", "d"},                         // a comment is not a section
+        {"Missing", "site1", "fallback  ", "fallback"},  // default loses trailing blanks
+        {"written by hand", "x", "d", "d"},              // a comment is not a section
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -123,7 +123,7 @@ TEST_F(ProfileTest, LoneCarriageReturnAtTheEndIsKept) {
         const char* key;
         const char* value;
         std::string after;
-        const char* keptKey;   // a key of section S whose value must read the same afterwards
+        const char* keptKey;  // a key of section S whose value must read the same afterwards
     } cases[] = {
         {"other key replaced", "[S]\nx=1\ny=2\r", "S", "x", "3", "[S]\nx=3\ny=2\r", "y"},
         {"key appended after it", "[S]\nx=1\r", "S", "y", "2", "[S]\nx=1\r\ny=2\n", "x"},
@@ -157,8 +157,8 @@ TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
         const char* section;
         const char* key;
         const char* value;
-    } cases[] = {{"", "k", "v"},      {"A", "", "v"},         {"A", "k=x", "v"}, {"A\n[B]", "k", "v"},
-                 {"A]", "k", "v"},    {"A", "k", "v\nx=y"},   {"A", "k\r", "v"}, {"A", ";k", "v"}};
+    } cases[] = {{"", "k", "v"},   {"A", "", "v"},       {"A", "k=x", "v"}, {"A\n[B]", "k", "v"},
+                 {"A]", "k", "v"}, {"A", "k", "v\nx=y"}, {"A", "k\r", "v"}, {"A", ";k", "v"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
         EXPECT_FALSE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));

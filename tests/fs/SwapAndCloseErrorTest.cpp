@@ -23,8 +23,7 @@ protected:
     TempFolder m_dir;
 };
 
-TEST_F(SwapTest, FoldersTradePlacesWithTheirContents)
-{
+TEST_F(SwapTest, FoldersTradePlacesWithTheirContents) {
     fsys::create_directories(m_dir / "old/deeper");
     WriteFile(m_dir / "old/deeper/a.txt", "old");
     fsys::create_directories(m_dir / "new");
@@ -36,8 +35,7 @@ TEST_F(SwapTest, FoldersTradePlacesWithTheirContents)
     EXPECT_FALSE(fsys::exists(m_dir / "old/deeper"));
 }
 
-TEST_F(SwapTest, AFolderAndAFileTradePlaces)
-{
+TEST_F(SwapTest, AFolderAndAFileTradePlaces) {
     fsys::create_directories(m_dir / "folder");
     WriteFile(m_dir / "folder/inside.txt", "inside");
     WriteFile(m_dir / "file", "a plain file");
@@ -47,13 +45,12 @@ TEST_F(SwapTest, AFolderAndAFileTradePlaces)
     EXPECT_EQ(ReadFile(m_dir / "folder"), "a plain file");
 }
 
-TEST_F(SwapTest, AMissingSideChangesNothing)
-{
+TEST_F(SwapTest, AMissingSideChangesNothing) {
     WriteFile(m_dir / "present", "kept");
     const std::string missing = m_dir / "missing";
     const std::string present = m_dir / "present";
-    for (const auto& [first, second] : {std::pair{missing, present}, std::pair{present, missing},
-                                        std::pair{std::string(), present}}) {
+    for (const auto& [first, second] :
+         {std::pair{missing, present}, std::pair{present, missing}, std::pair{std::string(), present}}) {
         EXPECT_FALSE(fs::ExchangePaths(first, second)) << first << " " << second;
         EXPECT_EQ(ReadFile(m_dir / "present"), "kept");
         EXPECT_FALSE(fsys::exists(m_dir / "missing"));
@@ -61,8 +58,7 @@ TEST_F(SwapTest, AMissingSideChangesNothing)
 }
 
 // The descriptor the file object holds, found through the process's own descriptor table.
-int DescriptorOf(const std::string& path)
-{
+int DescriptorOf(const std::string& path) {
     for (const auto& entry : fsys::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         if (fsys::read_symlink(entry.path(), error) == fsys::path(path))
@@ -73,8 +69,7 @@ int DescriptorOf(const std::string& path)
 
 // A close that fails (here because the descriptor was taken away underneath) is reported, so
 // a writer can tell a file that was not stored whole.
-TEST(CloseErrorTest, CloseThrowsWhatTheSystemsCloseReports)
-{
+TEST(CloseErrorTest, CloseThrowsWhatTheSystemsCloseReports) {
     TempFolder dir;
     const std::string path = fsys::canonical(dir.Path()).string() + "/written.bin";
     fs::File file(path, fs::File::modeCreate | fs::File::modeWrite);

@@ -81,7 +81,7 @@ TEST_F(BlitTest, TransparentBltLeavesTheKeyColourOut) {
     gfx::Dc skinDc;
     skinDc.SelectBitmap(&skin);
     dst.Fill(Rgb(1, 1, 1));
-    ASSERT_TRUE(dstDc.TransparentBlt(0, 0, 4, 4, skinDc, 0, 0, 2, 2, magenta));   // stretched x2
+    ASSERT_TRUE(dstDc.TransparentBlt(0, 0, 4, 4, skinDc, 0, 0, 2, 2, magenta));  // stretched x2
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             Color expected = Rgb(1, 1, 1);
@@ -96,8 +96,8 @@ TEST(DrawIcon, BlendsByOpacity) {
     gfx::IconImage image;
     image.color = Bitmap(32, 32, Rgb(200, 0, 0));
     image.alpha.assign(32 * 32, 255);
-    image.alpha[0] = 0;     // (0, 0) transparent
-    image.alpha[1] = 128;   // (1, 0) half
+    image.alpha[0] = 0;    // (0, 0) transparent
+    image.alpha[1] = 128;  // (1, 0) half
     gfx::Icon icon({image});
     Bitmap target(40, 40, Rgb(0, 0, 100));
     gfx::Dc dc;

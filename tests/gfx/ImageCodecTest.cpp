@@ -17,8 +17,14 @@ Bitmap Sample(int w, int h) {
     return b;
 }
 
-void Put16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, uint16_t(x)); Put16(v, uint16_t(x >> 16)); }
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    Put16(v, uint16_t(x));
+    Put16(v, uint16_t(x >> 16));
+}
 
 // A 3 x 2 BMP with a 4-colour, 8-bit palette; height < 0 means rows top-down.
 std::vector<uint8_t> PalettedBmp(int height) {
@@ -32,9 +38,9 @@ std::vector<uint8_t> PalettedBmp(int height) {
     Put32(v, uint32_t(height));
     Put16(v, 1);
     Put16(v, 8);
-    for (int i = 0; i < 6; ++i) Put32(v, i == 4 ? 4 : 0);   // compression .. colours used = 4
-    for (uint32_t c : {0x000000u, 0x0000FFu, 0x00FF00u, 0xFF0000u}) Put32(v, c);   // blue, green, red order
-    for (uint8_t p : {1, 2, 3, 0, 3, 2, 1, 0}) v.push_back(p);   // two rows of 3 indexes + 1 padding byte
+    for (int i = 0; i < 6; ++i) Put32(v, i == 4 ? 4 : 0);                         // compression .. colours used = 4
+    for (uint32_t c : {0x000000u, 0x0000FFu, 0x00FF00u, 0xFF0000u}) Put32(v, c);  // blue, green, red order
+    for (uint8_t p : {1, 2, 3, 0, 3, 2, 1, 0}) v.push_back(p);  // two rows of 3 indexes + 1 padding byte
     return v;
 }
 
@@ -71,13 +77,17 @@ TEST(Bmp, RejectsDamagedFiles) {
     wrongMagic[0] = 'X';
     bad.push_back(wrongMagic);
     auto hugeWidth = good;
-    hugeWidth[18] = 0xFF; hugeWidth[19] = 0xFF; hugeWidth[20] = 0xFF; hugeWidth[21] = 0x7F;
+    hugeWidth[18] = 0xFF;
+    hugeWidth[19] = 0xFF;
+    hugeWidth[20] = 0xFF;
+    hugeWidth[21] = 0x7F;
     bad.push_back(hugeWidth);
     auto tooManyColours = good;
-    tooManyColours[46] = 0xFF; tooManyColours[47] = 0x01;   // 511 palette entries
+    tooManyColours[46] = 0xFF;
+    tooManyColours[47] = 0x01;  // 511 palette entries
     bad.push_back(tooManyColours);
     auto compressed = good;
-    compressed[30] = 1;   // run-length encoded
+    compressed[30] = 1;  // run-length encoded
     bad.push_back(compressed);
     auto pixelsPastEnd = good;
     pixelsPastEnd[10] = 0xF0;
@@ -104,7 +114,8 @@ gfx::IconImage IconPicture(int size, int bitCount) {
 }
 
 TEST(Ico, WritesAndReadsImagesOfSeveralSizesAndDepths) {
-    gfx::Icon icon({IconPicture(32, 8), IconPicture(16, 8), IconPicture(48, 32), IconPicture(32, 32), IconPicture(16, 32)});
+    gfx::Icon icon(
+        {IconPicture(32, 8), IconPicture(16, 8), IconPicture(48, 32), IconPicture(32, 32), IconPicture(16, 32)});
     auto read = gfx::ReadIco(gfx::WriteIco(icon));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->Images().size(), 5u);
@@ -148,13 +159,15 @@ TEST(Ico, RejectsDamagedFiles) {
     truncated.resize(good.size() / 2);
     bad.push_back(truncated);
     auto wrongType = good;
-    wrongType[2] = 2;   // a cursor file
+    wrongType[2] = 2;  // a cursor file
     bad.push_back(wrongType);
     auto offsetPastEnd = good;
-    offsetPastEnd[18] = 0xFF; offsetPastEnd[19] = 0xFF; offsetPastEnd[20] = 0xFF;
+    offsetPastEnd[18] = 0xFF;
+    offsetPastEnd[19] = 0xFF;
+    offsetPastEnd[20] = 0xFF;
     bad.push_back(offsetPastEnd);
     auto tooManyImages = good;
-    tooManyImages[4] = 0xFF;   // 255 directory entries
+    tooManyImages[4] = 0xFF;  // 255 directory entries
     tooManyImages.resize(6 + 255 * 16 + 4096, 0);
     bad.push_back(tooManyImages);
     for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(gfx::ReadIco(bad[i])) << "case " << i;

@@ -11,7 +11,7 @@ TEST(Resources, RegisteredPicturesLoadByNumberAndType) {
     auto loaded = gfx::LoadBitmapResource(9001);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, picture);
-    EXPECT_FALSE(gfx::LoadIconResource(9001));   // same number, other type
+    EXPECT_FALSE(gfx::LoadIconResource(9001));  // same number, other type
     EXPECT_FALSE(gfx::LoadBitmapResource(9002));
 
     // Registering again replaces; bytes that are no picture load as nothing.

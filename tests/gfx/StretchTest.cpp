@@ -24,7 +24,8 @@ Bitmap Row(const std::vector<Color>& colors) {
 
 TEST(StretchBlt, HalftoneWidensAOneColumnGradientExactly) {
     std::vector<Color> gradient;
-    for (int i = 0; i < 12; ++i) gradient.push_back(Rgb(uint8_t(0xA3 - 9 * i), uint8_t(0xDB - 5 * i), uint8_t(0xF8 - i)));
+    for (int i = 0; i < 12; ++i)
+        gradient.push_back(Rgb(uint8_t(0xA3 - 9 * i), uint8_t(0xDB - 5 * i), uint8_t(0xF8 - i)));
     Bitmap fill = Column(gradient);
     Bitmap bar(336, 14, Rgb(255, 255, 255));
     gfx::Dc src, dst;
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StretchCase{"halftone 2->4 doubles", gfx::HALFTONE, {K, W}, 4, {K, K, W, W}},
                       StretchCase{"halftone 2->1 averages", gfx::HALFTONE, {K, W}, 1, {Rgb(128, 128, 128)}},
                       StretchCase{"halftone 2->3 shares the middle", gfx::HALFTONE, {R, B}, 3, {R, Rgb(100, 0, 50), B}},
-                      StretchCase{"halftone 4->2 pairs", gfx::HALFTONE, {K, W, R, B}, 2, {Rgb(128, 128, 128), Rgb(100, 0, 50)}},
+                      StretchCase{
+                          "halftone 4->2 pairs", gfx::HALFTONE, {K, W, R, B}, 2, {Rgb(128, 128, 128), Rgb(100, 0, 50)}},
                       StretchCase{"nearest 2->4", gfx::COLORONCOLOR, {K, W}, 4, {K, K, W, W}},
                       StretchCase{"nearest 4->2 takes centres", gfx::COLORONCOLOR, {K, W, R, B}, 2, {W, B}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

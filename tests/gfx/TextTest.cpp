@@ -12,8 +12,8 @@ using gfx::Color;
 using gfx::Rgb;
 
 const Color kPaper = Rgb(250, 240, 230);
-const char* const kSongFace = "\xCB\xCE\xCC\xE5";   // 宋体
-const char* const kCancel = "\xC8\xA1\xCF\xFB";     // 取消
+const char* const kSongFace = "\xCB\xCE\xCC\xE5";  // 宋体
+const char* const kCancel = "\xC8\xA1\xCF\xFB";    // 取消
 
 class TextTest : public ::testing::Test {
 protected:
@@ -71,7 +71,7 @@ TEST_F(TextTest, ClippedAtTheRightEdgeOfTheRectangle) {
     Bitmap b = Draw(longText, {2, 2, 50, 14}, gfx::DT_SINGLELINE);
     EXPECT_EQ(InkCount(b, {50, 0, 120, 30}), 0);
     EXPECT_EQ(InkCount(b, {0, 14, 120, 30}), 0);
-    EXPECT_GT(InkCount(b, {45, 2, 50, 14}), 0);   // text runs up to the edge
+    EXPECT_GT(InkCount(b, {45, 2, 50, 14}), 0);  // text runs up to the edge
 }
 
 TEST_F(TextTest, LineBreaksDoNotStartANewLine) {
@@ -86,7 +86,7 @@ TEST_F(TextTest, WithoutSingleLineBreaksStartLines) {
 struct PrefixCase {
     const char* drawn;
     unsigned flags;
-    const char* sameAs;   // drawn with DT_NOPREFIX
+    const char* sameAs;  // drawn with DT_NOPREFIX
 };
 void PrintTo(const PrefixCase& c, std::ostream* os) { *os << '"' << c.drawn << "\" flags " << c.flags; }
 
@@ -134,8 +134,10 @@ TEST_F(TextTest, OpaqueModeFillsTheTextCell) {
         for (int x = 0; x < 120; ++x) {
             const bool cell = x >= 3 && x < 3 + width && y >= 4 && y < 16;
             const Color c = b.GetPixel(x, y);
-            if (cell) ASSERT_TRUE(c == Rgb(0, 0, 255) || c == Rgb(0, 0, 0)) << x << "," << y;
-            else ASSERT_EQ(c, kPaper) << x << "," << y;
+            if (cell)
+                ASSERT_TRUE(c == Rgb(0, 0, 255) || c == Rgb(0, 0, 0)) << x << "," << y;
+            else
+                ASSERT_EQ(c, kPaper) << x << "," << y;
         }
 }
 

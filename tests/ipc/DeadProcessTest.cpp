@@ -6,20 +6,18 @@
 #include "platform/proc/Process.h"
 #include "platform/proc/Signals.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OtherProcessWindow : public ipctest::RegistryFolderFixture
-{
+class OtherProcessWindow : public ipctest::RegistryFolderFixture {
 protected:
     // Starts a process with a window of the class and waits until the window is published.
-    int StartWindowProcess(const std::string& className)
-    {
+    int StartWindowProcess(const std::string& className) {
         int pid = proc::SpawnWaitable(IPC_TEST_WINDOW, {className, "title of " + className}, "");
         EXPECT_GT(pid, 0);
         // Bounded so a broken helper fails the test instead of hanging it.
@@ -28,23 +26,20 @@ protected:
         return pid;
     }
 
-    static std::optional<ipc::WindowInfo> FindOf(int pid, const std::string& className)
-    {
+    static std::optional<ipc::WindowInfo> FindOf(int pid, const std::string& className) {
         std::optional<ipc::WindowInfo> w = ipc::FindWindow(className);
         return w && w->pid == pid ? w : std::nullopt;
     }
 
     // A pid that surely belongs to no process any more.
-    static int DeadPid()
-    {
+    static int DeadPid() {
         int pid = proc::SpawnWaitable(IPC_TEST_WINDOW, {}, "");  // exits at once: wrong arguments
         proc::WaitExitCode(pid);
         return pid;
     }
 };
 
-TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess)
-{
+TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess) {
     int pid = StartWindowProcess("TestWindow");
     std::optional<ipc::WindowInfo> window = FindOf(pid, "TestWindow");
     ASSERT_TRUE(window);
@@ -57,8 +52,7 @@ TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess)
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "a clean exit removes the registration";
 }
 
-TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned)
-{
+TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned) {
     int pid = StartWindowProcess("TestWindow");
     std::optional<ipc::WindowInfo> window = FindOf(pid, "TestWindow");
     ASSERT_TRUE(window);
@@ -75,8 +69,7 @@ TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned)
     EXPECT_EQ(ipctest::FolderContents(folder).size(), 2u) << "only the survivor's socket and description remain";
 }
 
-TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept)
-{
+TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept) {
     ipc::WindowRegistration survivor("Survivor", "s", [](const ipc::Message&) { return 3; });
     std::string dead = "w" + std::to_string(DeadPid()) + "-000001-0000abcd";
     // A garbled description of a live process may be one being replaced: ignored, not removed.

@@ -11,8 +11,7 @@ namespace {
 
 using namespace ipc::detail;
 
-TEST(Frame, MessagesAndResultsSurviveTheWire)
-{
+TEST(Frame, MessagesAndResultsSurviveTheWire) {
     ipc::Message message{0xDEADBEEF, 0x0123456789ABCDEFull, -42};
     std::vector<uint8_t> frame = EncodeMessageFrame(message);
     ASSERT_EQ(frame.size(), 8u + 24u);
@@ -26,8 +25,7 @@ TEST(Frame, MessagesAndResultsSurviveTheWire)
     EXPECT_EQ(DecodeResultPayload(std::vector<uint8_t>(result.begin() + 8, result.end())), INT64_MIN);
 }
 
-TEST(Frame, PayloadsOfTheWrongKindOrSizeAreRefused)
-{
+TEST(Frame, PayloadsOfTheWrongKindOrSizeAreRefused) {
     std::vector<uint8_t> message = EncodeMessageFrame({1, 2, 3});
     std::vector<uint8_t> result = EncodeResultFrame(5);
     std::vector<uint8_t> messagePayload(message.begin() + 8, message.end());
@@ -41,22 +39,17 @@ TEST(Frame, PayloadsOfTheWrongKindOrSizeAreRefused)
     EXPECT_FALSE(DecodeMessagePayload({}));
 }
 
-std::vector<uint8_t> Header(uint32_t magic, uint32_t length)
-{
+std::vector<uint8_t> Header(uint32_t magic, uint32_t length) {
     std::vector<uint8_t> bytes;
     for (uint32_t v : {magic, length})
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return bytes;
 }
 
-class BadFrames : public ipctest::RegistryFolderFixture
-{
-};
+class BadFrames : public ipctest::RegistryFolderFixture {};
 
 // Whatever a client sends, the handler sees well-formed messages only, and the window keeps answering.
-TEST_F(BadFrames, NeverReachTheHandler)
-{
+TEST_F(BadFrames, NeverReachTheHandler) {
     std::atomic<int> calls{0};
     ipc::WindowRegistration window("Dialog", "t", [&](const ipc::Message& m) {
         ++calls;
@@ -71,7 +64,8 @@ TEST_F(BadFrames, NeverReachTheHandler)
     std::vector<uint8_t> longerThanAllowed = Header(frameMagic, maxFramePayload + 1);
     longerThanAllowed.resize(longerThanAllowed.size() + maxFramePayload + 1);
 
-    for (const auto& bytes : {oversized, badMagic, resultAsRequest, cutShort, longerThanAllowed, std::vector<uint8_t>{}}) {
+    for (const auto& bytes :
+         {oversized, badMagic, resultAsRequest, cutShort, longerThanAllowed, std::vector<uint8_t>{}}) {
         UniqueFd socket;
         ASSERT_EQ(ConnectUnix(window.GetEndpoint(), false, socket), ConnectResult::connected);
         ASSERT_TRUE(bytes.empty() || SendAll(socket.Get(), bytes.data(), bytes.size()));
@@ -80,8 +74,7 @@ TEST_F(BadFrames, NeverReachTheHandler)
     EXPECT_EQ(calls.load(), 1);
 }
 
-TEST_F(BadFrames, AreAnsweredByClosingTheConnection)
-{
+TEST_F(BadFrames, AreAnsweredByClosingTheConnection) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 1; });
     for (const auto& bytes : {Header(frameMagic, 1u << 30), Header(0x12345678, 24)}) {
         UniqueFd socket;

@@ -11,8 +11,7 @@
 namespace ipctest {
 
 // Points the registry at a fresh private folder for the test's duration.
-class RegistryFolderFixture : public ::testing::Test
-{
+class RegistryFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -11,29 +11,20 @@ namespace {
 namespace fs = std::filesystem;
 using ipctest::RegistryFolderFixture;
 
-ipc::Message Ping()
-{
-    return {1, 0, 0};
-}
+ipc::Message Ping() { return {1, 0, 0}; }
 
-int64_t Answer(const ipc::Message&)
-{
-    return 1;
-}
+int64_t Answer(const ipc::Message&) { return 1; }
 
-class RegistryFolderTest : public RegistryFolderFixture
-{
+class RegistryFolderTest : public RegistryFolderFixture {
 protected:
-    void ExpectRefused()
-    {
+    void ExpectRefused() {
         EXPECT_THROW(ipc::WindowRegistration("Dialog", "t", Answer), ipc::RegistryError);
         EXPECT_TRUE(ipc::ListWindows().empty());
         EXPECT_FALSE(ipc::FindWindow("Dialog"));
     }
 };
 
-TEST_F(RegistryFolderTest, AFolderOpenToOthersIsRefused)
-{
+TEST_F(RegistryFolderTest, AFolderOpenToOthersIsRefused) {
     ipc::WindowRegistration window("Dialog", "t", Answer);  // published while the folder was private
     for (fs::perms extra : {fs::perms::group_read | fs::perms::group_exec, fs::perms::others_exec,
                             fs::perms::others_all, fs::perms::group_write}) {
@@ -44,8 +35,7 @@ TEST_F(RegistryFolderTest, AFolderOpenToOthersIsRefused)
     EXPECT_EQ(ipc::ListWindows().size(), 1u);
 }
 
-TEST_F(RegistryFolderTest, ALinkInPlaceOfTheFolderIsRefused)
-{
+TEST_F(RegistryFolderTest, ALinkInPlaceOfTheFolderIsRefused) {
     fs::path real = folder / "real";
     fs::create_directory(real);
     fs::permissions(real, fs::perms::owner_all, fs::perm_options::replace);
@@ -54,16 +44,14 @@ TEST_F(RegistryFolderTest, ALinkInPlaceOfTheFolderIsRefused)
     ExpectRefused();
 }
 
-TEST_F(RegistryFolderTest, AFileInPlaceOfTheFolderIsRefused)
-{
+TEST_F(RegistryFolderTest, AFileInPlaceOfTheFolderIsRefused) {
     fs::path file = folder / "file";
     testsupport::WriteFile(file, "x");
     setenv("QUILLARN_WINDOW_DIR", file.c_str(), 1);
     ExpectRefused();
 }
 
-TEST_F(RegistryFolderTest, AMissingFolderIsMadePrivate)
-{
+TEST_F(RegistryFolderTest, AMissingFolderIsMadePrivate) {
     fs::path fresh = folder / "fresh";
     setenv("QUILLARN_WINDOW_DIR", fresh.c_str(), 1);
     EXPECT_TRUE(ipc::ListWindows().empty()) << "listing does not create it";
@@ -73,8 +61,7 @@ TEST_F(RegistryFolderTest, AMissingFolderIsMadePrivate)
     EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), Ping()), 1);
 }
 
-TEST_F(RegistryFolderTest, AFolderNameTooLongForASocketIsRefusedClearly)
-{
+TEST_F(RegistryFolderTest, AFolderNameTooLongForASocketIsRefusedClearly) {
     fs::path deep = folder / std::string(120, 'd');
     fs::create_directory(deep);
     fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
@@ -88,18 +75,14 @@ TEST_F(RegistryFolderTest, AFolderNameTooLongForASocketIsRefusedClearly)
 }
 
 // Restores one environment variable when the test ends.
-class SavedEnvironment
-{
+class SavedEnvironment {
 public:
-    explicit SavedEnvironment(const char* name) : m_name(name)
-    {
+    explicit SavedEnvironment(const char* name) : m_name(name) {
         const char* value = std::getenv(name);
         m_had = value != nullptr;
-        if (value)
-            m_value = value;
+        if (value) m_value = value;
     }
-    ~SavedEnvironment()
-    {
+    ~SavedEnvironment() {
         if (m_had)
             setenv(m_name, m_value.c_str(), 1);
         else
@@ -112,8 +95,7 @@ private:
     std::string m_value;
 };
 
-TEST(RegistryFolder, ComesFromTheEnvironmentWithAPerUserFallback)
-{
+TEST(RegistryFolder, ComesFromTheEnvironmentWithAPerUserFallback) {
     SavedEnvironment windowDir("QUILLARN_WINDOW_DIR"), runtimeDir("XDG_RUNTIME_DIR");
     setenv("QUILLARN_WINDOW_DIR", "/somewhere/windows", 1);
     setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);

@@ -8,8 +8,7 @@ using ipc::detail::FormatDescription;
 using ipc::detail::ParseDescription;
 using ipc::detail::WindowDescription;
 
-TEST(WindowDescription, EveryFieldSurvivesFormatAndParse)
-{
+TEST(WindowDescription, EveryFieldSurvivesFormatAndParse) {
     WindowDescription d;
     d.pid = 4242;
     d.className = "QVXOrrinvaleClass";
@@ -25,8 +24,7 @@ TEST(WindowDescription, EveryFieldSurvivesFormatAndParse)
     EXPECT_EQ(back->registeredNs, d.registeredNs);
 }
 
-TEST(WindowDescription, MalformedTextIsRefused)
-{
+TEST(WindowDescription, MalformedTextIsRefused) {
     const std::string good = "quillarn-window 1\npid 12\nregistered 5\nvisible 0\nclass C\ntitle T\n";
     ASSERT_TRUE(ParseDescription(good));
     ASSERT_TRUE(ParseDescription(good + "future field\n")) << "unknown fields are for later versions";
@@ -44,8 +42,7 @@ TEST(WindowDescription, MalformedTextIsRefused)
         "quillarn-window 1\npid 12\nregistered 5\nvisible 0\nclass C\ntitle T",
         "quillarn-window 1\npid 12\nregistered 5\nvisible 0\nclass C\ntitle-without-value\n",
     };
-    for (const char* text : bad)
-        EXPECT_FALSE(ParseDescription(text)) << text;
+    for (const char* text : bad) EXPECT_FALSE(ParseDescription(text)) << text;
 }
 
 }  // namespace

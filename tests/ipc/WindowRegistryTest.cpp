@@ -14,22 +14,19 @@ using ipctest::RegistryFolderFixture;
 
 // Records what arrived and answers with a value derived from the whole message.
 // (Replies travel through the kernel, which the thread checker cannot see: shared state is locked.)
-struct RecordingHandler
-{
+struct RecordingHandler {
     explicit RecordingHandler(int64_t base) : answerBase(base) {}
 
     int64_t answerBase;
     std::mutex mutex;
     std::vector<ipc::Message> received;
 
-    std::vector<ipc::Message> Received()
-    {
+    std::vector<ipc::Message> Received() {
         std::lock_guard lock(mutex);
         return received;
     }
 
-    ipc::WindowRegistration::Handler Handler()
-    {
+    ipc::WindowRegistration::Handler Handler() {
         return [this](const ipc::Message& m) {
             std::lock_guard lock(mutex);
             received.push_back(m);
@@ -38,12 +35,9 @@ struct RecordingHandler
     }
 };
 
-class WindowRegistryTest : public RegistryFolderFixture
-{
-};
+class WindowRegistryTest : public RegistryFolderFixture {};
 
-TEST_F(WindowRegistryTest, ListsWindowsOldestFirstWithTheirDescription)
-{
+TEST_F(WindowRegistryTest, ListsWindowsOldestFirstWithTheirDescription) {
     ipc::WindowRegistration first("QVXOrrinvaleClass", "Orrinvale", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration second("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
     second.SetVisible(true);
@@ -63,8 +57,7 @@ TEST_F(WindowRegistryTest, ListsWindowsOldestFirstWithTheirDescription)
     EXPECT_EQ(windows[0].endpoint, first.GetEndpoint());
 }
 
-TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase)
-{
+TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase) {
     ipc::WindowRegistration other("Other", "x", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration older("Dialog", "older", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration newer("Dialog", "newer", [](const ipc::Message&) { return 0; });
@@ -78,8 +71,7 @@ TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase)
     EXPECT_FALSE(ipc::FindWindow(""));
 }
 
-TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheResult)
-{
+TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheResult) {
     RecordingHandler a(1000), b(2000);
     ipc::WindowRegistration windowA("A", "a", a.Handler());
     ipc::WindowRegistration windowB("B", "b", b.Handler());
@@ -104,8 +96,7 @@ TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheRe
     }
 }
 
-TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished)
-{
+TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished) {
     ipc::WindowRegistration window("Dialog", "before", [](const ipc::Message&) { return 0; });
     const std::string titles[] = {"", "two\nlines", "100% \x01 \\ end", std::string(5000, 'x'), "自动更新"};
     for (const std::string& title : titles) {
@@ -118,8 +109,7 @@ TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished)
     EXPECT_FALSE(ipc::FindWindow("Dialog")->visible);
 }
 
-TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo)
-{
+TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo) {
     std::optional<ipc::WindowInfo> info;
     {
         ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
@@ -132,8 +122,7 @@ TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo)
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "the registration leaves nothing behind";
 }
 
-TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult)
-{
+TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult) {
     ipc::WindowInfo nowhere;
     EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
     nowhere.endpoint = (folder / "missing.sock").string();
@@ -142,19 +131,16 @@ TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult)
     EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
 }
 
-TEST_F(WindowRegistryTest, AWindowOfAnotherProcessIdIsNotTrusted)
-{
+TEST_F(WindowRegistryTest, AWindowOfAnotherProcessIdIsNotTrusted) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
     ipc::WindowInfo info = *ipc::FindWindow("Dialog");
     info.pid += 1;  // the description claims another owner than the one that answers
     EXPECT_EQ(ipc::SendMessage(info, {1, 0, 0}), std::nullopt);
 }
 
-TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult)
-{
+TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message& m) -> int64_t {
-        if (m.msg == 1)
-            throw std::runtime_error("boom");
+        if (m.msg == 1) throw std::runtime_error("boom");
         return 2;
     });
     ipc::WindowInfo info = *ipc::FindWindow("Dialog");
@@ -162,12 +148,10 @@ TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult)
     EXPECT_EQ(ipc::SendMessage(info, {2, 0, 0}), 2) << "the window keeps answering";
 }
 
-TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow)
-{
+TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow) {
     std::atomic<ipc::WindowRegistration*> self{nullptr};
     ipc::WindowRegistration window("Dialog", "t", [&self](const ipc::Message& m) -> int64_t {
-        if (m.msg == 2)
-            return 40;
+        if (m.msg == 2) return 40;
         ipc::WindowInfo me;
         me.endpoint = self.load()->GetEndpoint();
         return *ipc::SendMessage(me, {2, 0, 0}) + 2;
@@ -176,14 +160,12 @@ TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow)
     EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), {1, 0, 0}), 42);
 }
 
-TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime)
-{
+TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
     std::atomic<int> inHandler{0};
     std::atomic<int> overlaps{0};
     std::atomic<int> total{0};
     ipc::WindowRegistration window("Dialog", "t", [&](const ipc::Message& m) {
-        if (inHandler.fetch_add(1) != 0)
-            ++overlaps;
+        if (inHandler.fetch_add(1) != 0) ++overlaps;
         total += static_cast<int>(m.wParam);
         std::this_thread::yield();
         --inHandler;
@@ -196,25 +178,21 @@ TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime)
         senders.emplace_back([&, t] {
             for (int i = 1; i <= 25; ++i) {
                 uint64_t value = static_cast<uint64_t>(t * 100 + i);
-                if (ipc::SendMessage(info, {5, value, 0}) != static_cast<int64_t>(value * 2))
-                    ++wrong;
+                if (ipc::SendMessage(info, {5, value, 0}) != static_cast<int64_t>(value * 2)) ++wrong;
             }
         });
     std::thread lister([&] {
         for (int i = 0; i < 20; ++i)
-            if (ipc::ListWindows().size() != 1)
-                ++wrong;
+            if (ipc::ListWindows().size() != 1) ++wrong;
     });
-    for (auto& s : senders)
-        s.join();
+    for (auto& s : senders) s.join();
     lister.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(total.load(), 4 * (25 * 26 / 2) + 100 * 25 * (0 + 1 + 2 + 3));
 }
 
-TEST_F(WindowRegistryTest, TitleUpdatesFromManyThreadsNeverShowATornDescription)
-{
+TEST_F(WindowRegistryTest, TitleUpdatesFromManyThreadsNeverShowATornDescription) {
     ipc::WindowRegistration window("Dialog", "aaaa", [](const ipc::Message&) { return 0; });
     std::atomic<bool> done{false};
     std::thread writer([&] {

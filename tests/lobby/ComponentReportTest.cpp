@@ -11,41 +11,34 @@ using Lines = std::vector<std::string>;
 
 // The lobby with the real component libraries, laid out as in a build (bin/ and lib/) or with
 // the libraries beside it. Skipped where the libraries are not built.
-class ComponentReportTest : public LobbyFixture
-{
+class ComponentReportTest : public LobbyFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LobbyFixture::SetUp();
         for (const char* name : {"libTessamont.so", "libCompanion.so"})
-            if (!fs::exists(fs::path(QUILLARN_LIB_DIR) / name))
-                GTEST_SKIP() << name << " is not built";
+            if (!fs::exists(fs::path(QUILLARN_LIB_DIR) / name)) GTEST_SKIP() << name << " is not built";
     }
 
-    void CopyLibrariesTo(const fs::path& folder)
-    {
+    void CopyLibrariesTo(const fs::path& folder) {
         fs::create_directories(folder);
         for (const char* name : {"libTessamont.so", "libCompanion.so"})
             fs::copy_file(fs::path(QUILLARN_LIB_DIR) / name, folder / name);
     }
 
-    void WriteTheme()
-    {
+    void WriteTheme() {
         testsupport::WriteFile(install / "theme.xml",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<theme><tessamont>"
-               "<levelitem score=\"100\" image=\"1\">新手</levelitem>"
-               "<levelitem score=\"1000\" image=\"7\">高手</levelitem>"
-               "<levelitem score=\"5000\" image=\"9\">大师</levelitem>"
-               "</tessamont></theme>\n");
+                               "<levelitem score=\"100\" image=\"1\">新手</levelitem>"
+                               "<levelitem score=\"1000\" image=\"7\">高手</levelitem>"
+                               "<levelitem score=\"5000\" image=\"9\">大师</levelitem>"
+                               "</tessamont></theme>\n");
     }
 
     // A companion file as the format defines it: header, then 172-byte records.
-    void WriteCompanionFile(uint32_t records, uint32_t claimedLength = 0)
-    {
+    void WriteCompanionFile(uint32_t records, uint32_t claimedLength = 0) {
         uint32_t length = claimedLength ? claimedLength : 8 + records * 172;
         std::string bytes{'\x00', '\x01', '\xAC', '\x00'};
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>(length >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(length >> (8 * i));
         for (uint32_t r = 0; r < records; ++r) {
             std::string record(172, '\0');
             record[0] = static_cast<char>(r + 1);  // UserId
@@ -54,38 +47,33 @@ protected:
         testsupport::WriteFile(install / "Companion.DAT", bytes);
     }
 
-    Lines RunAndStop()
-    {
+    Lines RunAndStop() {
         int pid = StartLobby({"-noupdate"});
         StopLobby(pid);
         return LogLines();
     }
 };
 
-TEST_F(ComponentReportTest, ReportsTheSampleLevelAndTheCompanionCount)
-{
+TEST_F(ComponentReportTest, ReportsTheSampleLevelAndTheCompanionCount) {
     CopyLibrariesTo(root / "lib");
     WriteTheme();
     WriteCompanionFile(3);
     EXPECT_EQ(RunAndStop(), (Lines{"start -noupdate", "level 高手 7", "companions 3"}));
 }
 
-TEST_F(ComponentReportTest, FindsLibrariesBesideTheLobby)
-{
+TEST_F(ComponentReportTest, FindsLibrariesBesideTheLobby) {
     CopyLibrariesTo(install);
     WriteTheme();
     EXPECT_EQ(RunAndStop(), (Lines{"start -noupdate", "level 高手 7", "companions 0"}));
 }
 
-TEST_F(ComponentReportTest, WithoutThemeOrWithABrokenCompanionFileReportsWhatItCan)
-{
+TEST_F(ComponentReportTest, WithoutThemeOrWithABrokenCompanionFileReportsWhatItCan) {
     CopyLibrariesTo(root / "lib");
     WriteCompanionFile(2, 8 + 2 * 172 + 1);  // length field disagrees with the file
     EXPECT_EQ(RunAndStop(), (Lines{"start -noupdate", "companions 0"}));
 }
 
-TEST_F(ComponentReportTest, AnUnusableLibraryIsNotFatal)
-{
+TEST_F(ComponentReportTest, AnUnusableLibraryIsNotFatal) {
     fs::create_directories(root / "lib");
     testsupport::WriteFile(root / "lib" / "libTessamont.so", "not a library");
     testsupport::WriteFile(root / "lib" / "libCompanion.so", "not a library");

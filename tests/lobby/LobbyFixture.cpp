@@ -18,19 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ReadLines(const fs::path& path)
-{
+std::vector<std::string> ReadLines(const fs::path& path) {
     std::vector<std::string> lines;
     std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
 }
 
 }  // namespace
 
-void LobbyFixture::SetUp()
-{
+void LobbyFixture::SetUp() {
     root = m_folder.Path();
     registry = root / "windows";
     install = root / "bin";
@@ -42,8 +39,7 @@ void LobbyFixture::SetUp()
     setenv("QUILLARN_WINDOW_DIR", registry.c_str(), 1);
 }
 
-void LobbyFixture::TearDown()
-{
+void LobbyFixture::TearDown() {
     for (int pid : running) {
         proc::Kill(pid);
         proc::WaitExitCode(pid);
@@ -51,69 +47,52 @@ void LobbyFixture::TearDown()
     unsetenv("QUILLARN_WINDOW_DIR");
 }
 
-void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs::perms mode)
-{
+void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs::perms mode) {
     testsupport::WriteFile(path, body);
     fs::permissions(path, mode, fs::perm_options::replace);
 }
 
-std::string LobbyFixture::FakeUpdater(const std::string& tag)
-{
+std::string LobbyFixture::FakeUpdater(const std::string& tag) {
     return "#!/bin/sh\necho \"$(pwd) " + tag + "\" >> updater.marker\n";
 }
 
-int LobbyFixture::StartLobby(const std::vector<std::string>& args)
-{
+int LobbyFixture::StartLobby(const std::vector<std::string>& args) {
     int pid = proc::SpawnWaitable((install / "Orrinvale").string(), args, root.string());
     EXPECT_GT(pid, 0);
-    if (pid <= 0)
-        return pid;
+    if (pid <= 0) return pid;
     running.push_back(pid);
     EXPECT_TRUE(Eventually([&] { return LobbyWindow(pid).has_value(); })) << "the lobby's window never appeared";
     return pid;
 }
 
-std::optional<ipc::WindowInfo> LobbyFixture::LobbyWindow(int pid) const
-{
+std::optional<ipc::WindowInfo> LobbyFixture::LobbyWindow(int pid) const {
     for (const ipc::WindowInfo& w : ipc::ListWindows())
-        if (w.pid == pid && w.className == "QVXOrrinvaleClass")
-            return w;
+        if (w.pid == pid && w.className == "QVXOrrinvaleClass") return w;
     return std::nullopt;
 }
 
-void LobbyFixture::StopLobby(int pid)
-{
+void LobbyFixture::StopLobby(int pid) {
     ASSERT_TRUE(proc::Terminate(pid));
     EXPECT_EQ(proc::WaitExitCode(pid), 0) << "a terminated lobby ends cleanly";
     running.erase(std::remove(running.begin(), running.end(), pid), running.end());
 }
 
-std::vector<std::string> LobbyFixture::LogLines() const
-{
-    return ReadLines(install / "lobby.log");
-}
+std::vector<std::string> LobbyFixture::LogLines() const { return ReadLines(install / "lobby.log"); }
 
-std::vector<std::string> LobbyFixture::MarkerLines() const
-{
-    return ReadLines(install / "updater.marker");
-}
+std::vector<std::string> LobbyFixture::MarkerLines() const { return ReadLines(install / "updater.marker"); }
 
-bool LobbyFixture::Eventually(const std::function<bool()>& condition)
-{
+bool LobbyFixture::Eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 3000; ++i) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return condition();
 }
 
-int LobbyFixture::RunWinctl(const std::vector<std::string>& args, std::string* output)
-{
-    const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run(
-        (fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string(), args, root.string());
-    if (output)
-        *output = result.out;
+int LobbyFixture::RunWinctl(const std::vector<std::string>& args, std::string* output) {
+    const testsupport::ChildProcess::Result result =
+        testsupport::ChildProcess::Run((fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string(), args, root.string());
+    if (output) *output = result.out;
     return result.exitCode;
 }
 

@@ -15,15 +15,13 @@ namespace lobbytest {
 
 // A private registry and an installation folder holding a copy of the real lobby and a fake
 // updater script that records where and by whom it was started.
-class LobbyFixture : public ::testing::Test
-{
+class LobbyFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // Writes an executable script at the path (mode given).
-    static void WriteScript(const std::filesystem::path& path, const std::string& body,
-                            std::filesystem::perms mode);
+    static void WriteScript(const std::filesystem::path& path, const std::string& body, std::filesystem::perms mode);
     // The fake updater: appends "<working folder> <tag>" to updater.marker in its working folder.
     static std::string FakeUpdater(const std::string& tag);
 

@@ -4,8 +4,8 @@
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -16,12 +16,9 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t updateNotify = 1126;
 
-class LobbyTest : public LobbyFixture
-{
-};
+class LobbyTest : public LobbyFixture {};
 
-TEST_F(LobbyTest, LogsItsStartAndStartsTheUpdaterInItsOwnFolder)
-{
+TEST_F(LobbyTest, LogsItsStartAndStartsTheUpdaterInItsOwnFolder) {
     int pid = StartLobby({"-x", "two words"});
     ASSERT_TRUE(Eventually([&] { return !MarkerLines().empty(); })) << "the updater was not started";
     EXPECT_EQ(MarkerLines(), Lines{install.string() + " old"});
@@ -33,8 +30,7 @@ TEST_F(LobbyTest, LogsItsStartAndStartsTheUpdaterInItsOwnFolder)
     EXPECT_TRUE(ipc::ListWindows().empty()) << "the registration goes with the lobby";
 }
 
-TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero)
-{
+TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero) {
     int pid = StartLobby({"-noupdate"});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
@@ -47,8 +43,7 @@ TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero)
     StopLobby(pid);
 }
 
-TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows)
-{
+TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows) {
     int pid = StartLobby({"-noupdate"});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
@@ -59,8 +54,7 @@ TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows)
     EXPECT_TRUE(ipc::ListWindows().empty());
 }
 
-TEST_F(LobbyTest, WithNoupdateTheUpdaterIsNotStarted)
-{
+TEST_F(LobbyTest, WithNoupdateTheUpdaterIsNotStarted) {
     int pid = StartLobby({"-noupdate"});
     StopLobby(pid);  // the lobby starts the updater, if at all, before it waits to be stopped
     // Room for a wrongly started script to leave its mark.
@@ -69,8 +63,7 @@ TEST_F(LobbyTest, WithNoupdateTheUpdaterIsNotStarted)
     EXPECT_EQ(LogLines(), Lines{"start -noupdate"});
 }
 
-TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceBeforeStartingIt)
-{
+TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceBeforeStartingIt) {
     WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0644));
     int pid = StartLobby({});
     ASSERT_TRUE(Eventually([&] { return !MarkerLines().empty(); }));
@@ -81,8 +74,7 @@ TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceBeforeStartingIt)
     StopLobby(pid);
 }
 
-TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun)
-{
+TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun) {
     WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0600));
     int pid = StartLobby({"-noupdate"});
     EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
@@ -91,8 +83,7 @@ TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun)
     StopLobby(pid);
 }
 
-TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby)
-{
+TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby) {
     fs::remove(install / "Quillarn");
     int pid = StartLobby({});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
@@ -102,8 +93,7 @@ TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby)
     StopLobby(pid);
 }
 
-TEST_F(LobbyTest, TwoLobbiesShareOneLogWithoutLosingLines)
-{
+TEST_F(LobbyTest, TwoLobbiesShareOneLogWithoutLosingLines) {
     int first = StartLobby({"-noupdate", "first"});
     int second = StartLobby({"-noupdate", "second"});
     ASSERT_EQ(ipc::ListWindows().size(), 2u);

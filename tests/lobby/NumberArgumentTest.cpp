@@ -7,8 +7,7 @@ namespace {
 using winctl::ParseMessageNumber;
 using winctl::ParseParameter;
 
-TEST(NumberArgument, MessageNumbersAreDecimalOrHexWithin32Bits)
-{
+TEST(NumberArgument, MessageNumbersAreDecimalOrHexWithin32Bits) {
     EXPECT_EQ(ParseMessageNumber("1126"), 1126u);
     EXPECT_EQ(ParseMessageNumber("0x466"), 0x466u);
     EXPECT_EQ(ParseMessageNumber("0X10"), 0x10u);
@@ -18,8 +17,7 @@ TEST(NumberArgument, MessageNumbersAreDecimalOrHexWithin32Bits)
         EXPECT_EQ(ParseMessageNumber(bad), std::nullopt) << bad;
 }
 
-TEST(NumberArgument, ParametersTakeAny64BitPattern)
-{
+TEST(NumberArgument, ParametersTakeAny64BitPattern) {
     EXPECT_EQ(ParseParameter("0"), 0);
     EXPECT_EQ(ParseParameter("1"), 1);
     EXPECT_EQ(ParseParameter("-1"), -1);
@@ -28,8 +26,8 @@ TEST(NumberArgument, ParametersTakeAny64BitPattern)
     EXPECT_EQ(ParseParameter("-9223372036854775808"), INT64_MIN);
     EXPECT_EQ(ParseParameter("0xFFFFFFFFFFFFFFFF"), -1);
     EXPECT_EQ(ParseParameter("0x8000000000000000"), INT64_MIN);
-    for (const char* bad : {"", "-", "--1", "9223372036854775808", "-9223372036854775809", "0x10000000000000000",
-                            "0xG", "1.5", "- 1"})
+    for (const char* bad :
+         {"", "-", "--1", "9223372036854775808", "-9223372036854775809", "0x10000000000000000", "0xG", "1.5", "- 1"})
         EXPECT_EQ(ParseParameter(bad), std::nullopt) << bad;
 }
 

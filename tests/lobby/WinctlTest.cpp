@@ -11,12 +11,9 @@ namespace {
 
 using lobbytest::LobbyFixture;
 
-class WinctlTest : public LobbyFixture
-{
-};
+class WinctlTest : public LobbyFixture {};
 
-TEST_F(WinctlTest, SendsToTheLobbyAndPrintsTheResult)
-{
+TEST_F(WinctlTest, SendsToTheLobbyAndPrintsTheResult) {
     int pid = StartLobby({"-noupdate"});
     std::string output;
     EXPECT_EQ(RunWinctl({"send", "QVXOrrinvaleClass", "1126", "0x0", "0"}, &output), 0);
@@ -27,8 +24,7 @@ TEST_F(WinctlTest, SendsToTheLobbyAndPrintsTheResult)
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"start -noupdate", "notify 0", "notify 1"}));
 }
 
-TEST_F(WinctlTest, PassesEveryFieldAndPrintsSignedResults)
-{
+TEST_F(WinctlTest, PassesEveryFieldAndPrintsSignedResults) {
     std::atomic<uint64_t> lastW{0};
     ipc::WindowRegistration window("Echo", "echo", [&](const ipc::Message& m) {
         lastW = m.wParam;
@@ -40,8 +36,7 @@ TEST_F(WinctlTest, PassesEveryFieldAndPrintsSignedResults)
     EXPECT_EQ(lastW.load(), UINT64_MAX);
 }
 
-TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst)
-{
+TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst) {
     ipc::WindowRegistration a("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration b("MessageBox", "two\tparts\nline", [](const ipc::Message&) { return 0; });
     b.SetVisible(true);
@@ -51,14 +46,12 @@ TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst)
     EXPECT_EQ(output, pid + "\tDialog\t自动更新\thidden\n" + pid + "\tMessageBox\ttwo?parts?line\tvisible\n");
 }
 
-struct FailureCase
-{
+struct FailureCase {
     std::vector<std::string> args;
     int exitCode;
 };
 
-TEST_F(WinctlTest, ReportsMissingWindowsAndBadArgumentsWithDistinctExitCodes)
-{
+TEST_F(WinctlTest, ReportsMissingWindowsAndBadArgumentsWithDistinctExitCodes) {
     ipc::WindowRegistration window("Echo", "echo", [](const ipc::Message&) { return 0; });
     const FailureCase cases[] = {
         {{"send", "NoSuchClass", "1", "0", "0"}, 1},

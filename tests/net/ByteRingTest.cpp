@@ -12,8 +12,7 @@ namespace {
 
 using net::detail::ByteRing;
 
-TEST(ByteRing, BytesComeOutInOrderAcrossWrapsAndGrowth)
-{
+TEST(ByteRing, BytesComeOutInOrderAcrossWrapsAndGrowth) {
     struct Step {
         std::size_t in;
         std::size_t out;
@@ -26,8 +25,7 @@ TEST(ByteRing, BytesComeOutInOrderAcrossWrapsAndGrowth)
     char next = 0;
     for (const Step& step : steps) {
         std::string in(step.in, '\0');
-        for (char& c : in)
-            c = next++;
+        for (char& c : in) c = next++;
         ring.Push(in.data(), in.size());
         model.insert(model.end(), in.begin(), in.end());
         ASSERT_EQ(ring.Size(), model.size());

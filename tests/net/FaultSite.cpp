@@ -8,19 +8,16 @@ namespace nettest {
 namespace {
 
 // The number at the start of text; the rest of text after the '/' that follows it, if any.
-std::size_t Number(const std::string& text, std::string* after = nullptr)
-{
+std::size_t Number(const std::string& text, std::string* after = nullptr) {
     std::size_t used = 0;
     const auto number = static_cast<std::size_t>(std::stoull(text, &used));
-    if (after)
-        *after = text.substr(std::min(text.size(), used + 1));
+    if (after) *after = text.substr(std::min(text.size(), used + 1));
     return number;
 }
 
 }  // namespace
 
-FaultSite::FaultSite()
-{
+FaultSite::FaultSite() {
     Serve("/ok", "hello", "text/plain");
     RoutePrefix("/status/", [](const httplib::Request&, const std::string& rest, httplib::Response& res) {
         res.status = static_cast<int>(Number(rest));
@@ -43,9 +40,8 @@ FaultSite::FaultSite()
     });
     ServeSilence("/silent");
     ServeSilentBody("/silent-body", 1000);
-    Route("/redirect", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_redirect(req.get_param_value("to"));
-    });
+    Route("/redirect",
+          [](const httplib::Request& req, httplib::Response& res) { res.set_redirect(req.get_param_value("to")); });
     Route("/redirect-with-body", [](const httplib::Request&, httplib::Response& res) {
         res.status = 302;
         res.set_header("Location", "/ok");

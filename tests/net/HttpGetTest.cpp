@@ -12,27 +12,21 @@ using nettest::FaultSite;
 
 constexpr net::Timeouts generous{5000, 5000, 15000, 15000};
 
-struct StatusCase
-{
+struct StatusCase {
     const char* name;
     const char* path;
     long status;
     const char* body;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os)
-{
-    *os << c.path;
-}
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.path; }
 
-class HttpGetStatus : public ::testing::TestWithParam<StatusCase>
-{
+class HttpGetStatus : public ::testing::TestWithParam<StatusCase> {
 protected:
     FaultSite server;
 };
 
-TEST_P(HttpGetStatus, GivesStatusAndBodyOfAnyAnswer)
-{
+TEST_P(HttpGetStatus, GivesStatusAndBodyOfAnyAnswer) {
     const StatusCase& c = GetParam();
     net::HttpResponse response = net::HttpGet(server.Url(c.path), generous);
     EXPECT_EQ(response.status, c.status);
@@ -48,24 +42,21 @@ INSTANTIATE_TEST_SUITE_P(Answers, HttpGetStatus,
                                            StatusCase{"BlankInName", "/echo/a b", 200, "/echo/a b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd)
-{
+TEST(HttpGet, ReadsABodyOfUnknownLengthToItsEnd) {
     FaultSite server;
     net::HttpResponse response = net::HttpGet(server.Url("/chunked/100000"), generous);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, nettest::MakeBody(100000));
 }
 
-TEST(HttpGet, ASlowButLiveAnswerIsNotCutOff)
-{
+TEST(HttpGet, ASlowButLiveAnswerIsNotCutOff) {
     FaultSite server;
     // 25 pieces 60 ms apart take longer than the receive limit in total, never between two pieces.
     net::HttpResponse response = net::HttpGet(server.Url("/drip/25/60"), net::Timeouts{5000, 5000, 5000, 1000});
     EXPECT_EQ(response.body, nettest::MakeBody(2500));
 }
 
-int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts)
-{
+int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts) {
     try {
         net::HttpGet(url, timeouts);
     } catch (const net::NetworkException& e) {
@@ -75,26 +66,22 @@ int CodeOfFailedGet(const std::string& url, const net::Timeouts& timeouts)
     return CURLE_OK;
 }
 
-TEST(HttpGet, ASilentServerRunsIntoTheReceiveTimeout)
-{
+TEST(HttpGet, ASilentServerRunsIntoTheReceiveTimeout) {
     FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/silent"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
 }
 
-TEST(HttpGet, AServerThatStopsMidBodyRunsIntoTheReceiveTimeout)
-{
+TEST(HttpGet, AServerThatStopsMidBodyRunsIntoTheReceiveTimeout) {
     FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/silent-body"), {5000, 5000, 5000, 300}), CURLE_OPERATION_TIMEDOUT);
 }
 
-TEST(HttpGet, ABodyCutShortIsAnError)
-{
+TEST(HttpGet, ABodyCutShortIsAnError) {
     FaultSite server;
     EXPECT_EQ(CodeOfFailedGet(server.Url("/cut/100000"), generous), CURLE_PARTIAL_FILE);
 }
 
-TEST(HttpGet, NobodyListeningIsAConnectionError)
-{
+TEST(HttpGet, NobodyListeningIsAConnectionError) {
     std::string url = "http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/ok";
     try {
         net::HttpGet(url, generous);
@@ -107,8 +94,7 @@ TEST(HttpGet, NobodyListeningIsAConnectionError)
     }
 }
 
-TEST(HttpGet, OnlyTheWebIsReachable)
-{
+TEST(HttpGet, OnlyTheWebIsReachable) {
     FaultSite server;
     for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x"),
                                    std::string("gopher://127.0.0.1/"), server.Url("/redirect?to=file:///etc/hostname")})

@@ -18,8 +18,7 @@ namespace {
 // A stand-in proxy: answers every request itself and notes the target it was asked for.
 class RecordingProxy {
 public:
-    RecordingProxy()
-    {
+    RecordingProxy() {
         m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
             m_targets.push_back(request.path);
@@ -28,17 +27,14 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~RecordingProxy()
-    {
+    ~RecordingProxy() {
         m_server.stop();
         m_thread.join();
     }
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    std::vector<std::string> Targets()
-    {
+    std::vector<std::string> Targets() {
         std::lock_guard lock(m_mutex);
         return m_targets;
     }
@@ -53,14 +49,11 @@ private:
 
 class ProxyEnvironment {
 public:
-    ProxyEnvironment(const std::string& proxy, const char* noProxy)
-    {
+    ProxyEnvironment(const std::string& proxy, const char* noProxy) {
         setenv("http_proxy", proxy.c_str(), 1);
-        if (noProxy)
-            setenv("no_proxy", noProxy, 1);
+        if (noProxy) setenv("no_proxy", noProxy, 1);
     }
-    ~ProxyEnvironment()
-    {
+    ~ProxyEnvironment() {
         unsetenv("http_proxy");
         unsetenv("no_proxy");
     }
@@ -68,8 +61,7 @@ public:
 
 const net::Timeouts kTimeouts{2000, 2000, 2000, 2000};
 
-TEST(ProxyTest, TheProxyNamedInTheEnvironmentCarriesTheRequest)
-{
+TEST(ProxyTest, TheProxyNamedInTheEnvironmentCarriesTheRequest) {
     RecordingProxy proxy;
     ProxyEnvironment environment(proxy.Address(), nullptr);
     // The host does not exist: only the proxy can answer for it.
@@ -79,8 +71,7 @@ TEST(ProxyTest, TheProxyNamedInTheEnvironmentCarriesTheRequest)
     EXPECT_EQ(proxy.Targets(), std::vector<std::string>{"http://updates.invalid/velmora/update.xml"});
 }
 
-TEST(ProxyTest, HostsInNoProxyAreReachedDirectly)
-{
+TEST(ProxyTest, HostsInNoProxyAreReachedDirectly) {
     RecordingProxy proxy;
     ProxyEnvironment environment(proxy.Address(), "updates.invalid");
     EXPECT_THROW(net::HttpGet("http://updates.invalid/update.xml", kTimeouts), net::NetworkException);

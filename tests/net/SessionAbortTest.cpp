@@ -20,8 +20,7 @@ const net::SessionOptions patient = [] {
     return options;
 }();
 
-int CodeOf(const std::function<void()>& action)
-{
+int CodeOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const net::NetworkException& e) {
@@ -30,8 +29,7 @@ int CodeOf(const std::function<void()>& action)
     return CURLE_OK;
 }
 
-TEST(SessionAbort, WakesAReadBlockedOnASilentServer)
-{
+TEST(SessionAbort, WakesAReadBlockedOnASilentServer) {
     FaultSite server;
     net::Session session("QuillarnTest", patient);
     auto file = session.OpenUrl(server.Url("/silent-body"), 1, 0x04000001);
@@ -47,8 +45,7 @@ TEST(SessionAbort, WakesAReadBlockedOnASilentServer)
     EXPECT_TRUE(session.IsAborted());
 }
 
-TEST(SessionAbort, WakesAnOpenWaitingForHeaders)
-{
+TEST(SessionAbort, WakesAnOpenWaitingForHeaders) {
     FaultSite server;
     net::Session session("QuillarnTest", patient);
     int code = CURLE_OK;
@@ -59,8 +56,7 @@ TEST(SessionAbort, WakesAnOpenWaitingForHeaders)
     EXPECT_EQ(code, CURLE_ABORTED_BY_CALLBACK);
 }
 
-TEST(SessionAbort, FailsEveryLaterOpenAndRead)
-{
+TEST(SessionAbort, FailsEveryLaterOpenAndRead) {
     FaultSite server;
     net::Session session("QuillarnTest", patient);
     auto file = session.OpenUrl(server.Url("/body/100000"), 1, 0x04000001);
@@ -70,13 +66,11 @@ TEST(SessionAbort, FailsEveryLaterOpenAndRead)
     EXPECT_EQ(CodeOf([&] { session.OpenUrl(server.Url("/ok"), 1, 0x04000001); }), CURLE_ABORTED_BY_CALLBACK);
 }
 
-TEST(SessionAbort, FromManyThreadsWhileSeveralFilesWait)
-{
+TEST(SessionAbort, FromManyThreadsWhileSeveralFilesWait) {
     FaultSite server;
     net::Session session("QuillarnTest", patient);
     std::vector<std::unique_ptr<net::HttpFile>> files;
-    for (int i = 0; i < 3; ++i)
-        files.push_back(session.OpenUrl(server.Url("/silent-body"), 1, 0x04000001));
+    for (int i = 0; i < 3; ++i) files.push_back(session.OpenUrl(server.Url("/silent-body"), 1, 0x04000001));
     std::vector<int> codes(files.size(), CURLE_OK);
     std::vector<std::thread> readers;
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -89,10 +83,8 @@ TEST(SessionAbort, FromManyThreadsWhileSeveralFilesWait)
     std::thread b([&] { session.Abort(); });
     a.join();
     b.join();
-    for (auto& r : readers)
-        r.join();
-    for (int code : codes)
-        EXPECT_EQ(code, CURLE_ABORTED_BY_CALLBACK);
+    for (auto& r : readers) r.join();
+    for (int code : codes) EXPECT_EQ(code, CURLE_ABORTED_BY_CALLBACK);
 }
 
 }  // namespace

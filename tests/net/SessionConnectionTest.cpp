@@ -20,30 +20,25 @@ using testsupport::MakeBody;
 constexpr unsigned downloadFlags = 0x04000001;
 constexpr unsigned blockSize = 8192;
 
-net::SessionOptions Options(int receiveTimeoutMs)
-{
+net::SessionOptions Options(int receiveTimeoutMs) {
     net::SessionOptions options;
     options.connectTimeoutMs = 5000;
     options.receiveTimeoutMs = receiveTimeoutMs;
     return options;
 }
 
-std::string ReadAll(net::HttpFile& file)
-{
+std::string ReadAll(net::HttpFile& file) {
     std::string body;
     std::vector<char> block(blockSize);
-    while (unsigned n = file.Read(block.data(), blockSize))
-        body.append(block.data(), n);
+    while (unsigned n = file.Read(block.data(), blockSize)) body.append(block.data(), n);
     return body;
 }
 
 // The shared test site answering /port with the client's port, so a test can tell which
 // connection carried a request; /body/<n> and /silent-body as on the fault site.
-class ConnectionSite : public testsupport::TestSite
-{
+class ConnectionSite : public testsupport::TestSite {
 public:
-    explicit ConnectionSite(Connections connections = Connections::kept) : TestSite(connections)
-    {
+    explicit ConnectionSite(Connections connections = Connections::kept) : TestSite(connections) {
         Route("/port", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.remote_port), "text/plain");
         });
@@ -54,8 +49,7 @@ public:
     }
 };
 
-class SessionConnectionTest : public ::testing::Test
-{
+class SessionConnectionTest : public ::testing::Test {
 protected:
     std::string Get(const std::string& path) { return ReadAll(*session.OpenUrl(server.Url(path), 1, downloadFlags)); }
 
@@ -63,22 +57,19 @@ protected:
     net::Session session{"QuillarnTest", Options(5000)};
 };
 
-TEST_F(SessionConnectionTest, RequestsOneAfterAnotherShareOneConnection)
-{
+TEST_F(SessionConnectionTest, RequestsOneAfterAnotherShareOneConnection) {
     const std::string first = Get("/port");
     EXPECT_EQ(Get("/body/20000"), MakeBody(20000, 7));
     EXPECT_EQ(Get("/port"), first);
     EXPECT_EQ(Get("/port"), first);
 }
 
-TEST_F(SessionConnectionTest, SessionsDoNotShareConnections)
-{
+TEST_F(SessionConnectionTest, SessionsDoNotShareConnections) {
     net::Session other("QuillarnTest", Options(5000));
     EXPECT_NE(ReadAll(*other.OpenUrl(server.Url("/port"), 1, downloadFlags)), Get("/port"));
 }
 
-TEST_F(SessionConnectionTest, ABodyLeftHalfReadDoesNotSpillIntoTheNextAnswer)
-{
+TEST_F(SessionConnectionTest, ABodyLeftHalfReadDoesNotSpillIntoTheNextAnswer) {
     // Larger than what libcurl holds before it pauses the transfer.
     auto file = session.OpenUrl(server.Url("/body/3000000"), 1, downloadFlags);
     std::vector<char> block(blockSize);
@@ -88,8 +79,7 @@ TEST_F(SessionConnectionTest, ABodyLeftHalfReadDoesNotSpillIntoTheNextAnswer)
     EXPECT_EQ(Get("/body/300000"), MakeBody(300000, 7));
 }
 
-TEST_F(SessionConnectionTest, TwoFilesOpenAtOnceEachReadTheirOwnBody)
-{
+TEST_F(SessionConnectionTest, TwoFilesOpenAtOnceEachReadTheirOwnBody) {
     auto a = session.OpenUrl(server.Url("/body/400000"), 1, downloadFlags);
     auto b = session.OpenUrl(server.Url("/body/300"), 1, downloadFlags);
     EXPECT_EQ(ReadAll(*b), MakeBody(300, 7));
@@ -97,8 +87,7 @@ TEST_F(SessionConnectionTest, TwoFilesOpenAtOnceEachReadTheirOwnBody)
     EXPECT_EQ(Get("/body/10"), MakeBody(10, 7));
 }
 
-TEST_F(SessionConnectionTest, AFileOutlivesItsSession)
-{
+TEST_F(SessionConnectionTest, AFileOutlivesItsSession) {
     std::unique_ptr<net::HttpFile> file;
     {
         net::Session shortLived("QuillarnTest", Options(5000));
@@ -108,8 +97,7 @@ TEST_F(SessionConnectionTest, AFileOutlivesItsSession)
     EXPECT_EQ(ReadAll(*file), MakeBody(200000, 7));
 }
 
-TEST_F(SessionConnectionTest, AReusedConnectionKeepsTheReceiveTimeOut)
-{
+TEST_F(SessionConnectionTest, AReusedConnectionKeepsTheReceiveTimeOut) {
     net::Session impatient("QuillarnTest", Options(500));
     ReadAll(*impatient.OpenUrl(server.Url("/port"), 1, downloadFlags));
     auto file = impatient.OpenUrl(server.Url("/silent-body"), 1, downloadFlags);
@@ -124,8 +112,7 @@ TEST_F(SessionConnectionTest, AReusedConnectionKeepsTheReceiveTimeOut)
     EXPECT_EQ(ReadAll(*impatient.OpenUrl(server.Url("/body/100"), 1, downloadFlags)), MakeBody(100, 7));
 }
 
-TEST_F(SessionConnectionTest, AbortWakesAReadOnAReusedConnection)
-{
+TEST_F(SessionConnectionTest, AbortWakesAReadOnAReusedConnection) {
     net::Session patient("QuillarnTest", Options(600000));
     ReadAll(*patient.OpenUrl(server.Url("/port"), 1, downloadFlags));
     auto file = patient.OpenUrl(server.Url("/silent-body"), 1, downloadFlags);
@@ -144,8 +131,7 @@ TEST_F(SessionConnectionTest, AbortWakesAReadOnAReusedConnection)
     EXPECT_EQ(code, CURLE_ABORTED_BY_CALLBACK);
 }
 
-TEST(SessionConnection, AServerThatClosesEveryConnectionStillAnswersEachRequest)
-{
+TEST(SessionConnection, AServerThatClosesEveryConnectionStillAnswersEachRequest) {
     ConnectionSite closing(ConnectionSite::Connections::closedAfterEachAnswer);
     net::Session session("QuillarnTest", Options(5000));
     for (std::size_t size : {100u, 70000u, 5u}) {

@@ -1,7 +1,7 @@
 // Asking for the rest of a body (Range guarded by If-Range), reading what the reply says it
 // sent, and the platform-neutral cause of a failure.
-#include "RangeItem.h"
 #include "FaultSite.h"
+#include "RangeItem.h"
 
 #include "platform/net/ByteRange.h"
 #include "platform/net/NetworkException.h"
@@ -21,35 +21,29 @@ using testsupport::RangeItem;
 
 constexpr unsigned downloadFlags = net::flagTransferAscii | net::flagNoCacheWrite;
 
-std::string ReadAll(net::HttpFile& file)
-{
+std::string ReadAll(net::HttpFile& file) {
     std::string body;
     char block[8192];
-    while (unsigned n = file.Read(block, sizeof block))
-        body.append(block, n);
+    while (unsigned n = file.Read(block, sizeof block)) body.append(block, n);
     return body;
 }
 
-net::SessionOptions ShortLimits()
-{
+net::SessionOptions ShortLimits() {
     net::SessionOptions options;
     options.connectTimeoutMs = 5000;
     options.receiveTimeoutMs = 1500;
     return options;
 }
 
-class SessionRangeTest : public ::testing::Test
-{
+class SessionRangeTest : public ::testing::Test {
 protected:
-    SessionRangeTest()
-    {
+    SessionRangeTest() {
         site.Route("/item", [this](const httplib::Request& request, httplib::Response& response) {
             item.Handle(request, response);
         });
     }
 
-    std::unique_ptr<net::HttpFile> Open(const net::RangeRequest& range)
-    {
+    std::unique_ptr<net::HttpFile> Open(const net::RangeRequest& range) {
         return session.OpenUrl(site.BaseUrl() + "item", 1, downloadFlags, range);
     }
 
@@ -59,8 +53,7 @@ protected:
     net::Session session{"QuillarnTest", ShortLimits()};
 };
 
-TEST_F(SessionRangeTest, TheRestArrivesWithItsContentRangeWhileTheValidatorHolds)
-{
+TEST_F(SessionRangeTest, TheRestArrivesWithItsContentRangeWhileTheValidatorHolds) {
     for (const std::string validator : {"\"v1\"", "Wed, 01 Jan 2025 10:00:00 GMT"}) {
         item.ResetCounters();
         auto file = Open({123457, validator});
@@ -78,8 +71,7 @@ TEST_F(SessionRangeTest, TheRestArrivesWithItsContentRangeWhileTheValidatorHolds
     }
 }
 
-TEST_F(SessionRangeTest, AChangedItemComesWholeWithItsNewValidators)
-{
+TEST_F(SessionRangeTest, AChangedItemComesWholeWithItsNewValidators) {
     const std::string changed = nettest::MakeBody(200000, 7);
     item.Replace(changed, "\"v2\"", "Thu, 02 Jan 2025 10:00:00 GMT");
     auto file = Open({1000, "\"v1\""});
@@ -90,8 +82,7 @@ TEST_F(SessionRangeTest, AChangedItemComesWholeWithItsNewValidators)
     EXPECT_EQ(ReadAll(*file), changed);
 }
 
-TEST_F(SessionRangeTest, ARequestWithoutARangeAsksForNoneAndTheValidatorsAreRead)
-{
+TEST_F(SessionRangeTest, ARequestWithoutARangeAsksForNoneAndTheValidatorsAreRead) {
     for (bool viaRange : {false, true}) {
         item.ResetCounters();
         auto file = viaRange ? Open({0, "\"v1\""}) : session.OpenUrl(site.BaseUrl() + "item", 1, downloadFlags);
@@ -105,8 +96,7 @@ TEST_F(SessionRangeTest, ARequestWithoutARangeAsksForNoneAndTheValidatorsAreRead
     }
 }
 
-TEST_F(SessionRangeTest, AReplyWithoutValidatorsGivesEmptyOnes)
-{
+TEST_F(SessionRangeTest, AReplyWithoutValidatorsGivesEmptyOnes) {
     item.Replace(body, "", "");
     auto file = Open({10, "\"v1\""});
     EXPECT_EQ(file->ETag(), "");
@@ -114,8 +104,7 @@ TEST_F(SessionRangeTest, AReplyWithoutValidatorsGivesEmptyOnes)
     EXPECT_EQ(file->StatusCode(), 200);
 }
 
-TEST_F(SessionRangeTest, TheKeptConnectionCarriesNoRangeIntoTheNextRequest)
-{
+TEST_F(SessionRangeTest, TheKeptConnectionCarriesNoRangeIntoTheNextRequest) {
     auto part = Open({5000, "\"v1\""});
     EXPECT_EQ(ReadAll(*part), body.substr(5000));
     part.reset();
@@ -131,8 +120,7 @@ struct RangeText {
     std::optional<net::ContentRange> expected;
 };
 
-TEST(ContentRangeTest, ReadsWhatServersWriteAndRefusesTheRest)
-{
+TEST(ContentRangeTest, ReadsWhatServersWriteAndRefusesTheRest) {
     using net::ContentRange;
     const std::vector<RangeText> cases = {
         {"bytes 100-199/1000", ContentRange{100, 199, 1000}},
@@ -154,8 +142,7 @@ TEST(ContentRangeTest, ReadsWhatServersWriteAndRefusesTheRest)
     for (const auto& c : cases) {
         const auto got = ContentRange::Parse(c.text);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
-        if (!got)
-            continue;
+        if (!got) continue;
         EXPECT_EQ(got->first, c.expected->first) << c.text;
         EXPECT_EQ(got->last, c.expected->last) << c.text;
         EXPECT_EQ(got->completeLength, c.expected->completeLength) << c.text;
@@ -166,8 +153,7 @@ TEST(ContentRangeTest, ReadsWhatServersWriteAndRefusesTheRest)
 
 using Cause = net::NetworkException::Cause;
 
-std::optional<Cause> CauseOf(const std::function<void()>& failing)
-{
+std::optional<Cause> CauseOf(const std::function<void()>& failing) {
     try {
         failing();
     } catch (const net::NetworkException& e) {
@@ -177,8 +163,7 @@ std::optional<Cause> CauseOf(const std::function<void()>& failing)
     return std::nullopt;
 }
 
-TEST(NetworkCauseTest, EveryLibraryCodeBehindACommonCauseNamesIt)
-{
+TEST(NetworkCauseTest, EveryLibraryCodeBehindACommonCauseNamesIt) {
     const std::vector<std::pair<CURLcode, Cause>> cases = {
         {CURLE_COULDNT_CONNECT, Cause::cannotConnect},
         {CURLE_COULDNT_RESOLVE_HOST, Cause::nameNotFound},
@@ -201,16 +186,16 @@ TEST(NetworkCauseTest, EveryLibraryCodeBehindACommonCauseNamesIt)
     }
 }
 
-TEST(NetworkCauseTest, RealFailuresNameTheirCause)
-{
+TEST(NetworkCauseTest, RealFailuresNameTheirCause) {
     nettest::FaultSite server;
     net::Session session{"QuillarnTest", ShortLimits()};
     auto readAll = [&](const std::string& url) {
         auto file = session.OpenUrl(url, 1, downloadFlags);
         ReadAll(*file);
     };
-    EXPECT_EQ(CauseOf([&] { readAll("http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/"); }),
-              Cause::cannotConnect);
+    EXPECT_EQ(
+        CauseOf([&] { readAll("http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/"); }),
+        Cause::cannotConnect);
     EXPECT_EQ(CauseOf([&] { readAll("http://quillarn-nowhere.invalid/"); }), Cause::nameNotFound);
     EXPECT_EQ(CauseOf([&] { readAll(server.Url("/cut/100000")); }), Cause::partialBody);
     EXPECT_EQ(CauseOf([&] { readAll(server.Url("/silent-body")); }), Cause::timedOut);

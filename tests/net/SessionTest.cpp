@@ -10,31 +10,27 @@
 
 namespace {
 
-net::SessionOptions TimeLimits(int connectMs, int receiveMs)
-{
+net::SessionOptions TimeLimits(int connectMs, int receiveMs) {
     net::SessionOptions options;
     options.connectTimeoutMs = connectMs;
     options.receiveTimeoutMs = receiveMs;
     return options;
 }
 
-using nettest::MakeBody;
 using nettest::FaultSite;
+using nettest::MakeBody;
 
 constexpr unsigned downloadFlags = net::flagTransferAscii | net::flagNoCacheWrite;  // 0x04000001
 constexpr unsigned blockSize = 8192;
 
-class SessionTest : public ::testing::Test
-{
+class SessionTest : public ::testing::Test {
 protected:
-    std::unique_ptr<net::HttpFile> Open(const std::string& path)
-    {
+    std::unique_ptr<net::HttpFile> Open(const std::string& path) {
         return session.OpenUrl(server.Url(path), 1, downloadFlags);
     }
 
     // Reads the body in blocks as a download does; every read gives at least one byte until the end.
-    static std::string ReadAll(net::HttpFile& file)
-    {
+    static std::string ReadAll(net::HttpFile& file) {
         std::string body;
         std::vector<char> block(blockSize);
         while (unsigned n = file.Read(block.data(), blockSize)) {
@@ -49,64 +45,53 @@ protected:
     net::Session session{"QuillarnTest", TimeLimits(5000, 5000)};
 };
 
-TEST(SessionFlags, HaveTheirClassicValues)
-{
-    EXPECT_EQ(downloadFlags, 0x04000001u);
-}
+TEST(SessionFlags, HaveTheirClassicValues) { EXPECT_EQ(downloadFlags, 0x04000001u); }
 
-TEST_F(SessionTest, ALargeBodyArrivesByteExactInBlocks)
-{
+TEST_F(SessionTest, ALargeBodyArrivesByteExactInBlocks) {
     auto file = Open("/body/3000000");
     EXPECT_EQ(file->StatusCode(), 200);
     EXPECT_EQ(file->ContentLength(), 3000000u);
     EXPECT_EQ(ReadAll(*file), MakeBody(3000000));
 }
 
-TEST_F(SessionTest, ABodyWithoutLengthHasNoContentLengthAndReadsToItsEnd)
-{
+TEST_F(SessionTest, ABodyWithoutLengthHasNoContentLengthAndReadsToItsEnd) {
     auto file = Open("/chunked/50000");
     EXPECT_EQ(file->ContentLength(), std::nullopt);
     EXPECT_EQ(ReadAll(*file), MakeBody(50000));
 }
 
-TEST_F(SessionTest, AnErrorPageIsOpenedLikeAnyBody)
-{
+TEST_F(SessionTest, AnErrorPageIsOpenedLikeAnyBody) {
     auto file = Open("/status/404");
     EXPECT_EQ(file->StatusCode(), 404);
     EXPECT_EQ(file->ContentLength(), 10u);
     EXPECT_EQ(ReadAll(*file), "status 404");
 }
 
-TEST_F(SessionTest, OnlyTheFinalAnswerOfARedirectIsSeen)
-{
+TEST_F(SessionTest, OnlyTheFinalAnswerOfARedirectIsSeen) {
     auto file = Open("/redirect-with-body");
     EXPECT_EQ(file->StatusCode(), 200);
     EXPECT_EQ(file->ContentLength(), 5u);
     EXPECT_EQ(ReadAll(*file), "hello");
 }
 
-TEST_F(SessionTest, AnEmptyBodyEndsAtOnce)
-{
+TEST_F(SessionTest, AnEmptyBodyEndsAtOnce) {
     auto file = Open("/body/0");
     EXPECT_EQ(file->ContentLength(), 0u);
     EXPECT_EQ(ReadAll(*file), "");
 }
 
-TEST_F(SessionTest, ASlowDripArrivesWhole)
-{
+TEST_F(SessionTest, ASlowDripArrivesWhole) {
     net::Session patient("QuillarnTest", TimeLimits(5000, 2000));
     auto file = patient.OpenUrl(server.Url("/drip/20/20"), 1, downloadFlags);
     EXPECT_EQ(ReadAll(*file), MakeBody(2000));
 }
 
-TEST_F(SessionTest, AConnectionClosedMidBodyFailsAfterTheBytesThatCame)
-{
+TEST_F(SessionTest, AConnectionClosedMidBodyFailsAfterTheBytesThatCame) {
     auto file = Open("/cut/100000");
     std::string received;
     std::vector<char> block(blockSize);
     try {
-        while (unsigned n = file->Read(block.data(), blockSize))
-            received.append(block.data(), n);
+        while (unsigned n = file->Read(block.data(), blockSize)) received.append(block.data(), n);
         FAIL() << "the short body was taken for a whole one";
     } catch (const net::NetworkException& e) {
         EXPECT_EQ(e.GetCode(), CURLE_PARTIAL_FILE);
@@ -115,8 +100,7 @@ TEST_F(SessionTest, AConnectionClosedMidBodyFailsAfterTheBytesThatCame)
     EXPECT_LT(received.size(), 100000u);
 }
 
-TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout)
-{
+TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout) {
     // Long enough for the headers to come even on a loaded machine.
     net::Session impatient("QuillarnTest", TimeLimits(5000, 1000));
     auto file = impatient.OpenUrl(server.Url("/silent-body"), 1, downloadFlags);
@@ -130,8 +114,7 @@ TEST_F(SessionTest, ASilentServerFailsTheReadWithATimeout)
     }
 }
 
-TEST_F(SessionTest, ASilentServerFailsTheOpenWithATimeout)
-{
+TEST_F(SessionTest, ASilentServerFailsTheOpenWithATimeout) {
     net::Session impatient("QuillarnTest", TimeLimits(5000, 300));
     try {
         impatient.OpenUrl(server.Url("/silent"), 1, downloadFlags);
@@ -141,15 +124,13 @@ TEST_F(SessionTest, ASilentServerFailsTheOpenWithATimeout)
     }
 }
 
-TEST_F(SessionTest, OpenFailuresAreNetworkExceptions)
-{
+TEST_F(SessionTest, OpenFailuresAreNetworkExceptions) {
     std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/ok";
     for (const std::string& url : {closed, std::string("file:///etc/hostname"), server.Url("/redirect?to=ftp://x/")})
         EXPECT_THROW(session.OpenUrl(url, 1, downloadFlags), net::NetworkException) << url;
 }
 
-TEST_F(SessionTest, ReadingAClosedFileThrows)
-{
+TEST_F(SessionTest, ReadingAClosedFileThrows) {
     auto file = Open("/ok");
     file->Close();
     file->Close();
@@ -158,8 +139,7 @@ TEST_F(SessionTest, ReadingAClosedFileThrows)
     EXPECT_EQ(file->ContentLength(), std::nullopt);
 }
 
-TEST_F(SessionTest, ClosingBeforeTheEndLeavesTheSessionUsable)
-{
+TEST_F(SessionTest, ClosingBeforeTheEndLeavesTheSessionUsable) {
     auto first = Open("/body/1000000");
     char block[100];
     ASSERT_GT(first->Read(block, sizeof block), 0u);

@@ -10,8 +10,7 @@ using net::detail::Transfer;
 
 // A reader that takes one byte at a time keeps libcurl running only when its buffer is empty;
 // whatever arrives in one go, the buffer must stay bounded by pausing the transfer.
-TEST(Transfer, BufferStaysBoundedWhateverTheBodySize)
-{
+TEST(Transfer, BufferStaysBoundedWhateverTheBodySize) {
     nettest::FaultSite server;
     net::detail::TransferOptions options;
     options.connectTimeoutMs = 5000;

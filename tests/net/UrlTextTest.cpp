@@ -4,10 +4,8 @@
 
 namespace {
 
-TEST(EscapeUnsafeUrlBytes, EscapesOnlyWhatCannotGoOutAsIs)
-{
-    struct Case
-    {
+TEST(EscapeUnsafeUrlBytes, EscapesOnlyWhatCannotGoOutAsIs) {
+    struct Case {
         std::string in, out;
     } cases[] = {
         {"http://h/a/b.zip?x=1&y=%41", "http://h/a/b.zip?x=1&y=%41"},
@@ -16,8 +14,7 @@ TEST(EscapeUnsafeUrlBytes, EscapesOnlyWhatCannotGoOutAsIs)
         {"http://h/\xd6\xd0", "http://h/%D6%D0"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(net::detail::EscapeUnsafeUrlBytes(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(net::detail::EscapeUnsafeUrlBytes(c.in), c.out) << c.in;
 }
 
 }  // namespace

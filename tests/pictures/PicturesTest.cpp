@@ -5,8 +5,8 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Resources.h"
-#include "tools/pictures/UpdaterPictures.h"
 #include "tests/support/TestFiles.h"
+#include "tools/pictures/UpdaterPictures.h"
 #include "updater/ui/res/UpdaterResources.h"
 
 namespace {
@@ -31,7 +31,9 @@ protected:
 };
 
 TEST_F(EmbeddedPictures, HaveTheirSizes) {
-    struct { int id, w, h; } sizes[] = {{129, 1, 12}, {130, 4, 14}, {131, 368, 100}, {132, 260, 22}};
+    struct {
+        int id, w, h;
+    } sizes[] = {{129, 1, 12}, {130, 4, 14}, {131, 368, 100}, {132, 260, 22}};
     for (auto s : sizes) {
         const Bitmap b = Load(s.id);
         EXPECT_EQ(b.Width(), s.w) << s.id;
@@ -41,14 +43,12 @@ TEST_F(EmbeddedPictures, HaveTheirSizes) {
 
 TEST_F(EmbeddedPictures, FillIsTheTwelveGradientColours) {
     const Color expected[] = {0xF8DBA3, 0xF7D695, 0xF6D28C, 0xF6CA82, 0xF5C177, 0xF4B76F,
-                              0xF3AF5A, 0xF2A652, 0xF19D46, 0xF09338, 0xF08B37, 0xDE8D3F};   // 0xBBGGRR
+                              0xF3AF5A, 0xF2A652, 0xF19D46, 0xF09338, 0xF08B37, 0xDE8D3F};  // 0xBBGGRR
     const Bitmap fill = Load(129);
     for (int y = 0; y < 12; ++y) EXPECT_EQ(fill.GetPixel(0, y), expected[y]) << "row " << y;
 }
 
-TEST_F(EmbeddedPictures, TrackIsAllWhite) {
-    EXPECT_EQ(Load(130), Bitmap(4, 14, Rgb(255, 255, 255)));
-}
+TEST_F(EmbeddedPictures, TrackIsAllWhite) { EXPECT_EQ(Load(130), Bitmap(4, 14, Rgb(255, 255, 255))); }
 
 TEST_F(EmbeddedPictures, BackgroundHasBorderHighlightAndGradientBody) {
     const Bitmap bg = Load(131);
@@ -150,7 +150,8 @@ TEST_F(EmbeddedPictures, IconHasItsSizesAndDepths) {
 TEST(PictureGenerator, RebuildsTheCommittedFiles) {
     if (!gfx::Font().IsUsable()) GTEST_SKIP() << "the button caption needs the 12-pixel Song font";
     for (const auto& file : pictures::MakePictureFiles())
-        EXPECT_TRUE(file.bytes == CommittedFile(file.name)) << file.name << " differs; run quillarn-pictures updater/ui/res";
+        EXPECT_TRUE(file.bytes == CommittedFile(file.name))
+            << file.name << " differs; run quillarn-pictures updater/ui/res";
 }
 
 TEST(PictureGenerator, EmbeddedBytesAreTheCommittedFiles) {

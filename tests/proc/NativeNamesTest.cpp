@@ -21,8 +21,8 @@ TEST(ProcessNativeNames, ChineseProgramAndFolder) {
     stdfs::copy_file(PROC_PROBE_PATH, folder / "探针");
     const std::string report = (root / "report.txt").string();
 
-    const std::string cp936Folder = pattern + "/\xD3\xCE\xCF\xB7";            // 游戏
-    const std::string cp936Program = cp936Folder + "/\xCC\xBD\xD5\xEB";       // 探针
+    const std::string cp936Folder = pattern + "/\xD3\xCE\xCF\xB7";       // 游戏
+    const std::string cp936Program = cp936Folder + "/\xCC\xBD\xD5\xEB";  // 探针
     int pid = proc::SpawnWaitable(cp936Program, {report}, cp936Folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 7);

@@ -1,10 +1,10 @@
 // Test helper: proc_probe <report file> [args...]
 // Writes its current folder and then every argument after the report file, each as
 // "<length>:<bytes>\n", and exits with code 7. The argument "--terminate" makes it end by SIGTERM.
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;

@@ -55,9 +55,17 @@ TEST_F(ProcessTest, ExecutablePathIsThisProgram) {
 }
 
 TEST_F(ProcessTest, ArgumentsArriveExactlyWithoutAShell) {
-    const std::vector<std::string> args = {
-        "-noupdate", "two words", "\"quoted\"", "it's", "$HOME", "`id`", "a;b|c&d", "*", "", "\\back\\slash",
-        "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8"};
+    const std::vector<std::string> args = {"-noupdate",
+                                           "two words",
+                                           "\"quoted\"",
+                                           "it's",
+                                           "$HOME",
+                                           "`id`",
+                                           "a;b|c&d",
+                                           "*",
+                                           "",
+                                           "\\back\\slash",
+                                           "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8"};
     int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs(args), m_folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 7);

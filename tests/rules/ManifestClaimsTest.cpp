@@ -12,15 +12,13 @@
 namespace {
 
 // The C library's reading of the same text (a leap second it carries into the next minute).
-std::int64_t Utc(const std::string& text)
-{
+std::int64_t Utc(const std::string& text) {
     std::tm fields{};
     EXPECT_NE(strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &fields), nullptr) << text;
     return timegm(&fields);
 }
 
-TEST(ManifestClaims, UtcTimeOfTheExactFormOnly)
-{
+TEST(ManifestClaims, UtcTimeOfTheExactFormOnly) {
     for (const std::string text : {"1970-01-01T00:00:00Z", "2024-02-29T23:59:59Z", "2038-01-19T03:14:08Z",
                                    "2030-06-30T23:59:60Z", "0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"})
         EXPECT_EQ(rules::ParseUtcTime(text), Utc(text)) << text;
@@ -34,8 +32,7 @@ TEST(ManifestClaims, UtcTimeOfTheExactFormOnly)
         EXPECT_EQ(rules::ParseUtcTime(text), std::nullopt) << '"' << text << '"';
 }
 
-TEST(ManifestClaims, SerialIsDecimalDigitsWithinSixtyFourBits)
-{
+TEST(ManifestClaims, SerialIsDecimalDigitsWithinSixtyFourBits) {
     struct Case {
         std::string text;
         std::optional<std::uint64_t> expected;
@@ -54,8 +51,7 @@ TEST(ManifestClaims, SerialIsDecimalDigitsWithinSixtyFourBits)
         {"12a", std::nullopt},
         {"0x10", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rules::ParseSerial(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(rules::ParseSerial(c.text), c.expected) << '"' << c.text << '"';
 }
 
 }  // namespace

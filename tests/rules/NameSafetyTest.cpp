@@ -10,8 +10,7 @@ namespace {
 
 using rules::UnsafeName;
 
-TEST(NameSafety, FirstBrokenRule)
-{
+TEST(NameSafety, FirstBrokenRule) {
     struct Case {
         std::string name;
         UnsafeName expected;
@@ -36,12 +35,10 @@ TEST(NameSafety, FirstBrokenRule)
         {"dir/", UnsafeName::kNone},
         {".", UnsafeName::kNone},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rules::FindUnsafeName(c.name), c.expected) << '"' << c.name << '"';
+    for (const Case& c : cases) EXPECT_EQ(rules::FindUnsafeName(c.name), c.expected) << '"' << c.name << '"';
 }
 
-TEST(NameSafety, PartsOnTheirOwn)
-{
+TEST(NameSafety, PartsOnTheirOwn) {
     EXPECT_FALSE(rules::IsAbsolute(""));
     EXPECT_TRUE(rules::IsAbsolute("/"));
     EXPECT_FALSE(rules::IsAbsolute("a/"));

@@ -33,8 +33,7 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 // Names and sizes only: a failure message, not a dump of the contents.
-std::string Describe(const Tree& tree)
-{
+std::string Describe(const Tree& tree) {
     std::string text;
     for (const auto& [name, contents] : tree)
         text += " " + name + (name.back() == '/' ? "" : "(" + std::to_string(contents.size()) + ")");
@@ -46,12 +45,12 @@ std::string Digest(const std::string& bytes) { return Md5::HexOf(bytes.data(), b
 const std::string kOldReadme = "Orrinvale lobby readme, old release\n";
 const std::string kNewReadme = "Orrinvale lobby readme, the new release\n";
 const std::string kNewUpdater = "#!/bin/sh\n# the next release of the updater\n";
-const Tree kOldData = {{"rules.txt", "old rules\n"}, {"stale/", ""}, {"stale/only-old.txt", "gone in the new release\n"}};
+const Tree kOldData = {
+    {"rules.txt", "old rules\n"}, {"stale/", ""}, {"stale/only-old.txt", "gone in the new release\n"}};
 const Tree kNewData = {{"rules.txt", "new rules\n"}, {"sounds/", ""}, {"sounds/click.wav", std::string(40000, 'w')}};
 const Tree kOldMaps = {{"forest.map", std::string(30000, 'o')}};
 
-Tree NewMaps(int files)
-{
+Tree NewMaps(int files) {
     Tree tree;
     for (int i = 0; i < files; ++i) {
         const std::string region = "region" + std::to_string(i % 7) + "/";
@@ -63,40 +62,37 @@ Tree NewMaps(int files)
 
 class CrashSafeInstallTest : public ::testing::Test {
 protected:
-    CrashSafeInstallTest()
-    {
+    CrashSafeInstallTest() {
         fsys::create_directories(m_root / "windows");
         fsys::permissions(m_root / "windows", fsys::perms::owner_all);
         setenv("QUILLARN_WINDOW_DIR", (m_root / "windows").c_str(), 1);
         setenv("QUILLARN_HEADLESS", "1", 1);
         // The lobby's window, so that the updater goes on; it answers every notice with 0.
         m_lobby = std::make_unique<ipc::WindowRegistration>("QVXOrrinvaleClass", "lobby",
-                                                             [](const ipc::Message&) { return int64_t(0); });
+                                                            [](const ipc::Message&) { return int64_t(0); });
     }
-    ~CrashSafeInstallTest() override
-    {
+    ~CrashSafeInstallTest() override {
         unsetenv(kStopVariable);
         m_lobby.reset();
     }
 
     // The release as the site serves it, made by the release tool.
-    void Publish(const Tree& newMaps)
-    {
+    void Publish(const Tree& newMaps) {
         const fsys::path release = m_root / "release";
         WriteFile(release / "readme.txt", kNewReadme);
         WriteFile(release / "Quillarn", kNewUpdater);
         testsupport::MakeTree(release / "data", kNewData);
         testsupport::MakeTree(release / "maps", newMaps);
         const fsys::path site = m_root / "site";
-        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
+        const int pid =
+            proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
         ASSERT_EQ(proc::WaitExitCode(pid), 0);
         m_site.ServeFiles(site.string());
         m_newKeys = {{"data", Digest(ReadFile(site / "data.zip"))}, {"maps", Digest(ReadFile(site / "maps.zip"))}};
     }
 
     // An installation of the old release, with the updater and a stand-in lobby program.
-    fsys::path InstallOldRelease(const std::string& name)
-    {
+    fsys::path InstallOldRelease(const std::string& name) {
         const fsys::path install = m_root / name;
         fsys::create_directories(install);
         fsys::copy_file(kBin + "/Quillarn", install / "Quillarn");
@@ -106,34 +102,31 @@ protected:
         WriteFile(install / "readme.txt", kOldReadme);
         testsupport::MakeTree(install / "data", kOldData);
         testsupport::MakeTree(install / "maps", kOldMaps);
-        WriteFile(install / "verinfo.ini", "[Version]\ndata=" + std::string(32, '1') + "\nmaps=" + std::string(32, '2') + "\n");
+        WriteFile(install / "verinfo.ini",
+                  "[Version]\ndata=" + std::string(32, '1') + "\nmaps=" + std::string(32, '2') + "\n");
         return install;
     }
 
     // One run of the updater in the installation; its exit code.
-    static int RunUpdater(const fsys::path& install, int stopAtStep)
-    {
-        if (stopAtStep > 0)
-            setenv(kStopVariable, std::to_string(stopAtStep).c_str(), 1);
+    static int RunUpdater(const fsys::path& install, int stopAtStep) {
+        if (stopAtStep > 0) setenv(kStopVariable, std::to_string(stopAtStep).c_str(), 1);
         const int pid = proc::SpawnWaitable((install / "Quillarn").string(), {}, install.string());
         unsetenv(kStopVariable);
         return proc::WaitExitCode(pid);
     }
 
-    static std::string Recorded(const fsys::path& install, const std::string& key)
-    {
+    static std::string Recorded(const fsys::path& install, const std::string& key) {
         return fs::GetPrivateProfileString("Version", key, "", (install / "verinfo.ini").string());
     }
 
     // Every item as it was or as the release has it, and no record ahead of its folder.
-    void ExpectEachItemOldOrNew(const fsys::path& install, const Tree& newMaps, const std::string& when)
-    {
+    void ExpectEachItemOldOrNew(const fsys::path& install, const Tree& newMaps, const std::string& when) {
         SCOPED_TRACE(when);
         const std::string readme = ReadFile(install / "readme.txt");
         EXPECT_TRUE(readme == kOldReadme || readme == kNewReadme) << readme;
         EXPECT_TRUE(!fsys::exists(install / "Quillarn.EX_") || ReadFile(install / "Quillarn.EX_") == kNewUpdater);
         const std::map<std::string, std::pair<Tree, Tree>> packages = {{"data", {kOldData, kNewData}},
-                                                                         {"maps", {kOldMaps, newMaps}}};
+                                                                       {"maps", {kOldMaps, newMaps}}};
         for (const auto& [name, trees] : packages) {
             const Tree now = testsupport::ReadTree(install / name);
             const bool isNew = now == trees.second;
@@ -144,16 +137,14 @@ protected:
         }
     }
 
-    void ExpectEverythingNew(const fsys::path& install, const Tree& newMaps)
-    {
+    void ExpectEverythingNew(const fsys::path& install, const Tree& newMaps) {
         EXPECT_EQ(ReadFile(install / "readme.txt"), kNewReadme);
         EXPECT_EQ(ReadFile(install / "Quillarn.EX_"), kNewUpdater);
         for (const auto& [name, tree] : std::map<std::string, Tree>{{"data", kNewData}, {"maps", newMaps}}) {
             const Tree now = testsupport::ReadTree(install / name);
             EXPECT_TRUE(now == tree) << name << " is not new:" << Describe(now);
         }
-        for (const auto& [name, key] : m_newKeys)
-            EXPECT_EQ(Recorded(install, name), key) << name;
+        for (const auto& [name, key] : m_newKeys) EXPECT_EQ(Recorded(install, name), key) << name;
         for (const auto& entry : fsys::recursive_directory_iterator(install))
             EXPECT_EQ(entry.path().filename().string().find(".quillarn-"), std::string::npos) << entry.path();
     }
@@ -165,8 +156,7 @@ protected:
     std::map<std::string, std::string> m_newKeys;
 };
 
-TEST_F(CrashSafeInstallTest, StoppedAtEveryStepEachItemIsOldOrNewAndTheNextRunCompletes)
-{
+TEST_F(CrashSafeInstallTest, StoppedAtEveryStepEachItemIsOldOrNewAndTheNextRunCompletes) {
     const Tree newMaps = NewMaps(20);
     Publish(newMaps);
     int step = 1;
@@ -183,15 +173,13 @@ TEST_F(CrashSafeInstallTest, StoppedAtEveryStepEachItemIsOldOrNewAndTheNextRunCo
         EXPECT_EQ(RunUpdater(install, 0), 0);
         SCOPED_TRACE("the run after the stop at step " + std::to_string(step));
         ExpectEverythingNew(install, newMaps);
-        if (step > 100)
-            FAIL() << "the installation never ended";
+        if (step > 100) FAIL() << "the installation never ended";
     }
     EXPECT_GT(step, 1) << "the stop hook never stopped the installation";
 }
 
 // A kill while a large package is being unpacked, the longest step of all.
-TEST_F(CrashSafeInstallTest, KilledWhileUnpackingKeepsTheOldFolderAndTheNextRunCompletes)
-{
+TEST_F(CrashSafeInstallTest, KilledWhileUnpackingKeepsTheOldFolderAndTheNextRunCompletes) {
     const Tree newMaps = NewMaps(1500);
     Publish(newMaps);
     const fsys::path install = InstallOldRelease("killed");
@@ -203,7 +191,8 @@ TEST_F(CrashSafeInstallTest, KilledWhileUnpackingKeepsTheOldFolderAndTheNextRunC
     ASSERT_EQ(proc::WaitExitCode(pid), 128 + SIGKILL) << "the installation ended before the kill";
 
     ExpectEachItemOldOrNew(install, newMaps, "killed while unpacking");
-    EXPECT_TRUE(testsupport::ReadTree(install / "maps") == kOldMaps) << Describe(testsupport::ReadTree(install / "maps"));
+    EXPECT_TRUE(testsupport::ReadTree(install / "maps") == kOldMaps)
+        << Describe(testsupport::ReadTree(install / "maps"));
     EXPECT_EQ(RunUpdater(install, 0), 0);
     ExpectEverythingNew(install, newMaps);
 }

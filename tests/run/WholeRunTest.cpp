@@ -28,8 +28,7 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 // A process's files under /proc may vanish while they are read.
-std::string ReadProcessFile(const fsys::path& path)
-{
+std::string ReadProcessFile(const fsys::path& path) {
     try {
         return ReadFile(path);
     } catch (const std::exception&) {
@@ -38,26 +37,22 @@ std::string ReadProcessFile(const fsys::path& path)
 }
 std::string Digest(const std::string& bytes) { return Md5::HexOf(bytes.data(), bytes.size()); }
 
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
-{
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return condition();
 }
 
 // The processes whose command line starts with `program`.
-std::vector<int> ProcessesOf(const std::string& program)
-{
+std::vector<int> ProcessesOf(const std::string& program) {
     std::vector<int> pids;
     std::error_code error;
     for (const auto& entry : fsys::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string cmdline = ReadProcessFile(entry.path() / "cmdline");
         if (cmdline.compare(0, program.size() + 1, program + '\0') == 0 || cmdline == program)
             pids.push_back(std::stoi(name));
@@ -67,8 +62,7 @@ std::vector<int> ProcessesOf(const std::string& program)
 
 class WholeRunTest : public ::testing::Test {
 protected:
-    WholeRunTest()
-    {
+    WholeRunTest() {
         m_install = m_root / "install";
         m_windows = m_root / "windows";
         fsys::create_directories(m_install);
@@ -79,70 +73,62 @@ protected:
         for (const char* program : {"Orrinvale", "Quillarn"})
             fsys::copy_file(kBin + "/" + program, m_install / program);
     }
-    ~WholeRunTest() override
-    {
-        StopProgramsOf(m_install);
-    }
+    ~WholeRunTest() override { StopProgramsOf(m_install); }
 
     // The updater first, so it cannot start another lobby, then the lobbies.
-    static void StopProgramsOf(const fsys::path& folder)
-    {
+    static void StopProgramsOf(const fsys::path& folder) {
         for (const char* program : {"Quillarn", "Orrinvale"}) {
             const std::string path = (folder / program).string();
-            WaitUntil([&] {
-                for (int pid : ProcessesOf(path))
-                    ::kill(pid, SIGTERM);
-                return ProcessesOf(path).empty();
-            }, 20);
+            WaitUntil(
+                [&] {
+                    for (int pid : ProcessesOf(path)) ::kill(pid, SIGTERM);
+                    return ProcessesOf(path).empty();
+                },
+                20);
         }
     }
 
-    void WriteSettings(const std::string& site) { WriteFile(m_install / "Quillarn.INI", "[Download]\nsite1=" + site + "\n"); }
+    void WriteSettings(const std::string& site) {
+        WriteFile(m_install / "Quillarn.INI", "[Download]\nsite1=" + site + "\n");
+    }
 
     // Runs the release tool over a release folder into a site folder.
-    fsys::path Publish(const fsys::path& release)
-    {
+    fsys::path Publish(const fsys::path& release) {
         const fsys::path site = m_root / "site";
-        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
+        const int pid =
+            proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
         EXPECT_EQ(proc::WaitExitCode(pid), 0);
         return site;
     }
 
-    int StartLobby(const std::vector<std::string>& args = {})
-    {
+    int StartLobby(const std::vector<std::string>& args = {}) {
         return proc::SpawnWaitable((m_install / "Orrinvale").string(), args, m_install.string());
     }
 
-    std::vector<std::string> LobbyEvents() const
-    {
+    std::vector<std::string> LobbyEvents() const {
         std::vector<std::string> lines;
         std::istringstream in(LobbyLog());
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("start", 0) == 0 || line.rfind("notify", 0) == 0)
-                lines.push_back(line);
+            if (line.rfind("start", 0) == 0 || line.rfind("notify", 0) == 0) lines.push_back(line);
         return lines;
     }
 
     std::string LobbyLog() const { return testsupport::ReadFileIfPresent(m_install / "lobby.log").value_or(""); }
 
-    bool LobbyLogged(const std::string& line) const
-    {
+    bool LobbyLogged(const std::string& line) const {
         const auto events = LobbyEvents();
         return std::find(events.begin(), events.end(), line) != events.end();
     }
 
-    static std::string OpenWindows()
-    {
+    static std::string OpenWindows() {
         std::string list;
-        for (const auto& window : ipc::ListWindows())
-            list += window.className + " '" + window.titleUtf8 + "'\n";
+        for (const auto& window : ipc::ListWindows()) list += window.className + " '" + window.titleUtf8 + "'\n";
         return list;
     }
 
     bool QuillarnEnded() const { return ProcessesOf((m_install / "Quillarn").string()).empty(); }
 
-    int Winctl(const std::vector<std::string>& args)
-    {
+    int Winctl(const std::vector<std::string>& args) {
         return proc::WaitExitCode(proc::SpawnWaitable(kBin + "/quillarn-winctl", args, m_root.string()));
     }
 
@@ -151,8 +137,7 @@ protected:
     fsys::path m_install, m_windows;
 };
 
-TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
-{
+TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby) {
     WriteFile(m_install / "readme.txt", "version 1\n");
     WriteFile(m_install / "data/stale.txt", "left from version 1\n");
     WriteFile(m_install / "docs/guide.txt", "old guide\n");
@@ -164,7 +149,8 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     WriteFile(release / "readme.txt", "Orrinvale lobby, version 2 of the readme\n");
     WriteFile(release / "data/maps/forest.map", std::string(200000, 'f'));
     WriteFile(release / "data/run.sh", "#!/bin/sh\necho ok\n");
-    fsys::permissions(release / "data/run.sh", fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::others_read);
+    fsys::permissions(release / "data/run.sh",
+                      fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::others_read);
     WriteFile(release / "a.b/inner.txt", "dotted package\n");
     const std::string newUpdater = ReadFile(kBin + "/Quillarn") + "\n# next release\n";
     WriteFile(release / "Quillarn", newUpdater);
@@ -174,9 +160,9 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     const std::string guide = "new guide, long enough to pass the body test\n";
     WriteFile(site / "docs/guide.txt", guide);
     std::string manifest = ReadFile(site / "update.xml");
-    manifest.replace(manifest.find("</velmora>"), 0,
-                     "<item name=\"docs/guide.txt\" size=\"" + std::to_string(guide.size()) + "\" key=\"" +
-                         Digest(guide) + "\"/>");
+    manifest.replace(
+        manifest.find("</velmora>"), 0,
+        "<item name=\"docs/guide.txt\" size=\"" + std::to_string(guide.size()) + "\" key=\"" + Digest(guide) + "\"/>");
     WriteFile(site / "update.xml", manifest);
 
     testsupport::TestSite server;
@@ -184,8 +170,7 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     WriteSettings(server.BaseUrl());
 
     const int lobby = StartLobby();
-    ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("start -noupdate"); }))
-        << LobbyLog() << OpenWindows();
+    ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("start -noupdate"); })) << LobbyLog() << OpenWindows();
     EXPECT_EQ(proc::WaitExitCode(lobby), 0);  // the first lobby ended on "notify 1"
     ASSERT_TRUE(WaitUntil([&] { return QuillarnEnded(); }));
 
@@ -220,13 +205,12 @@ TEST_F(WholeRunTest, UpdatesFilesPackagesAndItselfThenRestartsTheLobby)
     EXPECT_EQ(proc::WaitExitCode(again), 0);
 }
 
-TEST_F(WholeRunTest, NothingToUpdateTellsTheLobbyAndFetchesNothingElse)
-{
+TEST_F(WholeRunTest, NothingToUpdateTellsTheLobbyAndFetchesNothingElse) {
     WriteFile(m_install / "readme.txt", "current\n");
     testsupport::TestSite server;
     server.Serve("/readme.txt", "current\n");
-    server.Serve("/update.xml", "<manifest><velmora><item name=\"readme.txt\" size=\"8\" key=\"" +
-                                    Digest("current\n") + "\"/></velmora></manifest>");
+    server.Serve("/update.xml", "<manifest><velmora><item name=\"readme.txt\" size=\"8\" key=\"" + Digest("current\n") +
+                                    "\"/></velmora></manifest>");
     WriteSettings(server.BaseUrl());
     const int lobby = StartLobby();
     ASSERT_TRUE(WaitUntil([&] { return LobbyLogged("notify 0"); }));
@@ -237,8 +221,7 @@ TEST_F(WholeRunTest, NothingToUpdateTellsTheLobbyAndFetchesNothingElse)
     EXPECT_EQ(LobbyEvents(), (std::vector<std::string>{"start", "notify 0"}));
 }
 
-TEST_F(WholeRunTest, SiteDownTellsTheLobbyZero)
-{
+TEST_F(WholeRunTest, SiteDownTellsTheLobbyZero) {
     int port;
     {
         testsupport::TestSite closed;
@@ -253,13 +236,13 @@ TEST_F(WholeRunTest, SiteDownTellsTheLobbyZero)
     EXPECT_FALSE(fsys::exists(m_install / "Update/readme.txt"));
 }
 
-TEST_F(WholeRunTest, FailingItemShowsAMessageBoxAnsweredThroughTheWindowTool)
-{
+TEST_F(WholeRunTest, FailingItemShowsAMessageBoxAnsweredThroughTheWindowTool) {
     testsupport::TestSite server;
     server.Serve("/broken.dat", "<html>error</html>" + std::string(100, ' '));
     server.Serve("/later.dat", std::string(5000, 'l'));
     server.Serve("/update.xml", "<manifest><velmora><item name=\"broken.dat\" size=\"5000\" key=\"" +
-                                    Digest(std::string(5000, 'b')) + "\"/><item name=\"later.dat\" size=\"5000\" key=\"" +
+                                    Digest(std::string(5000, 'b')) +
+                                    "\"/><item name=\"later.dat\" size=\"5000\" key=\"" +
                                     Digest(std::string(5000, 'l')) + "\"/></velmora></manifest>");
     WriteSettings(server.BaseUrl());
     StartLobby();
@@ -274,17 +257,16 @@ TEST_F(WholeRunTest, FailingItemShowsAMessageBoxAnsweredThroughTheWindowTool)
     EXPECT_FALSE(fsys::exists(m_install / "broken.dat"));
 }
 
-TEST_F(WholeRunTest, CancelThroughTheWindowToolDuringASlowDownload)
-{
+TEST_F(WholeRunTest, CancelThroughTheWindowToolDuringASlowDownload) {
     const std::string body(600000, 's');
     testsupport::TestSite server;
     server.Route("/slow.dat", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(body.size(), "application/octet-stream",
-                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                          sink.write(body.data() + offset, std::min<size_t>(8192, body.size() - offset));
-                                          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                                          return true;
-                                      });
+        response.set_content_provider(
+            body.size(), "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+                sink.write(body.data() + offset, std::min<size_t>(8192, body.size() - offset));
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                return true;
+            });
     });
     server.Serve("/update.xml", "<manifest><velmora><item name=\"slow.dat\" size=\"600000\" key=\"" + Digest(body) +
                                     "\"/></velmora></manifest>");
@@ -301,8 +283,7 @@ TEST_F(WholeRunTest, CancelThroughTheWindowToolDuringASlowDownload)
     EXPECT_EQ(LobbyEvents(), (std::vector<std::string>{"start", "notify 1"}));
 }
 
-TEST_F(WholeRunTest, WithoutALobbyWindowTheUpdaterEndsAtOnce)
-{
+TEST_F(WholeRunTest, WithoutALobbyWindowTheUpdaterEndsAtOnce) {
     testsupport::TestSite server;
     server.Serve("/update.xml", "<manifest/>");
     WriteSettings(server.BaseUrl());

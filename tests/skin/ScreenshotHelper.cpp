@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     gfx::Rect bounds = display::GetBounds(dlg.m_hWnd);
-    std::ofstream(folder + "/bounds.txt") << bounds.left << ' ' << bounds.top << ' ' << bounds.Width() << ' '
-                                          << bounds.Height() << '\n';
+    std::ofstream(folder + "/bounds.txt")
+        << bounds.left << ' ' << bounds.top << ' ' << bounds.Width() << ' ' << bounds.Height() << '\n';
     if (!gfx::SaveBmp(skintest::Frame(dlg), folder + "/frame.bmp")) return 5;
     std::string grab = "import -silent -window root BMP3:'" + folder + "/screen.bmp'";
     int rc = std::system(grab.c_str());

@@ -29,9 +29,10 @@ TEST(Screenshot, RealWindowMatchesTheHeadlessFrame) {
     const testsupport::TempFolder folder;
     // A real X display makes SDL load driver libraries that keep memory we cannot free;
     // leaks of our own code are checked by the headless tests.
-    const ChildProcess::Result shot = ChildProcess::Run(
-        "/usr/bin/env", {"-u", "QUILLARN_HEADLESS", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "xvfb-run", "-a",
-                         "-s", "-screen 0 1024x768x24", QUILLARN_BIN_DIR "/quillarn-skin-shot", folder.Path().string()});
+    const ChildProcess::Result shot =
+        ChildProcess::Run("/usr/bin/env", {"-u", "QUILLARN_HEADLESS", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                           "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                                           QUILLARN_BIN_DIR "/quillarn-skin-shot", folder.Path().string()});
     ASSERT_EQ(shot.exitCode, 0) << shot.out << shot.err;
 
     std::optional<gfx::Bitmap> frame = ReadPicture(folder / "frame.bmp");

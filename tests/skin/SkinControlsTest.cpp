@@ -7,11 +7,11 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/PrivateWindowRegistry.h"
 #include "updater/ui/CSkinButton.h"
 #include "updater/ui/CSkinStatic.h"
 #include "updater/ui/MulDiv.h"
 #include "updater/ui/TransparentChildren.h"
-#include "tests/support/PrivateWindowRegistry.h"
 #include "updater/ui/res/UpdaterResources.h"
 
 namespace {

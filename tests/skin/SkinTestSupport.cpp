@@ -18,15 +18,16 @@ void PrepareProgram(bool headless) {
 }
 
 AppContext& TestContext() {
-    static AppContext context("/nonexistent/quillarn-skin-test/Quillarn", "/nonexistent/quillarn-skin-test/Quillarn.INI");
+    static AppContext context("/nonexistent/quillarn-skin-test/Quillarn",
+                              "/nonexistent/quillarn-skin-test/Quillarn.INI");
     return context;
 }
 
 bool TestUpdateDlg::OnInitDialog() {
-    ui::Dialog::OnInitDialog();   // binds the controls
+    ui::Dialog::OnInitDialog();  // binds the controls
     SendMessage(ui::WM_SETICON, ui::ICON_BIG, ui::LParam(&m_hIcon));
     SendMessage(ui::WM_SETICON, ui::ICON_SMALL, ui::LParam(&m_hIcon));
-    SetWindowText("\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");   // 自动更新
+    SetWindowText("\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");  // 自动更新
     SetWindowPos(0, 0, 0, m_bmpBackground.Width(), m_bmpBackground.Height(),
                  ui::SWP_NOZORDER | ui::SWP_NOACTIVATE | ui::SWP_NOCOPYBITS | ui::SWP_NOMOVE);
     ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, 100);

@@ -31,8 +31,7 @@ protected:
     }
     void TearDown() override {
         dlg->DestroyWindow();
-        while (!ui::PumpPendingMessages()) {
-        }
+        while (!ui::PumpPendingMessages()) {}
         dlg.reset();
     }
     ui::Hwnd Item(int id) const { return dlg->GetDlgItem(id); }
@@ -59,7 +58,8 @@ TEST_F(UpdateWindow, OutsideTheControlsTheFrameIsTheBackground) {
     ASSERT_EQ(frame.Width(), 368);
     ASSERT_EQ(frame.Height(), 100);
     std::vector<gfx::Rect> controls;
-    for (int id : {ui::IDCANCEL, IDC_PROGRESS_FILE, IDC_STATIC_FILE, IDC_PROGRESS_TOTAL, IDC_STATIC_SIZE}) controls.push_back(ChildRect(Item(id)));
+    for (int id : {ui::IDCANCEL, IDC_PROGRESS_FILE, IDC_STATIC_FILE, IDC_PROGRESS_TOTAL, IDC_STATIC_SIZE})
+        controls.push_back(ChildRect(Item(id)));
     int differing = 0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 368; ++x) {
@@ -76,11 +76,12 @@ TEST_F(UpdateWindow, ControlsSitWhereTheTemplatePutsThem) {
     EXPECT_EQ(ChildRect(Item(IDC_PROGRESS_TOTAL)), (gfx::Rect{15, 54, 351, 68}));
     EXPECT_EQ(ChildRect(Item(IDC_STATIC_FILE)), (gfx::Rect{116, 11, 347, 23}));
     EXPECT_EQ(ChildRect(Item(IDC_STATIC_SIZE)), (gfx::Rect{18, 78, 267, 90}));
-    EXPECT_EQ(ChildRect(Item(ui::IDCANCEL)), (gfx::Rect{288, 74, 353, 96})) << "one frame of the strip, not the template's 62 x 20";
+    EXPECT_EQ(ChildRect(Item(ui::IDCANCEL)), (gfx::Rect{288, 74, 353, 96}))
+        << "one frame of the strip, not the template's 62 x 20";
 }
 
 TEST_F(UpdateWindow, SizeChangeToTheSameSizeStillRebuildsTheSurface) {
-    dlg->m_pMemBitmap->SetPixel(5, 5, gfx::Rgb(1, 2, 3));   // a mark the rebuild must wipe out
+    dlg->m_pMemBitmap->SetPixel(5, 5, gfx::Rgb(1, 2, 3));  // a mark the rebuild must wipe out
     dlg->SendMessage(ui::WM_SIZE, 0, ui::MakeLParam(368, 100));
     EXPECT_EQ(*dlg->m_pMemBitmap, Background());
 }
@@ -92,7 +93,7 @@ TEST_F(UpdateWindow, MinimisedTheWindowShowsItsIconCentred) {
     gfx::Bitmap frame = Frame(*dlg);
     const gfx::IconImage* image = dlg->m_hIcon.BestImage(gfx::kSystemIconSize);
     ASSERT_NE(image, nullptr);
-    const int left = (368 - 32 + 1) / 2, top = (100 - 32 + 1) / 2;   // 168, 34
+    const int left = (368 - 32 + 1) / 2, top = (100 - 32 + 1) / 2;  // 168, 34
     int opaque = 0;
     for (int y = 0; y < image->Height(); ++y) {
         for (int x = 0; x < image->Width(); ++x) {
@@ -156,13 +157,13 @@ TEST_P(Bars, FillFollowsThePosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Bars,
-                         ::testing::Values(BarCase{0, 100, 0, 0},        // at low: the track only
-                                           BarCase{0, 100, 100, 334},    // at high: the whole inner area
-                                           BarCase{0, 100, 50, 167}, BarCase{0, 100, 1, 3},   // 3.34 rounds to 3
-                                           BarCase{0, 1000, 1, 0},       // rounds to nothing
-                                           BarCase{0, 668, 1, 1},        // a half rounds up
-                                           BarCase{0, 0, 0, 0},          // an empty range: no fill
-                                           BarCase{0, 100, 250, 334},    // clamped to high
+                         ::testing::Values(BarCase{0, 100, 0, 0},      // at low: the track only
+                                           BarCase{0, 100, 100, 334},  // at high: the whole inner area
+                                           BarCase{0, 100, 50, 167}, BarCase{0, 100, 1, 3},  // 3.34 rounds to 3
+                                           BarCase{0, 1000, 1, 0},                           // rounds to nothing
+                                           BarCase{0, 668, 1, 1},                            // a half rounds up
+                                           BarCase{0, 0, 0, 0},                              // an empty range: no fill
+                                           BarCase{0, 100, 250, 334},                        // clamped to high
                                            BarCase{-100, 100, 0, 167}));
 
 TEST_F(UpdateWindow, BarsStartAsABareTrack) { ExpectBar(ItemPixels(IDC_PROGRESS_FILE), 0); }
@@ -228,13 +229,13 @@ TEST_F(UpdateWindow, LabelShowsTheBackgroundAndBlackText) {
 TEST_F(UpdateWindow, LabelTextCases) {
     struct Case {
         std::string text;
-        std::string shownAs;   // drawn without prefix processing
+        std::string shownAs;  // drawn without prefix processing
         bool underline;
     };
     const std::string longText(80, 'W');
-    for (const Case& c : {Case{"", "", false}, Case{"abc", "abc", false}, Case{"a&&b", "a&b", false},
-                          Case{longText, longText, false}, Case{"line1\nline2", "line1\nline2", false},
-                          Case{"&x.zip", "x.zip", true}}) {
+    for (const Case& c :
+         {Case{"", "", false}, Case{"abc", "abc", false}, Case{"a&&b", "a&b", false}, Case{longText, longText, false},
+          Case{"line1\nline2", "line1\nline2", false}, Case{"&x.zip", "x.zip", true}}) {
         dlg->m_staticSize.SetWindowText(c.text);
         Pump();
         gfx::Bitmap label = ItemPixels(IDC_STATIC_SIZE);
@@ -258,15 +259,19 @@ TEST_F(UpdateWindow, LabelTextCases) {
     Pump();
     gfx::Bitmap full = ItemPixels(IDC_STATIC_SIZE);
     bool inkAtRightEdge = false;
-    for (int y = 0; y < full.Height(); ++y) inkAtRightEdge = inkAtRightEdge || full.GetPixel(full.Width() - 1, y) == kBlack || full.GetPixel(full.Width() - 2, y) == kBlack;
+    for (int y = 0; y < full.Height(); ++y)
+        inkAtRightEdge = inkAtRightEdge || full.GetPixel(full.Width() - 1, y) == kBlack ||
+                         full.GetPixel(full.Width() - 2, y) == kBlack;
     EXPECT_TRUE(inkAtRightEdge) << "a long text runs to the edge and is cut there";
     dlg->m_staticSize.SetWindowText("ab");
     Pump();
-    EXPECT_EQ(ItemPixels(IDC_STATIC_SIZE), ExpectedLabel(BackgroundUnder(IDC_STATIC_SIZE), "ab")) << "nothing of the old text remains";
+    EXPECT_EQ(ItemPixels(IDC_STATIC_SIZE), ExpectedLabel(BackgroundUnder(IDC_STATIC_SIZE), "ab"))
+        << "nothing of the old text remains";
 }
 
 TEST_F(UpdateWindow, ControlsCarryTheTagWithTheirOwnHandle) {
-    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
+    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE})
+        EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
     for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), 0u);
     EXPECT_EQ(ui::GetStyle(Item(IDC_STATIC_FILE)) & ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
     EXPECT_EQ(ui::GetStyle(Item(ui::IDCANCEL)) & ui::BS_TYPEMASK, ui::BS_OWNERDRAW);
@@ -403,8 +408,10 @@ TEST_F(UpdateWindow, RebuildRefreshesTaggedChildrenUnlessTheyAskToBeSkipped) {
     EXPECT_EQ(refreshed.queries, 1);
     EXPECT_EQ(refreshed.paints, refreshedPaints + 1);
     EXPECT_EQ(untagged.queries, 0) << "an untagged child is never asked";
-    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id] + 1) << id;
-    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id]) << "bars are not transparent";
+    for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE})
+        EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id] + 1) << id;
+    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL})
+        EXPECT_EQ(dlg->drawRequests[id], drawsBefore[id]) << "bars are not transparent";
 }
 
 TEST_F(UpdateWindow, HiddenWindowsRebuildInvalidatesNothing) {
@@ -428,7 +435,7 @@ TEST_F(UpdateWindow, ChildBackgroundIsExactlyThePictureUnderIt) {
 
 TEST(UpdateWindowContract, RequestBeforeTheFirstSizeChangeIsAnsweredAndCopiesNothing) {
     PrepareProgram();
-    TestUpdateDlg dlg;   // not created: no size change yet
+    TestUpdateDlg dlg;  // not created: no size change yet
     ASSERT_FALSE(dlg.m_pMemDC);
     gfx::Bitmap target(20, 10, gfx::Rgb(9, 8, 7));
     gfx::Bitmap before = target;

@@ -21,26 +21,20 @@ const char* const kErr = "err";
 const char* const kRedirectingShell = "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"";
 
 // The shell makes the files only once it runs.
-std::string ReadIfPresent(const std::filesystem::path& file)
-{
-    return ReadFileIfPresent(file).value_or("");
-}
+std::string ReadIfPresent(const std::filesystem::path& file) { return ReadFileIfPresent(file).value_or(""); }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& workDir)
-{
-    std::vector<std::string> shellArgs = {"-c", kRedirectingShell, "sh", (m_outputs / kOut).string(),
-                                          (m_outputs / kErr).string(), program};
+                           const std::string& workDir) {
+    std::vector<std::string> shellArgs = {
+        "-c", kRedirectingShell, "sh", (m_outputs / kOut).string(), (m_outputs / kErr).string(), program};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     m_pid = proc::SpawnWaitable("/bin/sh", shellArgs, workDir);
-    if (m_pid <= 0)
-        throw std::runtime_error("cannot start " + program);
+    if (m_pid <= 0) throw std::runtime_error("cannot start " + program);
 }
 
-ChildProcess::~ChildProcess()
-{
+ChildProcess::~ChildProcess() {
     if (!m_exitCode) {
         proc::Kill(m_pid);
         proc::WaitExitCode(m_pid);
@@ -48,14 +42,12 @@ ChildProcess::~ChildProcess()
 }
 
 ChildProcess::Result ChildProcess::Run(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& workDir)
-{
+                                       const std::string& workDir) {
     ChildProcess child(program, args, workDir);
     return child.Wait();
 }
 
-std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience)
-{
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (true) {
         const std::string out = ReadIfPresent(m_outputs / kOut);
@@ -65,22 +57,17 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience)
             m_outRead = newline + 1;
             return line;
         }
-        if (m_exitCode || std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
+        if (m_exitCode || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-void ChildProcess::Signal(int signalNumber)
-{
-    if (!m_exitCode)
-        kill(m_pid, signalNumber);
+void ChildProcess::Signal(int signalNumber) {
+    if (!m_exitCode) kill(m_pid, signalNumber);
 }
 
-ChildProcess::Result ChildProcess::Wait()
-{
-    if (!m_exitCode)
-        m_exitCode = proc::WaitExitCode(m_pid);
+ChildProcess::Result ChildProcess::Wait() {
+    if (!m_exitCode) m_exitCode = proc::WaitExitCode(m_pid);
     return Result{*m_exitCode, ReadIfPresent(m_outputs / kOut).substr(m_outRead), ReadIfPresent(m_outputs / kErr)};
 }
 

@@ -2,13 +2,11 @@
 
 namespace testsupport {
 
-CurrentFolder::CurrentFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
-{
+CurrentFolder::CurrentFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
 }
 
-CurrentFolder::~CurrentFolder()
-{
+CurrentFolder::~CurrentFolder() {
     std::error_code ignored;
     std::filesystem::current_path(m_previous, ignored);
 }

@@ -10,10 +10,8 @@
 
 namespace testsupport {
 
-inline void UsePrivateWindowRegistry(const std::string& name, bool headless = true)
-{
-    if (headless)
-        setenv("QUILLARN_HEADLESS", "1", 1);
+inline void UsePrivateWindowRegistry(const std::string& name, bool headless = true) {
+    if (headless) setenv("QUILLARN_HEADLESS", "1", 1);
     static const TempFolder registries;
     const auto dir = registries / name;
     std::filesystem::create_directories(dir);

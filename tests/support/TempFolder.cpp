@@ -10,8 +10,7 @@ namespace testsupport {
 
 TempFolder::TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
 
-TempFolder::TempFolder(const std::filesystem::path& parent)
-{
+TempFolder::TempFolder(const std::filesystem::path& parent) {
     // A short name: window registry sockets are made below test folders and their names must
     // fit a socket address.
     std::string pattern = (parent / "qt-XXXXXX").string();
@@ -21,8 +20,7 @@ TempFolder::TempFolder(const std::filesystem::path& parent)
     m_path = std::filesystem::canonical(pattern);
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
     // Folders a test made read-only or closed (this one included) must not keep their
     // contents from being removed.
@@ -38,8 +36,7 @@ TempFolder::~TempFolder()
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::error_code error;
         std::filesystem::remove_all(m_path, error);
-        if (!error)
-            return;
+        if (!error) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Whole files and folder trees for test fixtures.
-#include <filesystem>
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>

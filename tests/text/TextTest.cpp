@@ -48,9 +48,11 @@ TEST(TextConversion, InvalidCp936BecomesReplacementCharacter) {
         std::string cp936;
         std::u32string expected;
     } cases[] = {
-        {"\xD5", U"\uFFFD"},                       // lead byte cut off at the end
-        {std::string("a\xFF" "b"), U"a\uFFFDb"},   // 0xFF is never a character
-        {"\x81\x20x", U"\uFFFD x"},                // trail byte out of range: only the lead is lost
+        {"\xD5", U"\uFFFD"},  // lead byte cut off at the end
+        {std::string("a\xFF"
+                     "b"),
+         U"a\uFFFDb"},               // 0xFF is never a character
+        {"\x81\x20x", U"\uFFFD x"},  // trail byte out of range: only the lead is lost
         {"\xD5\xFD\xD5", U"\u6B63\uFFFD"},
     };
     for (const auto& c : cases) {
@@ -61,10 +63,12 @@ TEST(TextConversion, InvalidCp936BecomesReplacementCharacter) {
 }
 
 TEST(TextConversion, UnmappableOrInvalidUtf8BecomesQuestionMark) {
-    EXPECT_EQ(text::FromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b");          // emoji: not in GBK
-    EXPECT_EQ(text::FromUtf8("x\xC3"), "x?");                          // cut sequence
-    EXPECT_EQ(text::FromUtf8("\xC0\xAF"), "??");                       // overlong '/' is not a slash
-    EXPECT_EQ(text::FromUtf8("\xED\xA0\x80"), "???");                  // surrogate half
+    EXPECT_EQ(text::FromUtf8("a\xF0\x9F\x98\x80"
+                             "b"),
+              "a?b");                                  // emoji: not in GBK
+    EXPECT_EQ(text::FromUtf8("x\xC3"), "x?");          // cut sequence
+    EXPECT_EQ(text::FromUtf8("\xC0\xAF"), "??");       // overlong '/' is not a slash
+    EXPECT_EQ(text::FromUtf8("\xED\xA0\x80"), "???");  // surrogate half
 }
 
 TEST(TextConversion, StrictFormsMatchTheLenientOnesForValidText) {
@@ -78,19 +82,23 @@ TEST(TextConversion, StrictFormsMatchTheLenientOnesForValidText) {
 }
 
 TEST(TextConversion, StrictFormsRefuseWhatHasNoExactCounterpart) {
-    const char* badCp936[] = {"\xD5", "a\xFF" "b", "\x81\x20x", "\xD5\xFD\xD5", "\xFE\xFF"};
+    const char* badCp936[] = {"\xD5",
+                              "a\xFF"
+                              "b",
+                              "\x81\x20x", "\xD5\xFD\xD5", "\xFE\xFF"};
     for (const char* cp936 : badCp936) {
         SCOPED_TRACE(cp936);
         EXPECT_EQ(text::ToUtf8Strict(cp936), std::nullopt);
     }
     const char* badUtf8[] = {
-        "a\xF0\x9F\x98\x80" "b",  // emoji: not in GBK
-        "\xEA\xB0\x80",            // Hangul syllable: not in GBK
-        "\xEF\xBF\xBD",            // the replacement character itself
-        "x\xC3",                   // cut sequence
-        "\xC0\xAF",                // overlong '/'
-        "\xED\xA0\x80",            // surrogate half
-        "\xB5\xD8",                // code page 936 bytes are not UTF-8
+        "a\xF0\x9F\x98\x80"
+        "b",             // emoji: not in GBK
+        "\xEA\xB0\x80",  // Hangul syllable: not in GBK
+        "\xEF\xBF\xBD",  // the replacement character itself
+        "x\xC3",         // cut sequence
+        "\xC0\xAF",      // overlong '/'
+        "\xED\xA0\x80",  // surrogate half
+        "\xB5\xD8",      // code page 936 bytes are not UTF-8
     };
     for (const char* utf8 : badUtf8) {
         SCOPED_TRACE(utf8);

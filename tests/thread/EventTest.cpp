@@ -31,7 +31,7 @@ TEST(WaitForAny, LowestSignalledIndexWins) {
         bool set1;
         bool set2;
         int expected;
-    } cases[] = {{true, true, true, 0}, {true, true, false, 0}, {false, true, false, 1},
+    } cases[] = {{true, true, true, 0},  {true, true, false, 0},  {false, true, false, 1},
                  {false, true, true, 1}, {false, false, true, 2}, {true, false, true, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -32,67 +32,54 @@ const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish"
 const std::string kOpenssl = "/usr/bin/openssl";
 const std::string kFarFuture = "2999-12-31T23:59:59Z";
 
-std::int64_t Now()
-{
+std::int64_t Now() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::optional<std::string> RootAttribute(const stdfs::path& manifest, const char* name)
-{
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(manifest.c_str(), nullptr, XML_PARSE_NONET),
-                                                    xmlFreeDoc);
-    if (!doc)
-        throw std::runtime_error(manifest.string() + " is not well-formed");
+std::optional<std::string> RootAttribute(const stdfs::path& manifest, const char* name) {
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(manifest.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    if (!doc) throw std::runtime_error(manifest.string() + " is not well-formed");
     xmlChar* value = xmlGetProp(xmlDocGetRootElement(doc.get()), reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     std::string text = reinterpret_cast<const char*>(value);
     xmlFree(value);
     return text;
 }
 
-std::uint64_t Serial(const stdfs::path& manifest)
-{
+std::uint64_t Serial(const stdfs::path& manifest) {
     const auto text = RootAttribute(manifest, "serial");
-    if (!text)
-        throw std::runtime_error(manifest.string() + " has no serial");
+    if (!text) throw std::runtime_error(manifest.string() + " has no serial");
     return std::stoull(*text);
 }
 
 // Decoded by the coreutils program, not by the code under test.
-std::string Base64Decoded(const stdfs::path& scratch, const std::string& text)
-{
+std::string Base64Decoded(const stdfs::path& scratch, const std::string& text) {
     WriteFile(scratch, text);
     const ChildProcess::Result result = ChildProcess::Run("/usr/bin/base64", {"-d", scratch.string()});
-    if (result.exitCode != 0)
-        throw std::runtime_error("base64 -d refused \"" + text + "\"");
+    if (result.exitCode != 0) throw std::runtime_error("base64 -d refused \"" + text + "\"");
     return result.out;
 }
 
 // A public key text as the updater is given it, turned into the standard SubjectPublicKeyInfo
 // (DER) that openssl reads: the fixed Ed25519 prefix, then the 32 raw key bytes.
-stdfs::path PublicKeyDer(const stdfs::path& folder, const std::string& text)
-{
+stdfs::path PublicKeyDer(const stdfs::path& folder, const std::string& text) {
     const std::string raw = Base64Decoded(folder / "public.b64", text);
-    if (raw.size() != 32)
-        throw std::runtime_error("the public key text does not hold 32 bytes");
+    if (raw.size() != 32) throw std::runtime_error("the public key text does not hold 32 bytes");
     const std::string prefix("\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12);
     WriteFile(folder / "public.der", prefix + raw);
     return folder / "public.der";
 }
 
-bool OpensslVerifies(const stdfs::path& publicDer, const stdfs::path& message, const stdfs::path& signature)
-{
-    return ChildProcess::Run(kOpenssl, {"pkeyutl", "-verify", "-rawin", "-pubin", "-keyform", "DER", "-inkey", publicDer.string(),
-                          "-in", message.string(), "-sigfile", signature.string()})
+bool OpensslVerifies(const stdfs::path& publicDer, const stdfs::path& message, const stdfs::path& signature) {
+    return ChildProcess::Run(kOpenssl, {"pkeyutl", "-verify", "-rawin", "-pubin", "-keyform", "DER", "-inkey",
+                                        publicDer.string(), "-in", message.string(), "-sigfile", signature.string()})
                .exitCode == 0;
 }
 
 class SigningTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WriteFile(m_release / "readme.txt", "hello, this is the readme of the release\n");
         WriteFile(m_release / "app" / "bin" / "tool", "#!/bin/sh\necho tool\n");
         const ChildProcess::Result made = ChildProcess::Run(kPublish, {"--new-key", m_key.string()});
@@ -100,8 +87,7 @@ protected:
         m_publicKey = made.out.substr(0, made.out.find('\n'));
     }
 
-    ChildProcess::Result Publish(std::vector<std::string> options = {}) const
-    {
+    ChildProcess::Result Publish(std::vector<std::string> options = {}) const {
         options.push_back(m_release.string());
         options.push_back(m_site.string());
         return ChildProcess::Run(kPublish, options);
@@ -118,20 +104,19 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-TEST_F(SigningTest, NewKeyIsTheOwnersOnlyAndItsPrintedTextIsTheRawPublicKey)
-{
+TEST_F(SigningTest, NewKeyIsTheOwnersOnlyAndItsPrintedTextIsTheRawPublicKey) {
     EXPECT_EQ(stdfs::status(m_key).permissions() & stdfs::perms::all,
               stdfs::perms::owner_read | stdfs::perms::owner_write);
     EXPECT_EQ(ReadFile(m_key).rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);  // PKCS#8
 
-    const ChildProcess::Result der = ChildProcess::Run(kOpenssl, {"pkey", "-in", m_key.string(), "-pubout", "-outform", "DER"});
+    const ChildProcess::Result der =
+        ChildProcess::Run(kOpenssl, {"pkey", "-in", m_key.string(), "-pubout", "-outform", "DER"});
     ASSERT_EQ(der.exitCode, 0) << der.err;
     ASSERT_EQ(der.out.size(), 44u);
     EXPECT_EQ(Base64Decoded(m_temp / "printed.b64", m_publicKey), der.out.substr(12));
 }
 
-TEST_F(SigningTest, NewKeyNeverOverwritesAndLeavesNothingBehindWhenRefused)
-{
+TEST_F(SigningTest, NewKeyNeverOverwritesAndLeavesNothingBehindWhenRefused) {
     const std::string before = ReadFile(m_key);
     WriteFile(m_keys / "other.txt", "not a key, but not to be lost either");
     struct Case {
@@ -154,11 +139,11 @@ TEST_F(SigningTest, NewKeyNeverOverwritesAndLeavesNothingBehindWhenRefused)
 // ---------------------------------------------------------------------------------------------
 // Signatures
 
-TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText)
-{
+TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText) {
     // A key of this tool's and one that openssl made: both sign the same way.
     const stdfs::path opensslKey = m_temp / "openssl-key.pem";
-    ASSERT_EQ(ChildProcess::Run(kOpenssl, {"genpkey", "-algorithm", "ED25519", "-out", opensslKey.string()}).exitCode, 0);
+    ASSERT_EQ(ChildProcess::Run(kOpenssl, {"genpkey", "-algorithm", "ED25519", "-out", opensslKey.string()}).exitCode,
+              0);
     stdfs::permissions(opensslKey, stdfs::perms::owner_read | stdfs::perms::owner_write);
     const ChildProcess::Result opensslPublic =
         ChildProcess::Run(kOpenssl, {"pkey", "-in", opensslKey.string(), "-pubout", "-outform", "DER"});
@@ -169,8 +154,8 @@ TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText)
         stdfs::path key;
         stdfs::path publicDer;
     };
-    for (const Case& c : {Case{m_key, PublicKeyDer(m_temp.Path(), m_publicKey)},
-                          Case{opensslKey, m_temp / "openssl-public.der"}}) {
+    for (const Case& c :
+         {Case{m_key, PublicKeyDer(m_temp.Path(), m_publicKey)}, Case{opensslKey, m_temp / "openssl-public.der"}}) {
         SCOPED_TRACE(c.key);
         const ChildProcess::Result result = Publish({"--sign", c.key.string()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -182,7 +167,7 @@ TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText)
 
         const stdfs::path opensslSignature = m_temp / "openssl.sig";
         ASSERT_EQ(ChildProcess::Run(kOpenssl, {"pkeyutl", "-sign", "-rawin", "-inkey", c.key.string(), "-in",
-                                 (m_site / "update.xml").string(), "-out", opensslSignature.string()})
+                                               (m_site / "update.xml").string(), "-out", opensslSignature.string()})
                       .exitCode,
                   0);
         EXPECT_EQ(ChildProcess::Run("/usr/bin/base64", {"-w0", opensslSignature.string()}).out + "\n", line);
@@ -199,8 +184,7 @@ TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText)
     }
 }
 
-TEST_F(SigningTest, UnsignedPublicationRemovesTheOldSignature)
-{
+TEST_F(SigningTest, UnsignedPublicationRemovesTheOldSignature) {
     ASSERT_EQ(Publish({"--sign", m_key.string()}).exitCode, 0);
     ASSERT_TRUE(stdfs::exists(m_site / "update.xml.sig"));
     const ChildProcess::Result result = Publish();
@@ -211,8 +195,7 @@ TEST_F(SigningTest, UnsignedPublicationRemovesTheOldSignature)
 }
 
 // Each refused before anything is written: the old manifest stays, no signature appears.
-TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone)
-{
+TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone) {
     auto keyWithMode = [this](stdfs::perms mode) {
         return [this, mode] {
             const stdfs::path copy = m_temp / "copy.pem";
@@ -229,9 +212,7 @@ TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone)
             return std::vector<std::string>{"--sign", file.string()};
         };
     };
-    auto expires = [](std::string time) {
-        return [time] { return std::vector<std::string>{"--expires", time}; };
-    };
+    auto expires = [](std::string time) { return [time] { return std::vector<std::string>{"--expires", time}; }; };
     using stdfs::perms;
     const perms owner = perms::owner_read | perms::owner_write;
     struct Case {
@@ -246,15 +227,14 @@ TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone)
         {"writable by others", keyWithMode(owner | perms::others_write), "read or written by others"},
         {"missing key", keyFile([](const stdfs::path&) {}), "no private key file"},
         {"folder", keyFile([](const stdfs::path& file) { stdfs::create_directory(file); }), "no private key file"},
-        {"not a key",
-         keyFile([&](const stdfs::path& file) {
+        {"not a key", keyFile([&](const stdfs::path& file) {
              WriteFile(file, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
              stdfs::permissions(file, owner);
          }),
          "not an Ed25519 private key"},
-        {"key of another kind",
-         keyFile([&](const stdfs::path& file) {
-             ChildProcess::Run(kOpenssl, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", file.string()});
+        {"key of another kind", keyFile([&](const stdfs::path& file) {
+             ChildProcess::Run(kOpenssl, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+                                          file.string()});
              stdfs::permissions(file, owner);
          }),
          "not an Ed25519 private key"},
@@ -279,8 +259,7 @@ TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone)
 // ---------------------------------------------------------------------------------------------
 // Serial and expiry date
 
-TEST_F(SigningTest, SerialFollowsTheClockAndOnlyGrows)
-{
+TEST_F(SigningTest, SerialFollowsTheClockAndOnlyGrows) {
     const std::int64_t before = Now();
     ASSERT_EQ(Publish().exitCode, 0);
     const std::uint64_t first = Serial(m_site / "update.xml");
@@ -297,16 +276,14 @@ TEST_F(SigningTest, SerialFollowsTheClockAndOnlyGrows)
     EXPECT_EQ(Serial(m_site / "update.xml"), ahead + 1);
 }
 
-TEST_F(SigningTest, ExpiryDateIsWrittenOnlyWhenGiven)
-{
+TEST_F(SigningTest, ExpiryDateIsWrittenOnlyWhenGiven) {
     ASSERT_EQ(Publish().exitCode, 0);
     EXPECT_EQ(RootAttribute(m_site / "update.xml", "expires"), std::nullopt);
     ASSERT_EQ(Publish({"--expires", kFarFuture, "--sign", m_key.string()}).exitCode, 0);
     EXPECT_EQ(RootAttribute(m_site / "update.xml", "expires"), kFarFuture);
 }
 
-TEST(ManifestSerial, NextIsAbovePreviousAndClock)
-{
+TEST(ManifestSerial, NextIsAbovePreviousAndClock) {
     constexpr std::int64_t kNow = 1700000000;
     struct Case {
         const char* previous;  // nullptr: no manifest yet
@@ -330,8 +307,7 @@ TEST(ManifestSerial, NextIsAbovePreviousAndClock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.previous ? c.previous : "no previous manifest");
         TempFolder temp;
-        if (c.previous)
-            WriteFile(temp / "update.xml", c.previous);
+        if (c.previous) WriteFile(temp / "update.xml", c.previous);
         std::ostringstream report;
         EXPECT_EQ(publish::ManifestSerial::Next(temp / "update.xml", kNow, report), c.expected);
         EXPECT_EQ(report.str().find("warning:") != std::string::npos, c.warns) << report.str();
@@ -343,8 +319,7 @@ TEST(ManifestSerial, NextIsAbovePreviousAndClock)
     EXPECT_THROW(publish::ManifestSerial::Next(temp / "update.xml", kNow, report), publish::Refusal);
 }
 
-TEST(ExpiryTime, OnlyTheExactFormOfARealUtcTime)
-{
+TEST(ExpiryTime, OnlyTheExactFormOfARealUtcTime) {
     // The C library's own conversion is the reference.
     auto utc = [](int year, int month, int day, int hour, int minute, int second) {
         std::tm fields{};
@@ -384,8 +359,7 @@ TEST(ExpiryTime, OnlyTheExactFormOfARealUtcTime)
         {"+030-01-01T00:00:00Z", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(publish::ExpiryTime::Parse(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(publish::ExpiryTime::Parse(c.text), c.expected) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -34,11 +34,9 @@ const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish"
 // ---------------------------------------------------------------------------------------------
 // Name rules
 
-std::string Repeat(const std::string& text, std::size_t count)
-{
+std::string Repeat(const std::string& text, std::size_t count) {
     std::string result;
-    for (std::size_t i = 0; i < count; ++i)
-        result += text;
+    for (std::size_t i = 0; i < count; ++i) result += text;
     return result;
 }
 
@@ -47,8 +45,7 @@ struct NameCase {
     const char* brokenRule;  // a phrase of the rule's message; nullptr: accepted
 };
 
-TEST(NameRules, ItemNames)
-{
+TEST(NameRules, ItemNames) {
     const std::vector<NameCase> cases = {
         {"readme.txt", nullptr},
         {std::string(31, 'n'), nullptr},
@@ -89,8 +86,7 @@ TEST(NameRules, ItemNames)
     }
 }
 
-TEST(NameRules, EntryNames)
-{
+TEST(NameRules, EntryNames) {
     const std::vector<NameCase> cases = {
         {"bin/", nullptr},
         {"bin/tool", nullptr},
@@ -124,17 +120,14 @@ TEST(NameRules, EntryNames)
 // ---------------------------------------------------------------------------------------------
 // Entry fields
 
-TEST(PackageWriter, ExternalAttributesCarryTheUnixModeAndTheDosBits)
-{
+TEST(PackageWriter, ExternalAttributesCarryTheUnixModeAndTheDosBits) {
     struct Case {
         bool isDirectory;
         unsigned permissions;
         std::uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {true, 0755, (0040755u << 16) | 0x10},
-        {false, 0755, 0100755u << 16},
-        {false, 0644, 0100644u << 16},
+        {true, 0755, (0040755u << 16) | 0x10},  {false, 0755, 0100755u << 16}, {false, 0644, 0100644u << 16},
         {false, 0444, (0100444u << 16) | 0x01},  // no owner write: read-only on both halves
         {true, 0555, (0040555u << 16) | 0x11},
     };
@@ -147,8 +140,7 @@ TEST(PackageWriter, ExternalAttributesCarryTheUnixModeAndTheDosBits)
     }
 }
 
-TEST(PackageWriter, DosDateTimeIsUtcAndClampedToItsRange)
-{
+TEST(PackageWriter, DosDateTimeIsUtcAndClampedToItsRange) {
     struct Case {
         std::int64_t unixSeconds;
         unsigned long expected;
@@ -168,8 +160,7 @@ TEST(PackageWriter, DosDateTimeIsUtcAndClampedToItsRange)
         EXPECT_EQ(publish::PackageWriter::DosDateTime(c.unixSeconds), c.expected) << c.unixSeconds;
 }
 
-TEST(PackageWriter, ExtendedTimestampHoldsTheModificationTimeLittleEndian)
-{
+TEST(PackageWriter, ExtendedTimestampHoldsTheModificationTimeLittleEndian) {
     const auto field = publish::PackageWriter::ExtendedTimestamp(0x01020304);
     const std::string bytes(field.begin(), field.end());
     EXPECT_EQ(bytes, std::string("UT\x05\x00\x01\x04\x03\x02\x01", 9));
@@ -186,22 +177,18 @@ struct ManifestLine {
     std::string sha256;
 };
 
-std::vector<ManifestLine> ReadManifest(const stdfs::path& file)
-{
+std::vector<ManifestLine> ReadManifest(const stdfs::path& file) {
     const std::string text = ReadFile(file);
     std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), "update.xml", nullptr, XML_PARSE_NONET),
-        xmlFreeDoc);
-    if (!doc)
-        throw std::runtime_error("update.xml is not well-formed");
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "update.xml", nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    if (!doc) throw std::runtime_error("update.xml is not well-formed");
     std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContext*)> context(xmlXPathNewContext(doc.get()),
-                                                                           xmlXPathFreeContext);
+                                                                         xmlXPathFreeContext);
     std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObject*)> found(
         xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>("/manifest/velmora/item"), context.get()),
         xmlXPathFreeObject);
     std::vector<ManifestLine> lines;
-    if (!found || !found->nodesetval)
-        return lines;
+    if (!found || !found->nodesetval) return lines;
     auto attribute = [](xmlNode* node, const char* name) {
         xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
         std::string text = value ? reinterpret_cast<const char*>(value) : "<missing>";
@@ -217,16 +204,13 @@ std::vector<ManifestLine> ReadManifest(const stdfs::path& file)
 }
 
 // The digest computed by a program other than the one under test.
-std::string Md5Sum(const stdfs::path& file)
-{
+std::string Md5Sum(const stdfs::path& file) {
     const ChildProcess::Result result = ChildProcess::Run("/usr/bin/md5sum", {file.string()});
-    if (result.exitCode != 0 || result.out.size() < 32)
-        throw std::runtime_error("md5sum failed on " + file.string());
+    if (result.exitCode != 0 || result.out.size() < 32) throw std::runtime_error("md5sum failed on " + file.string());
     return result.out.substr(0, 32);
 }
 
-std::string Sha256Sum(const stdfs::path& file)
-{
+std::string Sha256Sum(const stdfs::path& file) {
     const ChildProcess::Result result = ChildProcess::Run("/usr/bin/sha256sum", {file.string()});
     if (result.exitCode != 0 || result.out.size() < 64)
         throw std::runtime_error("sha256sum failed on " + file.string());
@@ -234,18 +218,15 @@ std::string Sha256Sum(const stdfs::path& file)
 }
 
 // The manifest with its serial's value blanked: the serial follows the clock.
-std::string WithoutSerial(std::string manifest)
-{
+std::string WithoutSerial(std::string manifest) {
     const std::string attribute = " serial=\"";
     const std::size_t start = manifest.find(attribute);
-    if (start == std::string::npos)
-        return manifest;
+    if (start == std::string::npos) return manifest;
     const std::size_t valueStart = start + attribute.size();
     return manifest.erase(valueStart, manifest.find('"', valueStart) - valueStart);
 }
 
-void SetTime(const stdfs::path& path, std::int64_t unixSeconds)
-{
+void SetTime(const stdfs::path& path, std::int64_t unixSeconds) {
     using namespace std::chrono;
     stdfs::last_write_time(path, file_clock::from_sys(sys_seconds(seconds(unixSeconds))));
 }
@@ -256,8 +237,7 @@ protected:
     static constexpr std::int64_t kInfoTime = 1600000000;
     static constexpr std::int64_t kFolderTime = 1500000000;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         WriteFile(m_release / "readme.txt", "hello, this is the readme of the release\n");
         WriteFile(m_release / "app" / "bin" / "tool", "#!/bin/sh\necho tool\n");
         stdfs::permissions(m_release / "app" / "bin" / "tool", stdfs::perms(0755));
@@ -270,8 +250,7 @@ protected:
         SetTime(m_release / "app" / "bin", kFolderTime);
     }
 
-    ChildProcess::Result Publish(const stdfs::path& site) const
-    {
+    ChildProcess::Result Publish(const stdfs::path& site) const {
         return ChildProcess::Run(kPublish, {m_release.string(), site.string()});
     }
 
@@ -280,8 +259,7 @@ protected:
     stdfs::path m_site = m_temp / "site";
 };
 
-TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFile)
-{
+TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFile) {
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
@@ -301,16 +279,13 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFil
     EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello, this is the readme of the release\n");
 }
 
-TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
-{
+TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes) {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     const std::vector<toolstest::ZippedEntry> entries = ZipListing::Read(m_site / "app.zip");
 
     std::vector<std::string> names;
-    for (const auto& entry : entries)
-        names.push_back(entry.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"bin-x/", "bin-x/other", "bin/", "bin/tool", "data/",
-                                               "data/info.txt"}));
+    for (const auto& entry : entries) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin-x/", "bin-x/other", "bin/", "bin/tool", "data/", "data/info.txt"}));
 
     std::map<std::string, const toolstest::ZippedEntry*> byName;
     for (const auto& entry : entries) {
@@ -337,16 +312,14 @@ TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes)
     EXPECT_EQ(ZipListing::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
 }
 
-TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8)
-{
+TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8) {
     WriteFile(m_release / "地图.txt", "the map of the first level, long enough\n");
     WriteFile(m_release / "关卡" / "第一关.map", "level one\n");
     WriteFile(m_release / "关卡" / "readme", "plain\n");
     ASSERT_EQ(Publish(m_site).exitCode, 0);
 
     std::vector<std::string> names;
-    for (const ManifestLine& line : ReadManifest(m_site / "update.xml"))
-        names.push_back(line.name);
+    for (const ManifestLine& line : ReadManifest(m_site / "update.xml")) names.push_back(line.name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt", "关卡.zip", "地图.txt"}));
     EXPECT_EQ(ReadFile(m_site / "地图.txt"), "the map of the first level, long enough\n");
 
@@ -361,8 +334,7 @@ TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8)
         EXPECT_EQ(entries[i].name, expected[i].name);
         EXPECT_EQ(entries[i].flags & 0x800u, expected[i].utf8Flag) << entries[i].name;
     }
-    for (const auto& entry : ZipListing::Read(m_site / "app.zip"))
-        EXPECT_EQ(entry.flags & 0x800u, 0u) << entry.name;
+    for (const auto& entry : ZipListing::Read(m_site / "app.zip")) EXPECT_EQ(entry.flags & 0x800u, 0u) << entry.name;
 
     // Another reader takes the flag the same way.
     TempFolder unpacked;
@@ -372,8 +344,7 @@ TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8)
     EXPECT_EQ(ReadFile(unpacked / "第一关.map"), "level one\n");
 }
 
-TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool)
-{
+TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool) {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     const ChildProcess::Result test = ChildProcess::Run("/usr/bin/unzip", {"-tq", (m_site / "app.zip").string()});
     EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
@@ -382,8 +353,7 @@ TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool)
     EXPECT_NE(listing.out.find("unx"), std::string::npos) << listing.out;
 }
 
-TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning)
-{
+TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning) {
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("warning: a.b:"), std::string::npos) << result.out;
@@ -392,8 +362,7 @@ TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning)
     EXPECT_EQ(entries[0].name, "f.txt");  // relative to the package's own folder
 }
 
-TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial)
-{
+TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial) {
     const stdfs::path otherSite = m_temp / "other-site";
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     ASSERT_EQ(Publish(otherSite).exitCode, 0);
@@ -404,8 +373,7 @@ TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial)
     }
 }
 
-TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
-{
+TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone) {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     WriteFile(m_site / "unrelated.txt", "kept");
     WriteFile(m_release / "readme.txt", "hello again, the readme of the next release\n");
@@ -422,8 +390,7 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone)
     }
 }
 
-TEST_F(PublishTest, EmptyReleaseGivesAnEmptyManifest)
-{
+TEST_F(PublishTest, EmptyReleaseGivesAnEmptyManifest) {
     const stdfs::path empty = m_temp / "empty";
     stdfs::create_directory(empty);
     const ChildProcess::Result result = ChildProcess::Run(kPublish, {empty.string(), m_site.string()});
@@ -441,8 +408,7 @@ struct RefusalCase {
     const char* rule;   // a phrase of the rule
 };
 
-TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlone)
-{
+TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlone) {
     auto file = [](const std::string& name) {
         return [name](const stdfs::path& release, const stdfs::path&) {
             WriteFile(release / name, "a file long enough for the updater\n");
@@ -483,7 +449,8 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
          },
          "data.ZIP.txt", "letter case"},
         {"body the updater takes for an error reply",
-         [](const stdfs::path& release, const stdfs::path&) { WriteFile(release / "tiny.txt", "21 bytes of text.....");
+         [](const stdfs::path& release, const stdfs::path&) {
+             WriteFile(release / "tiny.txt", "21 bytes of text.....");
          },
          "tiny.txt", "fewer than 22 bytes"},
         {"file that starts like an error page",
@@ -515,8 +482,7 @@ TEST(PublishRefusal, ReleasesTheUpdaterWouldNotTakeAreRefusedAndTheSiteIsLeftAlo
     }
 }
 
-TEST(PublishRefusal, EveryProblemIsListedAtOnce)
-{
+TEST(PublishRefusal, EveryProblemIsListedAtOnce) {
     TempFolder temp;
     WriteFile(temp / "release" / "a:b", "x");
     WriteFile(temp / "release" / "c d", "x");
@@ -528,8 +494,7 @@ TEST(PublishRefusal, EveryProblemIsListedAtOnce)
     EXPECT_FALSE(stdfs::exists(temp / "site" / "update.xml"));
 }
 
-TEST(PublishRefusal, FoldersThatOverlapOrDoNotExist)
-{
+TEST(PublishRefusal, FoldersThatOverlapOrDoNotExist) {
     TempFolder temp;
     WriteFile(temp / "release" / "f", "x");
     const std::vector<std::pair<stdfs::path, stdfs::path>> cases = {
@@ -546,18 +511,24 @@ TEST(PublishRefusal, FoldersThatOverlapOrDoNotExist)
     EXPECT_FALSE(stdfs::exists(temp / "update.xml"));
 }
 
-TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused)
-{
+TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused) {
     const ChildProcess::Result help = ChildProcess::Run(kPublish, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes", "sha256=",
-                              "serial=", "--new-key", "--sign", "--expires", "update.xml.sig", "PublicKey="})
+    for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes",
+                              "sha256=", "serial=", "--new-key", "--sign", "--expires", "update.xml.sig", "PublicKey="})
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"only-one"}, {"a", "b", "c"}, {"--bogus", "b"}, {"--new-key"},
-          {"--new-key", "k", "extra"}, {"--new-key", "k", "a", "b"}, {"--sign", "a", "b"}, {"a", "b", "--sign"},
-          {"--expires", "a", "b"}, {"--help", "a"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"only-one"},
+                                                 {"a", "b", "c"},
+                                                 {"--bogus", "b"},
+                                                 {"--new-key"},
+                                                 {"--new-key", "k", "extra"},
+                                                 {"--new-key", "k", "a", "b"},
+                                                 {"--sign", "a", "b"},
+                                                 {"a", "b", "--sign"},
+                                                 {"--expires", "a", "b"},
+                                                 {"--help", "a"}}) {
         const ChildProcess::Result result = ChildProcess::Run(kPublish, args);
         EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
         EXPECT_NE(result.err.find("usage:"), std::string::npos);

@@ -32,8 +32,7 @@ const std::string kSecret = "SECRET-OUTSIDE-THE-SITE";
 // A site folder with a file beside it that must never be served, and links both ways.
 class SiteFolder {
 public:
-    SiteFolder()
-    {
+    SiteFolder() {
         WriteFile(m_temp / "outside.txt", kSecret);
         WriteFile(m_temp / "site-other" / "x", kSecret);  // shares the site folder's name as a prefix
         WriteFile(Root() / "small.txt", "small\n");
@@ -54,8 +53,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Path resolution, in-process
 
-TEST(SitePathResolver, MapsRequestPathsOnlyToFilesBelowTheFolder)
-{
+TEST(SitePathResolver, MapsRequestPathsOnlyToFilesBelowTheFolder) {
     SiteFolder folder;
     const SitePathResolver resolver(folder.Root());
     using Outcome = SitePathResolver::Outcome;
@@ -94,8 +92,7 @@ TEST(SitePathResolver, MapsRequestPathsOnlyToFilesBelowTheFolder)
     }
 }
 
-TEST(SitePathResolver, ChineseNamesUnderEitherForm)
-{
+TEST(SitePathResolver, ChineseNamesUnderEitherForm) {
     SiteFolder folder;
     WriteFile(folder.Root() / "关卡" / "第一关.map", "level one");
     WriteFile(folder.Root() / "\xE7\x99\xA8.txt", "second byte 0x5C in code page 936");
@@ -123,16 +120,14 @@ TEST(SitePathResolver, ChineseNamesUnderEitherForm)
     }
 }
 
-TEST(SitePathResolver, RefusesAFolderThatDoesNotExist)
-{
+TEST(SitePathResolver, RefusesAFolderThatDoesNotExist) {
     TempFolder temp;
     EXPECT_THROW(SitePathResolver(temp / "missing"), std::runtime_error);
     WriteFile(temp / "file", "x");
     EXPECT_THROW(SitePathResolver(temp / "file"), std::runtime_error);
 }
 
-TEST(RequestLog, KeepsOneRequestPerLine)
-{
+TEST(RequestLog, KeepsOneRequestPerLine) {
     EXPECT_EQ(site::RequestLog::Printable("/a b\n\\x\x80"), "/a\\x20b\\x0a\\x5cx\\x80");
 }
 
@@ -141,8 +136,7 @@ TEST(RequestLog, KeepsOneRequestPerLine)
 
 class RunningSite {
 public:
-    explicit RunningSite(const stdfs::path& folder, std::vector<std::string> extra = {})
-    {
+    explicit RunningSite(const stdfs::path& folder, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {folder.string(), "--log", m_log.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         m_process = std::make_unique<ChildProcess>(kSite, args);
@@ -160,8 +154,7 @@ public:
 
     // Every test ends the server as a script would; a clean exit also means the sanitizers of
     // an instrumented build found nothing in it.
-    ~RunningSite()
-    {
+    ~RunningSite() {
         m_process->Signal(SIGTERM);
         const ChildProcess::Result result = m_process->Wait();
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -173,25 +166,21 @@ public:
     const std::string& Scheme() const { return m_scheme; }
     ChildProcess& Process() { return *m_process; }
 
-    httplib::Client Client() const
-    {
+    httplib::Client Client() const {
         httplib::Client client("127.0.0.1", m_port);
         client.set_url_encode(false);  // paths go out exactly as written in the tests
         return client;
     }
 
     // Waits (boundedly) until the log holds a line beginning with prefix; returns it.
-    std::string LogLine(const std::string& prefix) const
-    {
+    std::string LogLine(const std::string& prefix) const {
         for (int attempt = 0; attempt < 200; ++attempt) {
             if (stdfs::exists(m_log)) {
                 const std::string log = ReadFile(m_log);
                 for (std::size_t at = 0; at < log.size();) {
                     const std::size_t end = log.find('\n', at);
-                    if (end == std::string::npos)
-                        break;
-                    if (log.compare(at, prefix.size(), prefix) == 0)
-                        return log.substr(at, end - at);
+                    if (end == std::string::npos) break;
+                    if (log.compare(at, prefix.size(), prefix) == 0) return log.substr(at, end - at);
                     at = end + 1;
                 }
             }
@@ -214,8 +203,7 @@ protected:
     RunningSite m_site{m_folder.Root()};
 };
 
-TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength)
-{
+TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength) {
     httplib::Client client = m_site.Client();
     for (const char* name : {"small.txt", "sub/nested.bin", "empty", "inside"}) {
         SCOPED_TRACE(name);
@@ -229,8 +217,7 @@ TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength)
     EXPECT_EQ(m_site.LogLine("GET /sub/nested.bin "), "GET /sub/nested.bin 200 300000");
 }
 
-TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206)
-{
+TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206) {
     const std::string whole = ReadFile(m_folder.Root() / "sub/nested.bin");
     httplib::Client client = m_site.Client();
     struct Case {
@@ -243,17 +230,16 @@ TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206)
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, 206);
         EXPECT_EQ(response->body, whole.substr(c.from, c.length));
-        EXPECT_EQ(response->get_header_value("Content-Range"),
-                  "bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.length - 1) + "/" +
-                      std::to_string(whole.size()));
+        EXPECT_EQ(response->get_header_value("Content-Range"), "bytes " + std::to_string(c.from) + "-" +
+                                                                   std::to_string(c.from + c.length - 1) + "/" +
+                                                                   std::to_string(whole.size()));
     }
 }
 
 // A download can be continued against the site as against any web server: every file reply
 // carries a strong tag and its date, and a range guarded by If-Range is honoured only for the
 // version it names; any other version gets the whole file with 200.
-TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhole)
-{
+TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhole) {
     const stdfs::path file = m_folder.Root() / "sub/nested.bin";
     httplib::Client client = m_site.Client();
     const auto head = client.Head("/sub/nested.bin");
@@ -269,11 +255,8 @@ TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhol
     struct Case {
         std::string ifRange;
         int status;
-    } cases[] = {{etag, 206},
-                 {date, 206},
-                 {"W/" + etag, 200},
-                 {"\"other\"", 200},
-                 {"Wed, 01 Jan 2020 00:00:00 GMT", 200}};
+    } cases[] = {
+        {etag, 206}, {date, 206}, {"W/" + etag, 200}, {"\"other\"", 200}, {"Wed, 01 Jan 2020 00:00:00 GMT", 200}};
     const std::string whole = ReadFile(file);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ifRange);
@@ -295,8 +278,7 @@ TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhol
     EXPECT_NE(response->get_header_value("ETag"), etag);
 }
 
-TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms)
-{
+TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms) {
     WriteFile(m_folder.Root() / "地图.txt", "the map");
     httplib::Client client = m_site.Client();
     for (const char* path : {"/%E5%9C%B0%E5%9B%BE.txt", "/%B5%D8%CD%BC.txt"}) {
@@ -308,8 +290,7 @@ TEST_F(SiteServerTest, ServesAChineseNameUnderBothEscapeForms)
     }
 }
 
-TEST_F(SiteServerTest, HeadAnnouncesTheLengthWithoutABody)
-{
+TEST_F(SiteServerTest, HeadAnnouncesTheLengthWithoutABody) {
     const auto response = m_site.Client().Head("/sub/nested.bin");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
@@ -318,8 +299,7 @@ TEST_F(SiteServerTest, HeadAnnouncesTheLengthWithoutABody)
     EXPECT_EQ(m_site.LogLine("HEAD "), "HEAD /sub/nested.bin 200 0");
 }
 
-TEST_F(SiteServerTest, MissingFilesAndFoldersAre404)
-{
+TEST_F(SiteServerTest, MissingFilesAndFoldersAre404) {
     httplib::Client client = m_site.Client();
     for (const char* path : {"/missing", "/", "/sub", "/sub/", "/sub/missing/deeper"}) {
         const auto response = client.Get(path);
@@ -329,24 +309,20 @@ TEST_F(SiteServerTest, MissingFilesAndFoldersAre404)
     EXPECT_EQ(m_site.LogLine("GET /missing "), "GET /missing 404 10");
 }
 
-TEST_F(SiteServerTest, NothingOutsideTheFolderIsEverServed)
-{
+TEST_F(SiteServerTest, NothingOutsideTheFolderIsEverServed) {
     httplib::Client client = m_site.Client();
-    for (const char* path : {"/../outside.txt", "/%2e%2e/outside.txt", "/%2E%2E/outside.txt",
-                             "/sub/../../outside.txt", "/sub/%2e%2e/%2e%2e/outside.txt",
-                             "/%2e%2e%2foutside.txt", "/sub%2f..%2f..%2foutside.txt", "/..%5coutside.txt",
-                             "/sub\\..\\..\\outside.txt", "/escape", "/sub/up/outside.txt", "/sideways",
-                             "/../site-other/x", "/%2e%2e/site-other/x"}) {
+    for (const char* path : {"/../outside.txt", "/%2e%2e/outside.txt", "/%2E%2E/outside.txt", "/sub/../../outside.txt",
+                             "/sub/%2e%2e/%2e%2e/outside.txt", "/%2e%2e%2foutside.txt", "/sub%2f..%2f..%2foutside.txt",
+                             "/..%5coutside.txt", "/sub\\..\\..\\outside.txt", "/escape", "/sub/up/outside.txt",
+                             "/sideways", "/../site-other/x", "/%2e%2e/site-other/x"}) {
         const auto response = client.Get(path);
-        if (!response)
-            continue;  // a refused connection serves nothing either
+        if (!response) continue;  // a refused connection serves nothing either
         EXPECT_NE(response->status, 200) << path;
         EXPECT_EQ(response->body.find(kSecret), std::string::npos) << path;
     }
 }
 
-TEST_F(SiteServerTest, OnlyReadingMethodsAreAnswered)
-{
+TEST_F(SiteServerTest, OnlyReadingMethodsAreAnswered) {
     httplib::Client client = m_site.Client();
     const auto post = client.Post("/small.txt", "data", "text/plain");
     ASSERT_TRUE(post);
@@ -361,14 +337,12 @@ TEST_F(SiteServerTest, OnlyReadingMethodsAreAnswered)
     EXPECT_EQ(ReadFile(m_folder.Root() / "small.txt"), "small\n");
 }
 
-TEST_F(SiteServerTest, EndsCleanlyOnSigterm)
-{
+TEST_F(SiteServerTest, EndsCleanlyOnSigterm) {
     m_site.Process().Signal(SIGTERM);
     EXPECT_EQ(m_site.Process().Wait().exitCode, 0);
 }
 
-TEST(SiteServer, EndsCleanlyOnSigintWhileADownloadIsRunning)
-{
+TEST(SiteServer, EndsCleanlyOnSigintWhileADownloadIsRunning) {
     SiteFolder folder;
     RunningSite site(folder.Root(), {"--throttle-kbps", "1"});
     httplib::Client client = site.Client();
@@ -387,8 +361,7 @@ TEST(SiteServer, EndsCleanlyOnSigintWhileADownloadIsRunning)
     download.join();
 }
 
-TEST(SiteServer, ThrottledBodyIsCutShortWhenTheClientGoesAway)
-{
+TEST(SiteServer, ThrottledBodyIsCutShortWhenTheClientGoesAway) {
     SiteFolder folder;
     RunningSite site(folder.Root(), {"--throttle-kbps", "1"});
     httplib::Client client = site.Client();
@@ -407,8 +380,7 @@ TEST(SiteServer, ThrottledBodyIsCutShortWhenTheClientGoesAway)
     EXPECT_LT(sent, 300000u) << line;  // a drip, not the whole file pushed into the socket at once
 }
 
-TEST(SiteServer, ThrottledBodyStillArrivesWhole)
-{
+TEST(SiteServer, ThrottledBodyStillArrivesWhole) {
     TempFolder temp;
     const std::string body = RandomBytes(5000, 9);
     WriteFile(temp / "site" / "f", body);
@@ -423,14 +395,12 @@ TEST(SiteServer, ThrottledBodyStillArrivesWhole)
 
 const std::string kCerts = QUILLARN_TEST_CERT_DIR;
 
-std::vector<std::string> CertificateOptions(const std::string& server)
-{
+std::vector<std::string> CertificateOptions(const std::string& server) {
     return {"--cert", kCerts + server + ".pem", "--key", kCerts + server + ".key"};
 }
 
 // A client that trusts only the test authority and checks the host name, as the updater does.
-httplib::Client TrustingClient(int port)
-{
+httplib::Client TrustingClient(int port) {
     httplib::Client client("https://127.0.0.1:" + std::to_string(port));
     client.set_ca_cert_path((kCerts + "ca.pem").c_str());
     client.enable_server_certificate_verification(true);
@@ -438,8 +408,7 @@ httplib::Client TrustingClient(int port)
     return client;
 }
 
-TEST(SiteServer, ServesOverHttpsWithTheGivenCertificate)
-{
+TEST(SiteServer, ServesOverHttpsWithTheGivenCertificate) {
     SiteFolder folder;
     RunningSite site(folder.Root(), CertificateOptions("server"));
     EXPECT_EQ(site.Scheme(), "https");
@@ -456,8 +425,7 @@ TEST(SiteServer, ServesOverHttpsWithTheGivenCertificate)
     EXPECT_FALSE(site.Client().Get("/small.txt")) << "plain HTTP is not answered on an HTTPS site";
 }
 
-TEST(SiteServer, HttpsClientsSeeTheCertificateThatWasGiven)
-{
+TEST(SiteServer, HttpsClientsSeeTheCertificateThatWasGiven) {
     SiteFolder folder;
     RunningSite site(folder.Root(), CertificateOptions("untrusted-server"));
     const auto response = TrustingClient(site.Port()).Get("/small.txt");
@@ -465,8 +433,7 @@ TEST(SiteServer, HttpsClientsSeeTheCertificateThatWasGiven)
     EXPECT_EQ(response.error(), httplib::Error::SSLServerVerification);
 }
 
-TEST(SiteServer, UnusableCertificatesAreReported)
-{
+TEST(SiteServer, UnusableCertificatesAreReported) {
     SiteFolder folder;
     const std::string root = folder.Root().string();
     const std::vector<std::vector<std::string>> cases = {
@@ -483,8 +450,7 @@ TEST(SiteServer, UnusableCertificatesAreReported)
     }
 }
 
-TEST(SiteServer, TakenPortAndBadCommandLinesAreReported)
-{
+TEST(SiteServer, TakenPortAndBadCommandLinesAreReported) {
     SiteFolder folder;
     RunningSite first(folder.Root());
     const ChildProcess::Result taken =
@@ -496,10 +462,15 @@ TEST(SiteServer, TakenPortAndBadCommandLinesAreReported)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("not an existing folder"), std::string::npos) << missing.err;
 
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "b"}, {"a", "--port", "x"},
-                                                 {"a", "--port", "70000"}, {"a", "--throttle-kbps", "0"},
-                                                 {"a", "--bogus"}, {"a", "--cert", "c.pem"},
-                                                 {"a", "--key", "k.pem"}, {"a", "--cert"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"a", "b"},
+                                                 {"a", "--port", "x"},
+                                                 {"a", "--port", "70000"},
+                                                 {"a", "--throttle-kbps", "0"},
+                                                 {"a", "--bogus"},
+                                                 {"a", "--cert", "c.pem"},
+                                                 {"a", "--key", "k.pem"},
+                                                 {"a", "--cert"}}) {
         const ChildProcess::Result result = ChildProcess::Run(kSite, args);
         EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;

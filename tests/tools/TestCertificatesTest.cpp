@@ -16,8 +16,7 @@ using testsupport::TestSite;
 const std::string kCerts = QUILLARN_TEST_CERT_DIR;
 
 // One GET through a client that trusts only `authority` and checks the host name.
-httplib::Result Fetch(const std::string& host, int port, const std::string& authority, const std::string& path)
-{
+httplib::Result Fetch(const std::string& host, int port, const std::string& authority, const std::string& path) {
     httplib::SSLClient client(host, port);
     client.set_ca_cert_path((kCerts + authority).c_str());
     client.enable_server_certificate_verification(true);
@@ -25,8 +24,7 @@ httplib::Result Fetch(const std::string& host, int port, const std::string& auth
     return client.Get(path.c_str());
 }
 
-TEST(TestCertificates, TrustedServerIsReachedUnderItsAddressAndName)
-{
+TEST(TestCertificates, TrustedServerIsReachedUnderItsAddressAndName) {
     TestSite site(kCerts + "server.pem", kCerts + "server.key");
     site.Serve("/update.xml", "<manifest/>");
     EXPECT_EQ(site.BaseUrl(), "https://127.0.0.1:" + std::to_string(site.Port()) + "/");
@@ -39,8 +37,7 @@ TEST(TestCertificates, TrustedServerIsReachedUnderItsAddressAndName)
     }
 }
 
-TEST(TestCertificates, UnknownAuthorityAndWrongHostAreRefused)
-{
+TEST(TestCertificates, UnknownAuthorityAndWrongHostAreRefused) {
     for (const std::string server : {"untrusted-server", "wronghost-server"}) {
         SCOPED_TRACE(server);
         TestSite site(kCerts + server + ".pem", kCerts + server + ".key");
@@ -51,8 +48,7 @@ TEST(TestCertificates, UnknownAuthorityAndWrongHostAreRefused)
     }
 }
 
-TEST(TestCertificates, UntrustedServerIsSignedByTheOtherAuthority)
-{
+TEST(TestCertificates, UntrustedServerIsSignedByTheOtherAuthority) {
     TestSite site(kCerts + "untrusted-server.pem", kCerts + "untrusted-server.key");
     site.Serve("/x", "x");
     auto result = Fetch("127.0.0.1", site.Port(), "other-ca.pem", "/x");
@@ -60,13 +56,11 @@ TEST(TestCertificates, UntrustedServerIsSignedByTheOtherAuthority)
     EXPECT_EQ(result->body, "x");
 }
 
-TEST(TestCertificates, SiteRefusesAKeyThatIsNotACertificatesKey)
-{
+TEST(TestCertificates, SiteRefusesAKeyThatIsNotACertificatesKey) {
     EXPECT_THROW(TestSite(kCerts + "server.pem", kCerts + "ca.key"), std::runtime_error);
 }
 
-TEST(TestCertificates, PlainSiteStaysHttp)
-{
+TEST(TestCertificates, PlainSiteStaysHttp) {
     TestSite site;
     site.Serve("/x", "x");
     EXPECT_EQ(site.BaseUrl().rfind("http://", 0), 0u);

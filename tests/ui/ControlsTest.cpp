@@ -61,8 +61,8 @@ TEST_P(ProgressClamp, PositionStaysWithinTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressClamp,
                          ::testing::Values(RangeCase{0, 100, 50, 50}, RangeCase{0, 100, 150, 100},
-                                           RangeCase{0, 100, -5, 0}, RangeCase{10, 20, 0, 10},
-                                           RangeCase{0, 0, 7, 0}, RangeCase{-50, -10, -30, -30},
+                                           RangeCase{0, 100, -5, 0}, RangeCase{10, 20, 0, 10}, RangeCase{0, 0, 7, 0},
+                                           RangeCase{-50, -10, -30, -30},
                                            RangeCase{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX}));
 
 TEST_F(Controls, ProgressRangeChangeMovesThePositionIntoIt) {

@@ -101,7 +101,7 @@ TEST(CrossThread, WindowDestroyedWhileASendWaitsReleasesTheSender) {
     // Give the send a moment to be queued; either way the window is gone before its turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     DestroyWindow(h);
-    worker.join();   // would hang if the sender were not released
+    worker.join();  // would hang if the sender were not released
     EXPECT_EQ(result, 0);
     EXPECT_EQ(object.handledOn, std::thread::id());
     PumpPendingMessages();

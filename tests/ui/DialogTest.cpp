@@ -72,8 +72,7 @@ protected:
     }
     void TearDown() override {
         dialog.DestroyWindow();
-        while (PumpPendingMessages() == false) {
-        }
+        while (PumpPendingMessages() == false) {}
     }
     TestDialog dialog;
 };
@@ -84,8 +83,9 @@ TEST_F(Dialogs, ControlsComeFromTheTemplateInPixels) {
         gfx::Rect rect;
         const char* className;
     };
-    for (Expect e : {Expect{IDCANCEL, {288, 74, 350, 94}, "button"},
-                     Expect{kBarId, {15, 33, 351, 47}, "msctls_progress32"}, Expect{kLabelId, {116, 11, 347, 23}, "static"}}) {
+    for (Expect e :
+         {Expect{IDCANCEL, {288, 74, 350, 94}, "button"}, Expect{kBarId, {15, 33, 351, 47}, "msctls_progress32"},
+          Expect{kLabelId, {116, 11, 347, 23}, "static"}}) {
         Hwnd h = dialog.GetDlgItem(e.id);
         ASSERT_NE(h, 0u) << e.id;
         gfx::Rect r = GetWindowRect(h);

@@ -15,7 +15,7 @@ using namespace ui;
 
 namespace {
 
-const std::string kCaption = "\xCC\xE1\xCA\xBE";    // 提示
+const std::string kCaption = "\xCC\xE1\xCA\xBE";  // 提示
 const std::string kCaptionUtf8 = "\xE6\x8F\x90\xE7\xA4\xBA";
 
 std::optional<ipc::WindowInfo> WaitForVisibleBox() {
@@ -71,7 +71,7 @@ TEST(MessageBoxTest, OwnerDestroyedWhileTheBoxIsUpEndsIt) {
         std::optional<ipc::WindowInfo> box = WaitForVisibleBox();
         (void)box;
         PostMessage(owner, WM_USER + 99, 0, 0);
-        DestroyWindow(owner);   // carried out on the UI thread
+        DestroyWindow(owner);  // carried out on the UI thread
     });
     while (!finished) PumpMessagesOnce();
     worker.join();
@@ -96,7 +96,7 @@ TEST(MessageBoxTest, DialogWindowIsPublishedWithItsTitleAndVisibility) {
     ShowWindow(h, SW_SHOW);
     EXPECT_TRUE(find()->visible);
     DestroyWindow(h);
-    PumpPendingMessages();   // the publication is released once the current message is done
+    PumpPendingMessages();  // the publication is released once the current message is done
     EXPECT_FALSE(find().has_value());
 }
 

@@ -13,15 +13,13 @@ using namespace ui;
 
 namespace {
 
-int TicksOf(const uitest::RecordingWindow& window, uintptr_t id)
-{
+int TicksOf(const uitest::RecordingWindow& window, uintptr_t id) {
     return int(std::count_if(window.log.begin(), window.log.end(),
                              [&](const uitest::Received& r) { return r.msg == WM_TIMER && r.wParam == id; }));
 }
 
 // Waits through the loop until the window saw `ticks` ticks of the timer.
-void PumpUntilTicks(const uitest::RecordingWindow& window, uintptr_t id, int ticks)
-{
+void PumpUntilTicks(const uitest::RecordingWindow& window, uintptr_t id, int ticks) {
     while (TicksOf(window, id) < ticks) PumpMessagesOnce();
 }
 

@@ -66,7 +66,8 @@ TEST_F(WindowClasses, AClassFallsBackOnThePlainProcessing) {
     EXPECT_EQ(GetWindowText(tally), "x");
     EXPECT_EQ(SendMessage(plain, kAddOne), 0) << "an unknown class knows no such message";
     gfx::Bitmap frame = ComposeFrame(top);
-    EXPECT_TRUE(uitest::SameColorIn(frame, {0, 0, 20, 20}, kTallyFace)) << "its own background, erased by the plain path";
+    EXPECT_TRUE(uitest::SameColorIn(frame, {0, 0, 20, 20}, kTallyFace))
+        << "its own background, erased by the plain path";
     EXPECT_TRUE(uitest::SameColorIn(frame, {30, 0, 50, 20}, gfx::Rgb(255, 255, 255)));
 }
 

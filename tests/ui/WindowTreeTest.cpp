@@ -15,8 +15,8 @@ protected:
         top = uitest::MakeTopLevel(200, 100, false, &topObject);
         ASSERT_NE(top, 0u);
         for (int i = 0; i < 3; ++i) {
-            children[i] = CreateWindowEx(0, "static", "child", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, top,
-                                         100 + i);
+            children[i] =
+                CreateWindowEx(0, "static", "child", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, top, 100 + i);
             ASSERT_NE(children[i], 0u);
         }
     }
@@ -58,7 +58,7 @@ TEST_F(WindowTree, VisibilityIncludesEveryAncestor) {
 }
 
 TEST_F(WindowTree, TextIsKeptAsCodePage936) {
-    const std::string text = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 a&b";   // 正在下载 a&b
+    const std::string text = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 a&b";  // 正在下载 a&b
     EXPECT_TRUE(SetWindowText(children[0], text));
     EXPECT_EQ(GetWindowText(children[0]), text);
     EXPECT_TRUE(SetWindowText(children[0], ""));

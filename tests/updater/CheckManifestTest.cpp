@@ -15,26 +15,21 @@ class CheckManifestTest : public ::testing::Test {
 protected:
     CheckManifestTest() : m_context(m_folder.Context()), m_dlg(m_context) { m_dlg.m_strAppDir = m_folder.Path(); }
 
-    int Check(const std::string& manifest)
-    {
+    int Check(const std::string& manifest) {
         m_site.Serve("/update.xml", manifest, "text/xml");
         return m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
     }
 
-    static std::string Manifest(const std::string& items)
-    {
+    static std::string Manifest(const std::string& items) {
         return "<?xml version=\"1.0\"?><manifest><velmora>" + items + "</velmora></manifest>";
     }
-    static std::string Item(const std::string& name, const std::string& size, const std::string& key)
-    {
+    static std::string Item(const std::string& name, const std::string& size, const std::string& key) {
         return "<item name=\"" + name + "\" size=\"" + size + "\" key=\"" + key + "\"/>";
     }
 
-    std::vector<std::string> QueuedNames() const
-    {
+    std::vector<std::string> QueuedNames() const {
         std::vector<std::string> names;
-        for (const auto& item : m_dlg.m_items)
-            names.push_back(item->szName);
+        for (const auto& item : m_dlg.m_items) names.push_back(item->szName);
         return names;
     }
 
@@ -44,30 +39,30 @@ protected:
     testsupport::TestUpdateDlg m_dlg;
 };
 
-TEST_F(CheckManifestTest, DecidesItemByItemInManifestOrder)
-{
+TEST_F(CheckManifestTest, DecidesItemByItemInManifestOrder) {
     const std::string current = "installed bytes";
     m_folder.Write("current.dat", current);
     m_folder.Write("changed.dat", "old bytes");
     m_folder.Write("sub/nested.dat", current);
     m_folder.Write("verinfo.ini", "[Version]\npkgsame=ABCDEF0123456789ABCDEF0123456789\npkgold=1111\n");
 
-    const int queued = Check(Manifest(
-        Item("current.dat", "10", DigestOf(current)) +                                 // same digest: current
-        Item("changed.dat", "2048", DigestOf("new bytes")) +                          // differs: queued
-        Item("missing.dat", "1024", "0123") +                                         // absent: queued
-        Item("upper.dat", "1", [&] {                                                  // upper-case key: queued
-            std::string key = DigestOf(current);
-            for (char& c : key) c = char(toupper(c));
-            m_folder.Write("upper.dat", current);
-            return key;
-        }()) +
-        Item("sub/nested.dat", "5", DigestOf(current)) +                              // nested, current
-        Item("pkgsame.zip", "7", "abcdef0123456789abcdef0123456789") +                // record equal ignoring case
-        Item("pkgold.ZIP", "100", "2222") +                                           // record differs: queued
-        Item("pkgnew.zip", "3", "3333") +                                             // no record: queued
-        Item("pkgempty.zip", "4", "") +                                               // empty key, no record: current
-        Item("a.b.zip", "6", "4444")));                                               // looked up under "a": queued
+    const int queued =
+        Check(Manifest(Item("current.dat", "10", DigestOf(current)) +        // same digest: current
+                       Item("changed.dat", "2048", DigestOf("new bytes")) +  // differs: queued
+                       Item("missing.dat", "1024", "0123") +                 // absent: queued
+                       Item("upper.dat", "1",
+                            [&] {  // upper-case key: queued
+                                std::string key = DigestOf(current);
+                                for (char& c : key) c = char(toupper(c));
+                                m_folder.Write("upper.dat", current);
+                                return key;
+                            }()) +
+                       Item("sub/nested.dat", "5", DigestOf(current)) +                // nested, current
+                       Item("pkgsame.zip", "7", "abcdef0123456789abcdef0123456789") +  // record equal ignoring case
+                       Item("pkgold.ZIP", "100", "2222") +                             // record differs: queued
+                       Item("pkgnew.zip", "3", "3333") +                               // no record: queued
+                       Item("pkgempty.zip", "4", "") +                                 // empty key, no record: current
+                       Item("a.b.zip", "6", "4444")));                                 // looked up under "a": queued
 
     EXPECT_EQ(queued, 6);
     EXPECT_EQ(QueuedNames(), (std::vector<std::string>{"changed.dat", "missing.dat", "upper.dat", "pkgold.ZIP",
@@ -81,8 +76,7 @@ TEST_F(CheckManifestTest, DecidesItemByItemInManifestOrder)
     EXPECT_EQ(m_dlg.m_nTotalSize, 2048u + 1024 + 1 + 100 + 3 + 6);
 }
 
-TEST_F(CheckManifestTest, NothingToUpdateGivesZero)
-{
+TEST_F(CheckManifestTest, NothingToUpdateGivesZero) {
     m_folder.Write("f.dat", "x");
     EXPECT_EQ(Check(Manifest(Item("f.dat", "1", DigestOf("x")))), 0);
     EXPECT_EQ(Check("<manifest><velmora/><other><item name=\"a\" size=\"1\" key=\"k\"/></other></manifest>"), 0);
@@ -90,14 +84,12 @@ TEST_F(CheckManifestTest, NothingToUpdateGivesZero)
     EXPECT_TRUE(m_dlg.m_items.empty());
 }
 
-TEST_F(CheckManifestTest, SameNameTwiceIsQueuedTwiceAndTotalWraps)
-{
+TEST_F(CheckManifestTest, SameNameTwiceIsQueuedTwiceAndTotalWraps) {
     EXPECT_EQ(Check(Manifest(Item("big.dat", "4294967295", "k") + Item("big.dat", "2", "k"))), 2);
     EXPECT_EQ(m_dlg.m_nTotalSize, 1u);  // 32-bit wrap
 }
 
-TEST_F(CheckManifestTest, ServerFailuresFailTheCheck)
-{
+TEST_F(CheckManifestTest, ServerFailuresFailTheCheck) {
     m_site.ServeStatus("/update.xml", 404, "<html>not here</html>");
     EXPECT_EQ(m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml"), -1);
     m_site.ServeStatus("/update.xml", 500, Manifest(Item("a", "1", "k")));
@@ -107,8 +99,7 @@ TEST_F(CheckManifestTest, ServerFailuresFailTheCheck)
     EXPECT_TRUE(m_dlg.m_items.empty());
 }
 
-TEST_F(CheckManifestTest, UnreachableOrSilentSiteFailsTheCheck)
-{
+TEST_F(CheckManifestTest, UnreachableOrSilentSiteFailsTheCheck) {
     m_context.manifestTimeouts = {1000, 1000, 1000, 300};
     m_site.Route("/update.xml", [](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -121,8 +112,7 @@ TEST_F(CheckManifestTest, UnreachableOrSilentSiteFailsTheCheck)
     EXPECT_EQ(m_dlg.CheckManifest(closed + "update.xml"), -1);
 }
 
-TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck)
-{
+TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck) {
     const std::string longName(32, 'n');
     const std::vector<std::string> bad = {
         "<item size=\"1\" key=\"k\"/>",             // no name
@@ -151,8 +141,7 @@ TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck)
     }
 }
 
-TEST_F(CheckManifestTest, SizesWithBlanksAndTheLargestValueAreAccepted)
-{
+TEST_F(CheckManifestTest, SizesWithBlanksAndTheLargestValueAreAccepted) {
     EXPECT_EQ(Check(Manifest(Item("a", " 42 ", "k") + Item("b", "4294967295", "k"))), 2);
     EXPECT_EQ(m_dlg.m_nTotalSize, 41u);  // 42 + 4294967295 wraps to 41
     const std::string name31(31, 'n');
@@ -161,14 +150,12 @@ TEST_F(CheckManifestTest, SizesWithBlanksAndTheLargestValueAreAccepted)
     EXPECT_EQ(std::string(m_dlg.m_items[0]->szName), name31);
 }
 
-TEST_F(CheckManifestTest, UnreadableInstalledFileFailsTheCheck)
-{
+TEST_F(CheckManifestTest, UnreadableInstalledFileFailsTheCheck) {
     std::filesystem::create_directories(m_folder.Path() + "folder.dat");
     EXPECT_EQ(Check(Manifest(Item("folder.dat", "1", "k"))), -1);
 }
 
-TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeItQueued)
-{
+TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeItQueued) {
     std::string items;
     std::vector<std::string> queuedBefore;
     for (int i = 0; i < 40; ++i) {
@@ -176,32 +163,30 @@ TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeIt
         m_folder.Write(name, name);
         const bool stale = i % 3 == 0;
         items += Item(name, "1", DigestOf(stale ? "other" : name));
-        if (stale && i < 20)
-            queuedBefore.push_back(name);
+        if (stale && i < 20) queuedBefore.push_back(name);
     }
     // Item 20 is held open by another writer: its digest cannot be taken, wherever it is read.
-    fs::File writer(m_folder.Path() + "f20.dat", fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+    fs::File writer(m_folder.Path() + "f20.dat",
+                    fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
 
     EXPECT_EQ(Check(Manifest(items)), -1);
     EXPECT_EQ(QueuedNames(), queuedBefore);
 }
 
-TEST_F(CheckManifestTest, HostileDocumentsAreRefusedWithoutReachingOut)
-{
+TEST_F(CheckManifestTest, HostileDocumentsAreRefusedWithoutReachingOut) {
     m_folder.Write("secret.txt", "SECRET");
     const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE manifest [<!ENTITY x SYSTEM \"file://" +
-                                 m_folder.Path() + "secret.txt\">]><manifest><velmora><item name=\"a&x;\" size=\"1\" "
+                                 m_folder.Path() +
+                                 "secret.txt\">]><manifest><velmora><item name=\"a&x;\" size=\"1\" "
                                  "key=\"k\"/></velmora></manifest>";
     const int result = Check(external);
-    for (const auto& name : QueuedNames())
-        EXPECT_EQ(name.find("SECRET"), std::string::npos);
+    for (const auto& name : QueuedNames()) EXPECT_EQ(name.find("SECRET"), std::string::npos);
     EXPECT_LE(result, 1);
 
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE manifest [<!ENTITY l0 \"ha\">";
     for (int i = 1; i <= 12; ++i) {
         std::string refs;
-        for (int j = 0; j < 10; ++j)
-            refs += "&l" + std::to_string(i - 1) + ";";
+        for (int j = 0; j < 10; ++j) refs += "&l" + std::to_string(i - 1) + ";";
         laughs += "<!ENTITY l" + std::to_string(i) + " \"" + refs + "\">";
     }
     laughs += "]><manifest><velmora><item name=\"&l12;\" size=\"1\" key=\"k\"/></velmora></manifest>";

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "platform/text/Text.h"
-#include "tests/zip/CraftedZip.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
+#include "tests/zip/CraftedZip.h"
 #include "updater/ItemAddress.h"
 #include "updater/ui/UpdaterTemplates.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 constexpr const char* kSite = "http://h/s/";
 
-TEST(ItemAddress, StandardAndCodePageForms)
-{
+TEST(ItemAddress, StandardAndCodePageForms) {
     struct Case {
         const char* label;
         std::string name;  // code page 936
@@ -47,11 +46,9 @@ TEST(ItemAddress, StandardAndCodePageForms)
     }
 }
 
-std::string Bytes(std::size_t size, char seed)
-{
+std::string Bytes(std::size_t size, char seed) {
     std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char(seed + i * 7 + (i >> 9));
+    for (std::size_t i = 0; i < size; ++i) body[i] = char(seed + i * 7 + (i >> 9));
     return body;
 }
 
@@ -73,14 +70,12 @@ class ChineseNamesRun : public UpdateRunTest, public ::testing::WithParamInterfa
 protected:
     // The site's path for a name: as a server with UTF-8 names decodes it, or as one whose files
     // carry code page 936 names does.
-    std::string SitePath(const std::string& utf8) const
-    {
+    std::string SitePath(const std::string& utf8) const {
         return "/" + (GetParam().codePageOnly ? text::FromUtf8(utf8) : utf8);
     }
 };
 
-TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
-{
+TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames) {
     StartLobby();
     WriteSettings();
     // The package: entries marked UTF-8, one in a folder of its own.
@@ -89,8 +84,7 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
                                                        {"第二章/沙漠.map", 0x800, "", Bytes(7000, 's')}});
     const std::vector<std::pair<std::string, std::string>> items = {
         {kPlain, Bytes(3000, 'r')}, {kMap, Bytes(40000, 'm')}, {kDeep, Bytes(5000, 'd')}, {kPackage, package}};
-    for (const auto& [name, body] : items)
-        m_site.Serve(SitePath(name), body);
+    for (const auto& [name, body] : items) m_site.Serve(SitePath(name), body);
     const std::string manifest = GetParam().gb2312
                                      ? "<?xml version=\"1.0\" encoding=\"gb2312\"?>" + text::FromUtf8(Manifest(items))
                                      : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest(items);
@@ -99,8 +93,7 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames)
     // The label while the item after the Chinese one is asked for shows the Chinese one.
     std::string labelAtDeep;
     m_site.Route(SitePath(kDeep), [&](const httplib::Request&, httplib::Response& response) {
-        while (m_dialog.load() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (m_dialog.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         labelAtDeep = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(m_dialog.load(), IDC_STATIC_FILE)));
         response.set_content(items[2].second, "application/octet-stream");
     });
@@ -145,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sites, ChineseNamesRun,
                                            SiteKind{"CodePageNamesGb2312Manifest", true, true}),
                          [](const ::testing::TestParamInfo<SiteKind>& info) { return std::string(info.param.label); });
 
-TEST_F(UpdateRunTest, ProgramFolderWithAChineseName)
-{
+TEST_F(UpdateRunTest, ProgramFolderWithAChineseName) {
     // The program lives in 游戏 (UTF-8 on disk); inside, its path is code page 936 throughout.
     const std::string folder = m_folder.Path() + "游戏";
     std::filesystem::create_directory(folder);
@@ -171,7 +163,7 @@ TEST_F(UpdateRunTest, ProgramFolderWithAChineseName)
 
 struct BoxCase {
     const char* label;
-    std::string name;        // in the manifest (UTF-8)
+    std::string name;   // in the manifest (UTF-8)
     bool servedIntact;  // else the site serves other bytes than the manifest's digests
     const char* messageStart;
     const char* logLine;
@@ -181,22 +173,19 @@ void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.label; }
 
 class ChineseNameFailure : public UpdateRunTest, public ::testing::WithParamInterface<BoxCase> {};
 
-TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten)
-{
+TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten) {
     const BoxCase& c = GetParam();
     StartLobby();
     WriteSettings();
     const std::string body = Bytes(3000, 'k');
     m_site.Serve("/" + c.name, c.servedIntact ? body : body + "tampered");
-    m_site.Serve("/update.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest({{c.name, body}}),
-                 "text/xml");
+    m_site.Serve("/update.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Manifest({{c.name, body}}), "text/xml");
 
     std::string message;
     int boxes = 0;
     RunUpdater([&](ui::Hwnd) {
         auto box = WaitForWindow("MessageBox");
-        if (!box)
-            return;
+        if (!box) return;
         ++boxes;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
             message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
@@ -217,14 +206,14 @@ TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten)
     EXPECT_NE(m_folder.Read("Quillarn.log").find(c.logLine), std::string::npos) << m_folder.Read("Quillarn.log");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ChineseNameFailure,
-    ::testing::Values(
-        // A syllable code page 936 has no character for: the manifest's text holds '?' instead.
-        BoxCase{"OutsideTheCodePage", "\xEA\xB0\x80.txt", true, "更新下载 ?.txt 文件失败文件失败，",
-                "?.txt refused: its name has a character that code page 936 cannot hold"},
-        BoxCase{"ChineseDigestMismatch", "地图.txt", false, "更新下载 地图.txt 文件失败文件失败，",
-                "地图.txt refused: its MD5 does not match"}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, ChineseNameFailure,
+                         ::testing::Values(
+                             // A syllable code page 936 has no character for: the manifest's text holds '?' instead.
+                             BoxCase{"OutsideTheCodePage", "\xEA\xB0\x80.txt", true,
+                                     "更新下载 ?.txt 文件失败文件失败，",
+                                     "?.txt refused: its name has a character that code page 936 cannot hold"},
+                             BoxCase{"ChineseDigestMismatch", "地图.txt", false, "更新下载 地图.txt 文件失败文件失败，",
+                                     "地图.txt refused: its MD5 does not match"}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

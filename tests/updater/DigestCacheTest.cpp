@@ -25,23 +25,20 @@ namespace stdfs = std::filesystem;
 
 const std::string kFake = "0123456789abcdef0123456789abcdef";
 
-fs::FileStat StatOf(const std::string& path)
-{
+fs::FileStat StatOf(const std::string& path) {
     const auto stat = fs::GetFileStat(path);
     EXPECT_TRUE(stat.has_value()) << path;
     return stat.value_or(fs::FileStat{});
 }
 
-stdfs::file_time_type FileTimeOfNs(std::int64_t ns)
-{
+stdfs::file_time_type FileTimeOfNs(std::int64_t ns) {
     return std::chrono::file_clock::from_sys(
         std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns)));
 }
 
 // The digest a fresh cache of the folder gives while the file cannot be read (another writer
 // holds it): nullopt when the cache had to read the file.
-std::optional<std::string> FromCacheOnly(const std::string& folder, const std::string& name)
-{
+std::optional<std::string> FromCacheOnly(const std::string& folder, const std::string& name) {
     fs::File writer(folder + name, fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
     DigestCache cache(folder);
     try {
@@ -52,16 +49,14 @@ std::optional<std::string> FromCacheOnly(const std::string& folder, const std::s
 }
 
 // The cache's writing moved past the clock tick of every change so far.
-void WrittenLater(const std::string& folder)
-{
+void WrittenLater(const std::string& folder) {
     const auto path = folder + DigestCache::kFileName;
     stdfs::last_write_time(path, stdfs::last_write_time(path) + std::chrono::seconds(2));
 }
 
 // A cache that holds a digest the file does not have, under the file's current record: the
 // state a change within the cache's clock tick could leave.
-void RememberFake(const std::string& folder, const std::string& name)
-{
+void RememberFake(const std::string& folder, const std::string& name) {
     DigestCache cache(folder);
     cache.Remember(name, StatOf(folder + name), kFake);
     cache.Save(false);
@@ -74,8 +69,7 @@ protected:
     ProgramFolder m_folder;
 };
 
-TEST_F(DigestCacheTest, AnUnchangedFileIsNotReadAgain)
-{
+TEST_F(DigestCacheTest, AnUnchangedFileIsNotReadAgain) {
     m_folder.Write("a.dat", "installed bytes");
     m_folder.Write("sub/b.dat", "more bytes");
     {
@@ -89,8 +83,7 @@ TEST_F(DigestCacheTest, AnUnchangedFileIsNotReadAgain)
     EXPECT_EQ(FromCacheOnly(Folder(), "sub/b.dat"), DigestOf("more bytes"));
 }
 
-TEST_F(DigestCacheTest, AChangedFileWithTheSameSizeAndModificationTimeIsReadAgain)
-{
+TEST_F(DigestCacheTest, AChangedFileWithTheSameSizeAndModificationTimeIsReadAgain) {
     m_folder.Write("a.dat", "installed bytes");
     {
         DigestCache cache(Folder());
@@ -118,8 +111,7 @@ struct TickCase {
 
 class DigestCacheTickTest : public DigestCacheTest, public ::testing::WithParamInterface<TickCase> {};
 
-TEST_P(DigestCacheTickTest, AnEntryIsTrustedOnlyWhenTheFileChangedBeforeTheCacheWasWritten)
-{
+TEST_P(DigestCacheTickTest, AnEntryIsTrustedOnlyWhenTheFileChangedBeforeTheCacheWasWritten) {
     m_folder.Write("a.dat", "installed bytes");
     RememberFake(Folder(), "a.dat");
     const std::int64_t changed = StatOf(Folder() + "a.dat").changedNs;
@@ -127,7 +119,8 @@ TEST_P(DigestCacheTickTest, AnEntryIsTrustedOnlyWhenTheFileChangedBeforeTheCache
 
     EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), GetParam().trusted ? std::optional(kFake) : std::nullopt);
     DigestCache cache(Folder());
-    EXPECT_EQ(cache.DigestOf("a.dat", StatOf(Folder() + "a.dat")), GetParam().trusted ? kFake : DigestOf("installed bytes"));
+    EXPECT_EQ(cache.DigestOf("a.dat", StatOf(Folder() + "a.dat")),
+              GetParam().trusted ? kFake : DigestOf("installed bytes"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, DigestCacheTickTest,
@@ -143,8 +136,7 @@ struct Damage {
 
 class DigestCacheDamageTest : public DigestCacheTest, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(DigestCacheDamageTest, ADamagedCacheIsIgnoredAndRebuilt)
-{
+TEST_P(DigestCacheDamageTest, ADamagedCacheIsIgnoredAndRebuilt) {
     m_folder.Write("a.dat", "installed bytes");
     RememberFake(Folder(), "a.dat");
     m_folder.Write(DigestCache::kFileName, GetParam().apply(m_folder.Read(DigestCache::kFileName)));
@@ -159,8 +151,7 @@ TEST_P(DigestCacheDamageTest, ADamagedCacheIsIgnoredAndRebuilt)
     EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), DigestOf("installed bytes"));
 }
 
-std::string FlipInMiddle(std::string text)
-{
+std::string FlipInMiddle(std::string text) {
     // A digit of the entry's numbers, not of its digest: the entry still reads as one.
     const std::size_t at = text.find(' ', text.find('\n') + 40) + 1;
     text[at] = text[at] == '1' ? '2' : '1';
@@ -174,12 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"HeaderOnly", [](std::string t) { return t.substr(0, t.find('\n') + 1); }},
                       Damage{"DigitChanged", FlipInMiddle},
                       Damage{"LineAppended", [](std::string t) { return t + t.substr(t.find('\n') + 1); }},
-                      Damage{"OtherFormat", [](std::string t) { t[t.find(' ') + 1] = '9'; return t; }},
+                      Damage{"OtherFormat",
+                             [](std::string t) {
+                                 t[t.find(' ') + 1] = '9';
+                                 return t;
+                             }},
                       Damage{"NotText", [](std::string) { return std::string("\0\xff\x01garbage", 10); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DigestCacheTest, ACacheMadeForAnotherFolderIsIgnored)
-{
+TEST_F(DigestCacheTest, ACacheMadeForAnotherFolderIsIgnored) {
     ProgramFolder other;
     m_folder.Write("a.dat", "installed bytes");
     // Made in the other folder, with this folder's record of the file.
@@ -198,8 +192,7 @@ TEST_F(DigestCacheTest, ACacheMadeForAnotherFolderIsIgnored)
     EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), kFake);
 }
 
-TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck)
-{
+TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck) {
     m_folder.Write("kept.dat", "kept");
     m_folder.Write("gone.dat", "gone");
     {
@@ -222,8 +215,7 @@ TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck)
 // The check itself: a fresh window object per run, as each program run has.
 class DigestCacheCheckTest : public ::testing::Test {
 protected:
-    int Check(const std::string& items)
-    {
+    int Check(const std::string& items) {
         m_site.Serve("/update.xml", "<manifest><velmora>" + items + "</velmora></manifest>", "text/xml");
         AppContext context = m_folder.Context();
         testsupport::TestUpdateDlg dlg(context);
@@ -234,8 +226,7 @@ protected:
             m_queued.push_back(std::to_string(item->nIndex) + ":" + item->szName + ":" + item->strKey);
         return result;
     }
-    static std::string Item(const std::string& name, const std::string& body)
-    {
+    static std::string Item(const std::string& name, const std::string& body) {
         return "<item name=\"" + name + "\" size=\"" + std::to_string(body.size()) + "\" key=\"" + DigestOf(body) +
                "\"/>";
     }
@@ -245,8 +236,7 @@ protected:
     std::vector<std::string> m_queued;  // index, name and key of each item the last check queued
 };
 
-TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache)
-{
+TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache) {
     std::string items;
     std::vector<std::string> stale;
     std::vector<std::unique_ptr<fs::File>> writers;
@@ -254,8 +244,7 @@ TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromThe
         const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat";
         const std::string body(std::size_t(i) * 37, char('a' + i % 26));
         const bool missing = i % 7 == 3, changed = i % 5 == 1;
-        if (!missing)
-            m_folder.Write(name, body);
+        if (!missing) m_folder.Write(name, body);
         items += Item(name, changed ? body + "new" : body);
         if (missing || changed)
             stale.push_back(std::to_string(stale.size()) + ":" + name + ":" + DigestOf(changed ? body + "new" : body));
@@ -275,8 +264,7 @@ TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromThe
     EXPECT_EQ(m_queued, stale);
 }
 
-TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithItsSizeAndTimeKept)
-{
+TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithItsSizeAndTimeKept) {
     m_folder.Write("a.dat", "installed bytes");
     m_folder.Write("b.dat", "other bytes");
     const std::string items = Item("a.dat", "installed bytes") + Item("b.dat", "other bytes");
@@ -291,18 +279,17 @@ TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithIts
     EXPECT_EQ(Check(items), 1) << "the changed file's new digest is remembered, and it is still out of date";
 }
 
-TEST_F(DigestCacheCheckTest, AFileThatCannotBeReadStillFailsTheCheckWhenTheCacheDoesNotVouchForIt)
-{
+TEST_F(DigestCacheCheckTest, AFileThatCannotBeReadStillFailsTheCheckWhenTheCacheDoesNotVouchForIt) {
     m_folder.Write("a.dat", "installed bytes");
-    fs::File writer(m_folder.Path() + "a.dat", fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+    fs::File writer(m_folder.Path() + "a.dat",
+                    fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
     EXPECT_EQ(Check(Item("a.dat", "installed bytes")), -1);
 }
 
 // After a run, the check at the next start does not read what the run installed.
 class DigestCacheRunTest : public testsupport::UpdateRunTest {};
 
-TEST_F(DigestCacheRunTest, TheFirstCheckAfterAnInstallTakesTheDownloadsDigests)
-{
+TEST_F(DigestCacheRunTest, TheFirstCheckAfterAnInstallTakesTheDownloadsDigests) {
     StartLobby();
     WriteSettings();
     const std::string first(5000, 'f'), second(70000, 's');

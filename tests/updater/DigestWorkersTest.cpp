@@ -24,17 +24,14 @@ protected:
     ProgramFolder m_folder;
 };
 
-TEST_P(DigestWorkersTest, EachFileIsAnsweredUnderItsOwnTicket)
-{
+TEST_P(DigestWorkersTest, EachFileIsAnsweredUnderItsOwnTicket) {
     constexpr int kFiles = 60;
-    for (int i = 0; i < kFiles; ++i)
-        m_folder.Write("sub/f" + std::to_string(i), BodyOf(i));
+    for (int i = 0; i < kFiles; ++i) m_folder.Write("sub/f" + std::to_string(i), BodyOf(i));
 
     DigestWorkers workers(m_folder.Path(), GetParam());
     std::vector<std::size_t> tickets;
     // Handed in back to front, so a ticket is not simply the file's number.
-    for (int i = kFiles - 1; i >= 0; --i)
-        tickets.push_back(workers.Add("sub/f" + std::to_string(i)));
+    for (int i = kFiles - 1; i >= 0; --i) tickets.push_back(workers.Add("sub/f" + std::to_string(i)));
     workers.Finish();
 
     for (int i = kFiles - 1, at = 0; i >= 0; --i, ++at) {
@@ -44,13 +41,13 @@ TEST_P(DigestWorkersTest, EachFileIsAnsweredUnderItsOwnTicket)
     }
 }
 
-TEST_P(DigestWorkersTest, AFileThatCannotBeReadAnswersWithTheFailureAndOthersAreStillRead)
-{
+TEST_P(DigestWorkersTest, AFileThatCannotBeReadAnswersWithTheFailureAndOthersAreStillRead) {
     m_folder.Write("before.dat", "before");
     m_folder.Write("held.dat", "held by a writer");
     m_folder.Write("after.dat", "after");
     // Another writer holds the file: it may not be digested while it can change.
-    fs::File writer(m_folder.Path() + "held.dat", fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
+    fs::File writer(m_folder.Path() + "held.dat",
+                    fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone);
 
     DigestWorkers workers(m_folder.Path(), GetParam());
     const std::size_t before = workers.Add("before.dat");
@@ -69,8 +66,7 @@ TEST_P(DigestWorkersTest, AFileThatCannotBeReadAnswersWithTheFailureAndOthersAre
     }
 }
 
-TEST_P(DigestWorkersTest, FinishWithNothingHandedInReturns)
-{
+TEST_P(DigestWorkersTest, FinishWithNothingHandedInReturns) {
     DigestWorkers workers(m_folder.Path(), GetParam());
     workers.Finish();
     EXPECT_THROW(workers.AnswerOf(0), std::out_of_range);

@@ -24,19 +24,16 @@ struct Cause {
 void PrintTo(const Cause& c, std::ostream* out) { *out << c.label; }
 
 using NetCause = net::NetworkException::Cause;
-FailureText Network(NetCause cause, const std::string& item)
-{
+FailureText Network(NetCause cause, const std::string& item) {
     return FailureText::OfNetwork(net::NetworkException(cause, 0, "English text of the library"), item);
 }
-FailureText File(int cause, long osError, const std::string& name, const std::string& item)
-{
+FailureText File(int cause, long osError, const std::string& name, const std::string& item) {
     return FailureText::OfFile(fs::FileException(cause, osError, name), item);
 }
 
 class FailureTextCauseTest : public ::testing::TestWithParam<Cause> {};
 
-TEST_P(FailureTextCauseTest, ShowsAShortChineseTextAndKeepsTheLibrarysForTheLog)
-{
+TEST_P(FailureTextCauseTest, ShowsAShortChineseTextAndKeepsTheLibrarysForTheLog) {
     const std::string item = text::FromUtf8("地图.dat");
     const FailureText failure = GetParam().fail(item);
     EXPECT_EQ(text::ToUtf8(failure.Shown()), GetParam().shownUtf8);
@@ -50,17 +47,20 @@ const std::string kLongPath = "/" + std::string(300, 'p');
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTextCauseTest,
     ::testing::Values(
-        Cause{"CannotConnect", [](auto& item) { return Network(NetCause::cannotConnect, item); }, "地图.dat（无法连接服务器）"},
-        Cause{"NameNotFound", [](auto& item) { return Network(NetCause::nameNotFound, item); }, "地图.dat（找不到服务器）"},
+        Cause{"CannotConnect", [](auto& item) { return Network(NetCause::cannotConnect, item); },
+              "地图.dat（无法连接服务器）"},
+        Cause{"NameNotFound", [](auto& item) { return Network(NetCause::nameNotFound, item); },
+              "地图.dat（找不到服务器）"},
         Cause{"TimedOut", [](auto& item) { return Network(NetCause::timedOut, item); }, "地图.dat（连接超时）"},
-        Cause{"ConnectionReset", [](auto& item) { return Network(NetCause::connectionReset, item); }, "地图.dat（连接被重置）"},
+        Cause{"ConnectionReset", [](auto& item) { return Network(NetCause::connectionReset, item); },
+              "地图.dat（连接被重置）"},
         Cause{"Certificate", [](auto& item) { return Network(NetCause::certificate, item); },
               "地图.dat（服务器证书验证失败）"},
-        Cause{"BodyCutShort", [](auto& item) { return Network(NetCause::partialBody, item); }, "下载 地图.dat 文件失败"},
+        Cause{"BodyCutShort", [](auto& item) { return Network(NetCause::partialBody, item); },
+              "下载 地图.dat 文件失败"},
         Cause{"SessionAborted", [](auto& item) { return Network(NetCause::aborted, item); }, "下载 地图.dat 文件失败"},
         Cause{"OtherNetworkCause", [](auto& item) { return Network(NetCause::other, item); }, "下载 地图.dat 文件失败"},
-        Cause{"DiskFull",
-              [](auto& item) { return FailureText::OfFile(FileException::FromErrno(ENOSPC, "a"), item); },
+        Cause{"DiskFull", [](auto& item) { return FailureText::OfFile(FileException::FromErrno(ENOSPC, "a"), item); },
               "地图.dat（磁盘空间不足）"},
         Cause{"QuotaExceeded",
               [](auto& item) { return FailureText::OfFile(FileException::FromErrno(EDQUOT, "a"), item); },
@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](auto& item) { return File(FileException::badPath, -1, kLongPath, item); }, "地图.dat（路径过长）"},
         Cause{"MissingFolder", [](auto& item) { return File(FileException::badPath, ENOENT, "a/b", item); },
               "下载 地图.dat 文件失败"},
-        Cause{"OtherFileCause",
-              [](auto& item) { return File(FileException::sharingViolation, EAGAIN, "a", item); },
+        Cause{"OtherFileCause", [](auto& item) { return File(FileException::sharingViolation, EAGAIN, "a", item); },
               "下载 地图.dat 文件失败"}),
     [](const ::testing::TestParamInfo<Cause>& info) { return std::string(info.param.label); });
 
@@ -93,16 +92,14 @@ void PrintTo(const RunFailure& c, std::ostream* out) { *out << c.label; }
 // The file size limit stands in for a full disk: writes beyond it fail with EFBIG.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
+    explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_savedSignal = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &m_saved);
         signal(SIGXFSZ, m_savedSignal);
     }
@@ -114,8 +111,7 @@ private:
 
 class FailureBoxTest : public UpdateRunTest, public ::testing::WithParamInterface<RunFailure> {};
 
-TEST_P(FailureBoxTest, NamesTheCauseInChinese)
-{
+TEST_P(FailureBoxTest, NamesTheCauseInChinese) {
     StartLobby();
     WriteSettings("[Setup]\nTempDir=" + GetParam().tempDir + "\n");
     const std::string body(300000, 'b');
@@ -124,12 +120,10 @@ TEST_P(FailureBoxTest, NamesTheCauseInChinese)
 
     std::string message;
     std::optional<FileSizeLimit> limit;
-    if (GetParam().fileSizeLimit != RLIM_INFINITY)
-        limit.emplace(GetParam().fileSizeLimit);
+    if (GetParam().fileSizeLimit != RLIM_INFINITY) limit.emplace(GetParam().fileSizeLimit);
     RunUpdater([&](ui::Hwnd) {
         auto box = WaitForWindow("MessageBox");
-        if (!box)
-            return;
+        if (!box) return;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
             message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
         ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
@@ -143,24 +137,25 @@ TEST_P(FailureBoxTest, NamesTheCauseInChinese)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FailureBoxTest,
-    ::testing::Values(
-        RunFailure{"BodyShorterThanAnnounced",
-                   [](auto& site, auto&, const std::string& body) { site.ServeCut("/bad.dat", body, body.size() / 2); },
-                   "更新下载 bad.dat 文件失败文件失败，"},
-        RunFailure{"ServerFallsSilent",
-                   [](auto& site, auto&, const std::string& body) {
-                       site.ServeStall("/bad.dat", body, 100, std::chrono::seconds(4));
-                   },
-                   "更新bad.dat（连接超时）文件失败，"},
-        RunFailure{"DownloadNameTakenByAFolder",
-                   [](auto&, auto& folder, const std::string&) {
-                       std::filesystem::create_directories(folder.Path() + "Update/bad.dat");
-                   },
-                   "更新bad.dat（拒绝访问）文件失败，"},
-        RunFailure{"WritesBeyondTheFileSizeLimit", [](auto&, auto&, const std::string&) {},
-                   "更新bad.dat（磁盘空间不足）文件失败，", "Update", 100000},
-        RunFailure{"DownloadFolderPathTooLong", [](auto&, auto&, const std::string&) {},
-                   "更新bad.dat（路径过长）文件失败，", std::string(250, 'd')}),
+    ::testing::Values(RunFailure{"BodyShorterThanAnnounced",
+                                 [](auto& site, auto&, const std::string& body) {
+                                     site.ServeCut("/bad.dat", body, body.size() / 2);
+                                 },
+                                 "更新下载 bad.dat 文件失败文件失败，"},
+                      RunFailure{"ServerFallsSilent",
+                                 [](auto& site, auto&, const std::string& body) {
+                                     site.ServeStall("/bad.dat", body, 100, std::chrono::seconds(4));
+                                 },
+                                 "更新bad.dat（连接超时）文件失败，"},
+                      RunFailure{"DownloadNameTakenByAFolder",
+                                 [](auto&, auto& folder, const std::string&) {
+                                     std::filesystem::create_directories(folder.Path() + "Update/bad.dat");
+                                 },
+                                 "更新bad.dat（拒绝访问）文件失败，"},
+                      RunFailure{"WritesBeyondTheFileSizeLimit", [](auto&, auto&, const std::string&) {},
+                                 "更新bad.dat（磁盘空间不足）文件失败，", "Update", 100000},
+                      RunFailure{"DownloadFolderPathTooLong", [](auto&, auto&, const std::string&) {},
+                                 "更新bad.dat（路径过长）文件失败，", std::string(250, 'd')}),
     [](const ::testing::TestParamInfo<RunFailure>& info) { return std::string(info.param.label); });
 
 }  // namespace

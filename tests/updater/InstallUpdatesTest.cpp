@@ -22,8 +22,7 @@ using Tree = std::map<std::string, std::string>;  // relative path -> contents (
 
 class InstallUpdatesTest : public ::testing::Test {
 protected:
-    InstallUpdatesTest() : m_context(m_folder.Context()), m_dlg(m_context)
-    {
+    InstallUpdatesTest() : m_context(m_folder.Context()), m_dlg(m_context) {
         m_dlg.m_strAppDir = m_folder.Path();
         m_dlg.m_strInstallDir = m_folder.Path();
         m_dlg.m_strTempDir = m_folder.Path() + "Update";
@@ -33,13 +32,11 @@ protected:
     }
 
     // A received item: its bytes in the download folder and its entry in the queue.
-    void Receive(const std::string& name, const std::string& bytes)
-    {
+    void Receive(const std::string& name, const std::string& bytes) {
         m_folder.Write("Update/" + Local(name), bytes);
         ASSERT_TRUE(m_dlg.AddItem(name.c_str(), DigestOf(bytes)));
     }
-    std::string ReceivePackage(const std::string& name, const std::vector<ziptest::ArchiveEntry>& entries)
-    {
+    std::string ReceivePackage(const std::string& name, const std::vector<ziptest::ArchiveEntry>& entries) {
         const std::string path = m_folder.Path() + "Update/" + Local(name);
         fsys::create_directories(fsys::path(path).parent_path());
         ziptest::WriteArchive(path, entries);
@@ -48,32 +45,29 @@ protected:
         return bytes;
     }
 
-    static std::string Local(std::string name)
-    {
+    static std::string Local(std::string name) {
         std::replace(name.begin(), name.end(), '\\', '/');
         return name;
     }
 
-    std::string Recorded(const std::string& key) const
-    {
+    std::string Recorded(const std::string& key) const {
         return fs::GetPrivateProfileString("Version", key, "", m_folder.Path() + "verinfo.ini");
     }
 
     // Everything below a folder of the installation, as one comparable value.
-    Tree TreeOf(const std::string& relative) const
-    {
+    Tree TreeOf(const std::string& relative) const {
         Tree tree;
         const fsys::path root = m_folder.Path() + relative;
         for (const auto& entry : fsys::recursive_directory_iterator(root)) {
             const std::string name = fsys::relative(entry.path(), root).generic_string();
-            tree[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : m_folder.Read(relative + "/" + name);
+            tree[entry.is_directory() ? name + "/" : name] =
+                entry.is_directory() ? "" : m_folder.Read(relative + "/" + name);
         }
         return tree;
     }
 
     // Names an interrupted or failed installation could leave beside the package folders.
-    std::vector<std::string> StagingLeftovers() const
-    {
+    std::vector<std::string> StagingLeftovers() const {
         std::vector<std::string> found;
         for (const auto& entry : fsys::recursive_directory_iterator(m_folder.Path()))
             if (entry.path().filename().string().find(".quillarn-") != std::string::npos)
@@ -81,8 +75,7 @@ protected:
         return found;
     }
 
-    std::string RestartLog() const
-    {
+    std::string RestartLog() const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end && m_folder.Read("restarted.log").empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -94,21 +87,19 @@ protected:
     testsupport::TestUpdateDlg m_dlg;
 };
 
-const std::vector<ziptest::ArchiveEntry> kNewMaps = {
-    ziptest::FolderEntry("forest/"), ziptest::FileEntry("forest/a.map", std::string(70000, 'n')),
-    ziptest::FileEntry("readme.txt", "new maps\n")};
+const std::vector<ziptest::ArchiveEntry> kNewMaps = {ziptest::FolderEntry("forest/"),
+                                                     ziptest::FileEntry("forest/a.map", std::string(70000, 'n')),
+                                                     ziptest::FileEntry("readme.txt", "new maps\n")};
 const Tree kNewMapsTree = {{"forest/", ""}, {"forest/a.map", std::string(70000, 'n')}, {"readme.txt", "new maps\n"}};
 
-void InstallOldMaps(const testsupport::ProgramFolder& folder)
-{
+void InstallOldMaps(const testsupport::ProgramFolder& folder) {
     folder.Write("maps/forest/a.map", "old map");
     folder.Write("maps/stale.txt", "only in the old release");
     folder.Write("verinfo.ini", "; kept as it is\n[Version]\nmaps=00000000000000000000000000000001\n");
 }
 const Tree kOldMapsTree = {{"forest/", ""}, {"forest/a.map", "old map"}, {"stale.txt", "only in the old release"}};
 
-TEST_F(InstallUpdatesTest, APackageReplacesItsFolderWholeAndIsRecorded)
-{
+TEST_F(InstallUpdatesTest, APackageReplacesItsFolderWholeAndIsRecorded) {
     InstallOldMaps(m_folder);
     const std::string bytes = ReceivePackage("maps.zip", kNewMaps);
     m_dlg.InstallUpdates();
@@ -131,8 +122,7 @@ class UnpackFailureTest : public InstallUpdatesTest, public ::testing::WithParam
 
 // Whatever stops the unpack, the installed folder and its record stay as they were, the
 // next item is installed all the same and the lobby is started again.
-TEST_P(UnpackFailureTest, KeepsFolderAndRecordAndGoesOn)
-{
+TEST_P(UnpackFailureTest, KeepsFolderAndRecordAndGoesOn) {
     InstallOldMaps(m_folder);
     const std::string versionsBefore = m_folder.Read("verinfo.ini");
     GetParam().write(m_folder.Path() + "Update/maps.zip");
@@ -149,31 +139,32 @@ TEST_P(UnpackFailureTest, KeepsFolderAndRecordAndGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, UnpackFailureTest,
-    ::testing::Values(
-        BrokenPackage{"NotAnArchive",
-                      [](const std::string& path) { testsupport::WriteFile(path, "PK but not an archive at all"); }},
-        BrokenPackage{"RefusedEntryAfterGoodOnes",
-                      [](const std::string& path) {
-                          ziptest::WriteArchive(path, {ziptest::FileEntry("first.txt", "unpacked before the stop"),
-                                                       ziptest::FileEntry("../escape.txt", "refused"),
-                                                       ziptest::FileEntry("never.txt", "not reached")});
-                      }},
-        BrokenPackage{"DamagedDataHalfWay",
-                      [](const std::string& path) {
-                          // The compressed data ends half-way through the entry.
-                          const std::string whole = ziptest::PseudoRandomBytes(50000, 7);
-                          const std::string deflated = ziptest::RawDeflate(whole);
-                          ziptest::ArchiveEntry damaged = ziptest::FileEntry("b.bin", "");
-                          damaged.raw = true;
-                          damaged.data = deflated.substr(0, deflated.size() / 2);
-                          damaged.rawUncompressedSize = whole.size();
-                          damaged.rawCrc = ziptest::Crc32(whole);
-                          ziptest::WriteArchive(path, {ziptest::FileEntry("a.txt", "fine"), damaged});
-                      }}),
+    ::testing::Values(BrokenPackage{"NotAnArchive",
+                                    [](const std::string& path) {
+                                        testsupport::WriteFile(path, "PK but not an archive at all");
+                                    }},
+                      BrokenPackage{"RefusedEntryAfterGoodOnes",
+                                    [](const std::string& path) {
+                                        ziptest::WriteArchive(
+                                            path, {ziptest::FileEntry("first.txt", "unpacked before the stop"),
+                                                   ziptest::FileEntry("../escape.txt", "refused"),
+                                                   ziptest::FileEntry("never.txt", "not reached")});
+                                    }},
+                      BrokenPackage{"DamagedDataHalfWay",
+                                    [](const std::string& path) {
+                                        // The compressed data ends half-way through the entry.
+                                        const std::string whole = ziptest::PseudoRandomBytes(50000, 7);
+                                        const std::string deflated = ziptest::RawDeflate(whole);
+                                        ziptest::ArchiveEntry damaged = ziptest::FileEntry("b.bin", "");
+                                        damaged.raw = true;
+                                        damaged.data = deflated.substr(0, deflated.size() / 2);
+                                        damaged.rawUncompressedSize = whole.size();
+                                        damaged.rawCrc = ziptest::Crc32(whole);
+                                        ziptest::WriteArchive(path, {ziptest::FileEntry("a.txt", "fine"), damaged});
+                                    }}),
     [](const ::testing::TestParamInfo<BrokenPackage>& info) { return std::string(info.param.label); });
 
-TEST_F(InstallUpdatesTest, AFirstInstallationMakesTheFolderAndItsParents)
-{
+TEST_F(InstallUpdatesTest, AFirstInstallationMakesTheFolderAndItsParents) {
     const std::string bytes = ReceivePackage("sub/maps.zip", kNewMaps);
     m_dlg.InstallUpdates();
     EXPECT_EQ(TreeOf("sub/maps"), kNewMapsTree);
@@ -183,8 +174,7 @@ TEST_F(InstallUpdatesTest, AFirstInstallationMakesTheFolderAndItsParents)
 
 // The record must be found by the next check under the key the check looks it up by,
 // whichever separator the manifest uses.
-TEST_F(InstallUpdatesTest, APackageWithAFolderPartIsCurrentAtTheNextCheck)
-{
+TEST_F(InstallUpdatesTest, APackageWithAFolderPartIsCurrentAtTheNextCheck) {
     testsupport::TestSite site;
     std::string manifest = "<manifest><velmora>";
     for (const std::string name : {"sub\\back.zip", "sub/fore.zip"}) {
@@ -201,8 +191,7 @@ TEST_F(InstallUpdatesTest, APackageWithAFolderPartIsCurrentAtTheNextCheck)
     EXPECT_EQ(next.CheckManifest(site.BaseUrl() + "update.xml"), 0) << m_folder.Read("verinfo.ini");
 }
 
-TEST_F(InstallUpdatesTest, TheOwnProgramReplacesAnEarlierCopyBesideTheRunningOne)
-{
+TEST_F(InstallUpdatesTest, TheOwnProgramReplacesAnEarlierCopyBesideTheRunningOne) {
     m_folder.Write("Quillarn", "the running program");
     m_folder.Write("Quillarn.EX_", "a copy from an earlier run");
     Receive("Quillarn", "the next release of the program");
@@ -213,8 +202,7 @@ TEST_F(InstallUpdatesTest, TheOwnProgramReplacesAnEarlierCopyBesideTheRunningOne
 }
 
 // A release may add a folder: the plain file's folder is made below the installation folder.
-TEST_F(InstallUpdatesTest, APlainItemIntoAMissingFolderMakesTheFolder)
-{
+TEST_F(InstallUpdatesTest, APlainItemIntoAMissingFolderMakesTheFolder) {
     Receive("docs\\guides/new.txt", "a guide in a folder the installation lacks");
     m_dlg.InstallUpdates();
     EXPECT_EQ(m_folder.Read("docs/guides/new.txt"), "a guide in a folder the installation lacks");
@@ -224,11 +212,9 @@ TEST_F(InstallUpdatesTest, APlainItemIntoAMissingFolderMakesTheFolder)
 // States an installation killed part of the way leaves behind (the version record still
 // names the old contents in each), and what the next installation of the same package makes
 // of them.
-void InstallNewMapsUnrecorded(const testsupport::ProgramFolder& folder)
-{
+void InstallNewMapsUnrecorded(const testsupport::ProgramFolder& folder) {
     for (const auto& [name, contents] : kNewMapsTree)
-        if (name.back() != '/')
-            folder.Write("maps/" + name, contents);
+        if (name.back() != '/') folder.Write("maps/" + name, contents);
 }
 
 struct Interrupted {
@@ -272,8 +258,7 @@ const std::vector<Interrupted> kInterrupted = {
 
 class InterruptedInstallTest : public InstallUpdatesTest, public ::testing::WithParamInterface<Interrupted> {};
 
-TEST_P(InterruptedInstallTest, AFailedRetryLeavesOneWholeFolderAndTheRecord)
-{
+TEST_P(InterruptedInstallTest, AFailedRetryLeavesOneWholeFolderAndTheRecord) {
     GetParam().leave(m_folder);
     const std::string versionsBefore = m_folder.Read("verinfo.ini");
     Receive("maps.zip", "not an archive, long enough though");
@@ -283,8 +268,7 @@ TEST_P(InterruptedInstallTest, AFailedRetryLeavesOneWholeFolderAndTheRecord)
     EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
 }
 
-TEST_P(InterruptedInstallTest, ASuccessfulRetryCompletesTheUpdate)
-{
+TEST_P(InterruptedInstallTest, ASuccessfulRetryCompletesTheUpdate) {
     GetParam().leave(m_folder);
     const std::string bytes = ReceivePackage("maps.zip", kNewMaps);
     m_dlg.InstallUpdates();
@@ -294,6 +278,8 @@ TEST_P(InterruptedInstallTest, ASuccessfulRetryCompletesTheUpdate)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, InterruptedInstallTest, ::testing::ValuesIn(kInterrupted),
-                         [](const ::testing::TestParamInfo<Interrupted>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<Interrupted>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

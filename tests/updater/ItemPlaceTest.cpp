@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(ItemPlace, KindPathsAndVersionKeys)
-{
+TEST(ItemPlace, KindPathsAndVersionKeys) {
     struct Case {
         std::string name;
         ItemKind kind;

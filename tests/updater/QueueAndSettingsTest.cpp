@@ -14,8 +14,7 @@ protected:
     testsupport::TestUpdateDlg m_dlg{m_context};
 };
 
-TEST_F(QueueTest, AppendsRecordsWithConsecutiveIndexes)
-{
+TEST_F(QueueTest, AppendsRecordsWithConsecutiveIndexes) {
     EXPECT_TRUE(m_dlg.AddItem("a.dat", "k1"));
     EXPECT_TRUE(m_dlg.AddItem("b.dat", "k2", "local.dat"));
     EXPECT_TRUE(m_dlg.AddItem("c.dat", "k3", nullptr));
@@ -28,8 +27,7 @@ TEST_F(QueueTest, AppendsRecordsWithConsecutiveIndexes)
     EXPECT_EQ(m_dlg.m_items[2]->bDone, 0);
 }
 
-TEST_F(QueueTest, RefusesWhatTheRecordCannotHoldWhole)
-{
+TEST_F(QueueTest, RefusesWhatTheRecordCannotHoldWhole) {
     const std::string name31(31, 'a'), name32(32, 'a');
     EXPECT_FALSE(m_dlg.AddItem(nullptr, "k"));
     EXPECT_FALSE(m_dlg.AddItem(name32.c_str(), "k"));
@@ -45,19 +43,16 @@ struct SiteCase {
 };
 
 // Test names show the settings on one line instead of the case's raw bytes.
-void PrintTo(const SiteCase& c, std::ostream* out)
-{
+void PrintTo(const SiteCase& c, std::ostream* out) {
     std::string line = *c.ini ? c.ini : "no settings";
     std::replace(line.begin(), line.end(), '\n', ' ');
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     *out << line;
 }
 
 class SettingsTest : public QueueTest, public ::testing::WithParamInterface<SiteCase> {};
 
-TEST_P(SettingsTest, SiteAddressIsNormalised)
-{
+TEST_P(SettingsTest, SiteAddressIsNormalised) {
     m_folder.WriteIni(GetParam().ini);
     m_dlg.PrepareUpdate();
     EXPECT_EQ(m_dlg.m_strSiteUrl, GetParam().expected);
@@ -75,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SiteCase{"[Download]\nsite1=127.0.0.1:8080\n", "http://127.0.0.1:8080/"},
                       SiteCase{"", "http://update.orrinvale.example/velmora/"}));
 
-TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings)
-{
+TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings) {
     m_dlg.PrepareUpdate();
     EXPECT_EQ(m_dlg.m_strAppDir, m_folder.Path());
     EXPECT_EQ(m_dlg.m_strInstallDir, m_folder.Path());
@@ -86,15 +80,13 @@ TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings)
     EXPECT_EQ(m_dlg.m_nTotalSize, 0u);
 }
 
-TEST_F(QueueTest, EmptyTempDirMakesTheProgramFolderTheDownloadFolder)
-{
+TEST_F(QueueTest, EmptyTempDirMakesTheProgramFolderTheDownloadFolder) {
     m_folder.WriteIni("[Setup]\nTempDir=\n");
     m_dlg.PrepareUpdate();
     EXPECT_EQ(m_dlg.m_strTempDir, m_folder.Path());
 }
 
-TEST_F(QueueTest, WorkerEndsOnTheQuitEventWithoutDownloading)
-{
+TEST_F(QueueTest, WorkerEndsOnTheQuitEventWithoutDownloading) {
     m_dlg.AddItem("a.dat", "k");
     m_dlg.PrepareUpdate();
     m_dlg.m_hEvents[1].Set();

@@ -15,8 +15,7 @@ using testsupport::UpdateRunTest;
 
 namespace {
 
-std::string BodyOf(std::size_t size, unsigned seed)
-{
+std::string BodyOf(std::size_t size, unsigned seed) {
     std::string body(size, '\0');
     std::uint32_t state = seed * 2654435761u + 7u;
     for (auto& c : body) {
@@ -26,8 +25,7 @@ std::string BodyOf(std::size_t size, unsigned seed)
     return body;
 }
 
-std::string Sha256Of(const std::string& bytes)
-{
+std::string Sha256Of(const std::string& bytes) {
     crypto::Sha256 sha;
     sha.Update(bytes.data(), bytes.size());
     return sha.FinishHex();
@@ -38,19 +36,18 @@ constexpr std::size_t kCut = 500000;
 
 struct ResumeCase {
     const char* label;
-    std::string etag;          // the item's validators on the site
+    std::string etag;  // the item's validators on the site
     std::string lastModified;
     // Between the two runs: what happens to the site's item and to the kept file.
     std::function<void(RangeItem&, std::string& body, const std::string& keptPath)> between;
-    bool asksForTheRest;       // the second run's first request carries Range and If-Range
-    bool onlyTheRestIsSent;    // else the whole file (or more) went out
+    bool asksForTheRest;     // the second run's first request carries Range and If-Range
+    bool onlyTheRestIsSent;  // else the whole file (or more) went out
 };
 void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.label; }
 
 class ResumeRunTest : public UpdateRunTest {
 protected:
-    void PublishItem(const std::string& body)
-    {
+    void PublishItem(const std::string& body) {
         m_site.Serve("/update.xml",
                      "<manifest><velmora><item name=\"big.dat\" size=\"" + std::to_string(body.size()) + "\" key=\"" +
                          testsupport::DigestOf(body) + "\" sha256=\"" + Sha256Of(body) + "\"/></velmora></manifest>",
@@ -58,8 +55,7 @@ protected:
     }
 
     // One run; a failure box, if one shows, is answered.
-    void RunAnsweringBoxes()
-    {
+    void RunAnsweringBoxes() {
         RunUpdater([](ui::Hwnd) {
             if (auto box = WaitForWindow("MessageBox", 8000))
                 ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
@@ -71,8 +67,7 @@ protected:
 
 class ResumeTest : public ResumeRunTest, public ::testing::WithParamInterface<ResumeCase> {};
 
-TEST_P(ResumeTest, ACutDownloadEndsVerifiedWhateverTheSiteAndTheKeptPartDo)
-{
+TEST_P(ResumeTest, ACutDownloadEndsVerifiedWhateverTheSiteAndTheKeptPartDo) {
     const ResumeCase& c = GetParam();
     std::string body = BodyOf(kSize, 1);
     auto item = std::make_shared<RangeItem>(body, c.etag, c.lastModified);
@@ -124,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResumeCase{"EntityTag", "\"v1\"", "", [](auto&, auto&, auto&) {}, true, true},
         ResumeCase{"LastModifiedOnly", "", "Wed, 01 Jan 2025 10:00:00 GMT", [](auto&, auto&, auto&) {}, true, true},
-        ResumeCase{"StrongTagPreferredToTheDate", "\"v1\"", "Wed, 01 Jan 2025 10:00:00 GMT",
-                   [](auto&, auto&, auto&) {}, true, true},
+        ResumeCase{"StrongTagPreferredToTheDate", "\"v1\"", "Wed, 01 Jan 2025 10:00:00 GMT", [](auto&, auto&, auto&) {},
+                   true, true},
         ResumeCase{"WeakTagOnlyCannotGuardARange", "W/\"v1\"", "", [](auto&, auto&, auto&) {}, false, false},
         ResumeCase{"NoValidatorAtAll", "", "", [](auto&, auto&, auto&) {}, false, false},
         ResumeCase{"SiteIgnoresTheRange", "\"v1\"", "",
@@ -141,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, false},
         // The manifest still names the same bytes, but the site's tag changed: If-Range fails.
         ResumeCase{"ItemsTagChangedOnTheSite", "\"v1\"", "",
-                   [](RangeItem& item, const std::string& body, auto&) { item.Replace(body, "\"v2\""); }, true,
-                   false},
+                   [](RangeItem& item, const std::string& body, auto&) { item.Replace(body, "\"v2\""); }, true, false},
         ResumeCase{"KeptPartCorrupt", "\"v1\"", "",
                    [](auto&, auto&, const std::string& kept) {
                        std::fstream file(kept, std::ios::in | std::ios::out | std::ios::binary);
@@ -161,15 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, false},
         ResumeCase{"KeptFileAlreadyWhole", "\"v1\"", "",
-                   [](auto&, const std::string& body, const std::string& kept) {
-                       testsupport::WriteFile(kept, body);
-                   },
+                   [](auto&, const std::string& body, const std::string& kept) { testsupport::WriteFile(kept, body); },
                    false, false}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.label); });
 
 // A continued file that fails its digest is fetched whole; when that fails too, the box shows.
-TEST_F(ResumeRunTest, AContinuedFileThatFailsTwiceEndsInTheFailureBox)
-{
+TEST_F(ResumeRunTest, AContinuedFileThatFailsTwiceEndsInTheFailureBox) {
     const std::string body = BodyOf(kSize, 1);
     auto item = std::make_shared<RangeItem>(body, "\"v1\"");
     m_site.Route("/big.dat", [item](const httplib::Request& q, httplib::Response& r) { item->Handle(q, r); });

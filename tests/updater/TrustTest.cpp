@@ -13,27 +13,23 @@ using testsupport::UpdateRunTest;
 
 namespace {
 
-std::string PublicKeyText(const crypto::Ed25519PrivateKey& key)
-{
+std::string PublicKeyText(const crypto::Ed25519PrivateKey& key) {
     const auto bytes = key.PublicKey();
     return crypto::Base64Encode(bytes.data(), bytes.size());
 }
 
-std::string SignatureText(const crypto::Ed25519PrivateKey& key, const std::string& body)
-{
+std::string SignatureText(const crypto::Ed25519PrivateKey& key, const std::string& body) {
     const auto signature = key.Sign(body);
     return crypto::Base64Encode(signature.data(), signature.size()) + "\n";
 }
 
-std::string Sha256Of(const std::string& body)
-{
+std::string Sha256Of(const std::string& body) {
     crypto::Sha256 sha;
     sha.Update(body.data(), body.size());
     return sha.FinishHex();
 }
 
-std::string UtcText(std::time_t when)
-{
+std::string UtcText(std::time_t when) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&when));
     return text;
@@ -41,8 +37,7 @@ std::string UtcText(std::time_t when)
 
 // ---- the rules, without a site --------------------------------------------------------------
 
-TEST(ManifestTrustRules, UtcTimesOfTheOneFormOnly)
-{
+TEST(ManifestTrustRules, UtcTimesOfTheOneFormOnly) {
     struct Case {
         const char* text;
         std::optional<std::int64_t> seconds;
@@ -59,20 +54,17 @@ TEST(ManifestTrustRules, UtcTimesOfTheOneFormOnly)
         {"2026-1-16T18:00:00Z", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ManifestTrust::ParseUtcTime(c.text), c.seconds) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ManifestTrust::ParseUtcTime(c.text), c.seconds) << c.text;
 }
 
-TEST(ManifestTrustRules, SerialsAreDecimalNumbers)
-{
+TEST(ManifestTrustRules, SerialsAreDecimalNumbers) {
     EXPECT_EQ(ManifestTrust::ParseSerial("0"), 0u);
     EXPECT_EQ(ManifestTrust::ParseSerial("18446744073709551615"), UINT64_MAX);
     for (const char* bad : {"", "-1", "+1", "1e3", "0x10", "18446744073709551616", "12 3"})
         EXPECT_FALSE(ManifestTrust::ParseSerial(bad)) << bad;
 }
 
-TEST(ManifestTrustRules, KeysFromTheSettingAndWhichSignaturesTheyAccept)
-{
+TEST(ManifestTrustRules, KeysFromTheSettingAndWhichSignaturesTheyAccept) {
     const auto first = crypto::Ed25519PrivateKey::Generate(), second = crypto::Ed25519PrivateKey::Generate();
     const std::string body = "<manifest serial=\"1\"/>";
     const std::string both = PublicKeyText(first) + " , " + PublicKeyText(second);
@@ -87,8 +79,7 @@ TEST(ManifestTrustRules, KeysFromTheSettingAndWhichSignaturesTheyAccept)
     EXPECT_TRUE(broken.CheckSignature(body, SignatureText(first, body)));
 }
 
-TEST(ManifestTrustRules, RememberedSerialOnlyGrowsAndRefusesOlderManifests)
-{
+TEST(ManifestTrustRules, RememberedSerialOnlyGrowsAndRefusesOlderManifests) {
     testsupport::ProgramFolder folder;
     const ManifestTrust trust("", folder.Path() + "trust.ini");
     EXPECT_EQ(trust.RememberedSerial(), 0u);
@@ -121,49 +112,40 @@ protected:
         std::vector<std::pair<std::string, std::string>> items;
     };
 
-    Release MakeRelease(const std::string& rootAttributes, bool withSha256 = true)
-    {
+    Release MakeRelease(const std::string& rootAttributes, bool withSha256 = true) {
         Release release;
         release.items = {{"readme.txt", std::string(3000, 'r')}, {"data/level.dat", std::string(5000, 'd')}};
         release.manifest = "<?xml version=\"1.0\"?>\n<manifest " + rootAttributes + "><velmora>";
         for (const auto& [name, body] : release.items) {
             release.manifest += "<item name=\"" + name + "\" size=\"" + std::to_string(body.size()) + "\" key=\"" +
                                 testsupport::DigestOf(body) + "\"";
-            if (withSha256)
-                release.manifest += " sha256=\"" + Sha256Of(body) + "\"";
+            if (withSha256) release.manifest += " sha256=\"" + Sha256Of(body) + "\"";
             release.manifest += "/>";
         }
         release.manifest += "</velmora></manifest>\n";
         return release;
     }
 
-    void Serve(const Release& release, const std::string& signature)
-    {
-        for (const auto& [name, body] : release.items)
-            m_site.Serve("/" + name, body);
+    void Serve(const Release& release, const std::string& signature) {
+        for (const auto& [name, body] : release.items) m_site.Serve("/" + name, body);
         m_site.Serve("/update.xml", release.manifest, "text/xml");
         m_site.Serve("/update.xml.sig", signature, "text/plain");
     }
 
-    void WriteTrustSettings(const std::string& keys, const std::string& extra = "")
-    {
+    void WriteTrustSettings(const std::string& keys, const std::string& extra = "") {
         WriteSettings("[Security]\nPublicKey=" + keys + "\n" + extra);
     }
 
-    bool Installed(const Release& release) const
-    {
+    bool Installed(const Release& release) const {
         for (const auto& [name, body] : release.items)
-            if (m_folder.Read(name) != body)
-                return false;
+            if (m_folder.Read(name) != body) return false;
         return true;
     }
 
-    bool AnyItemRequested(const Release& release)
-    {
+    bool AnyItemRequested(const Release& release) {
         const auto requests = m_site.Requests();
         for (const auto& [name, body] : release.items)
-            if (std::count(requests.begin(), requests.end(), "/" + name) != 0)
-                return true;
+            if (std::count(requests.begin(), requests.end(), "/" + name) != 0) return true;
         return false;
     }
 
@@ -172,8 +154,7 @@ protected:
     crypto::Ed25519PrivateKey m_key = crypto::Ed25519PrivateKey::Generate();
 };
 
-TEST_F(SignedRunTest, ASignedReleaseInstallsAndItsSerialIsRemembered)
-{
+TEST_F(SignedRunTest, ASignedReleaseInstallsAndItsSerialIsRemembered) {
     StartLobby();
     WriteTrustSettings(PublicKeyText(m_key));
     const Release release = MakeRelease("serial=\"41\" expires=\"" + UtcText(std::time(nullptr) + 3600) + "\"");
@@ -196,8 +177,7 @@ void PrintTo(const Tampering& t, std::ostream* out) { *out << t.label; }
 
 class RefusedManifestTest : public SignedRunTest, public ::testing::WithParamInterface<Tampering> {};
 
-TEST_P(RefusedManifestTest, TellsTheLobbyZeroFetchesNothingAndLogsWhy)
-{
+TEST_P(RefusedManifestTest, TellsTheLobbyZeroFetchesNothingAndLogsWhy) {
     StartLobby();
     WriteTrustSettings(PublicKeyText(m_key));
     m_folder.Write("trust.ini", "[Manifest]\nSerial=100\n");
@@ -205,8 +185,7 @@ TEST_P(RefusedManifestTest, TellsTheLobbyZeroFetchesNothingAndLogsWhy)
     std::string signature = SignatureText(m_key, release.manifest);
     GetParam().apply(release.manifest, signature, *this);
     Serve(release, signature);
-    if (signature == "(missing)")
-        m_site.ServeStatus("/update.xml.sig", 404, "<html>not found</html>");
+    if (signature == "(missing)") m_site.ServeStatus("/update.xml.sig", 404, "<html>not found</html>");
 
     RunUpdater();
     EXPECT_EQ(Notifies(), std::vector<int>{0});
@@ -253,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "carries no serial"}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.label); });
 
-TEST_F(SignedRunTest, AManifestSignedByTheSecondConfiguredKeyIsAccepted)
-{
+TEST_F(SignedRunTest, AManifestSignedByTheSecondConfiguredKeyIsAccepted) {
     StartLobby();
     const auto retired = crypto::Ed25519PrivateKey::Generate();
     WriteTrustSettings(PublicKeyText(retired) + "," + PublicKeyText(m_key));
@@ -265,8 +243,7 @@ TEST_F(SignedRunTest, AManifestSignedByTheSecondConfiguredKeyIsAccepted)
     EXPECT_TRUE(Installed(release));
 }
 
-TEST_F(SignedRunTest, WithoutAKeyNeitherSignatureNorSerialIsAskedFor)
-{
+TEST_F(SignedRunTest, WithoutAKeyNeitherSignatureNorSerialIsAskedFor) {
     StartLobby();
     WriteSettings();
     const Release release = MakeRelease("");
@@ -279,8 +256,7 @@ TEST_F(SignedRunTest, WithoutAKeyNeitherSignatureNorSerialIsAskedFor)
     EXPECT_FALSE(m_folder.Exists("trust.ini"));
 }
 
-TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox)
-{
+TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox) {
     StartLobby();
     WriteTrustSettings(PublicKeyText(m_key));
     Release release = MakeRelease("serial=\"8\"");
@@ -303,8 +279,7 @@ TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox)
     EXPECT_NE(Log().find("SHA-256 does not match"), std::string::npos) << Log();
 }
 
-TEST_F(SignedRunTest, AMalformedSha256FailsTheCheck)
-{
+TEST_F(SignedRunTest, AMalformedSha256FailsTheCheck) {
     StartLobby();
     WriteSettings();
     Release release = MakeRelease("");
@@ -330,13 +305,10 @@ void PrintTo(const HttpsCase& c, std::ostream* out) { *out << c.label; }
 class HttpsRunTest : public SignedRunTest, public ::testing::WithParamInterface<HttpsCase> {
 protected:
     HttpsRunTest()
-        : SignedRunTest(kCerts + GetParam().certificate + ".pem", kCerts + GetParam().certificate + ".key")
-    {
-    }
+        : SignedRunTest(kCerts + GetParam().certificate + ".pem", kCerts + GetParam().certificate + ".key") {}
 };
 
-TEST_P(HttpsRunTest, OnlyASiteWhoseCertificateAndHostNameCheckInstalls)
-{
+TEST_P(HttpsRunTest, OnlyASiteWhoseCertificateAndHostNameCheckInstalls) {
     StartLobby();
     const std::string ca = GetParam().caSetting;
     WriteTrustSettings(PublicKeyText(m_key), ca.empty() ? "" : "CaFile=" + kCerts + ca + "\n");

@@ -8,20 +8,16 @@ using testsupport::UpdateRunTest;
 
 namespace {
 
-std::string Bytes(std::size_t size, char seed)
-{
+std::string Bytes(std::size_t size, char seed) {
     std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char(seed + i * 31 + (i >> 8));
+    for (std::size_t i = 0; i < size; ++i) body[i] = char(seed + i * 31 + (i >> 8));
     return body;
 }
 
 std::string Utf8(const std::string& cp936) { return text::ToUtf8(cp936); }
 
-ui::Hwnd WaitForHwnd(const std::atomic<ui::Hwnd>& hwnd)
-{
-    while (hwnd.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+ui::Hwnd WaitForHwnd(const std::atomic<ui::Hwnd>& hwnd) {
+    while (hwnd.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return hwnd.load();
 }
 
@@ -30,8 +26,7 @@ struct ControlSnapshot {
     long fileHigh = -1, filePos = -1, totalHigh = -1, totalPos = -1;
 };
 
-ControlSnapshot Snapshot(ui::Hwnd dialog)
-{
+ControlSnapshot Snapshot(ui::Hwnd dialog) {
     ControlSnapshot s;
     s.fileLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_FILE)));
     s.sizeLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_SIZE)));
@@ -42,8 +37,7 @@ ControlSnapshot Snapshot(ui::Hwnd dialog)
     return s;
 }
 
-TEST_F(UpdateRunTest, NoLobbyWindowEndsAtOnceWithoutReadingOrFetching)
-{
+TEST_F(UpdateRunTest, NoLobbyWindowEndsAtOnceWithoutReadingOrFetching) {
     WriteSettings();
     Publish({{"a.dat", Bytes(100, 'a')}});
     RunUpdater();
@@ -51,8 +45,7 @@ TEST_F(UpdateRunTest, NoLobbyWindowEndsAtOnceWithoutReadingOrFetching)
     EXPECT_FALSE(m_folder.Exists("Update"));  // the settings were never acted on
 }
 
-TEST_F(UpdateRunTest, NothingToUpdateTellsTheLobbyZero)
-{
+TEST_F(UpdateRunTest, NothingToUpdateTellsTheLobbyZero) {
     StartLobby();
     WriteSettings();
     m_folder.Write("a.dat", "current");
@@ -63,8 +56,7 @@ TEST_F(UpdateRunTest, NothingToUpdateTellsTheLobbyZero)
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
 
-TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero)
-{
+TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero) {
     StartLobby();
     WriteSettings();
     m_site.ServeStatus("/update.xml", 500, "oops");
@@ -72,8 +64,7 @@ TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero)
     EXPECT_EQ(Notifies(), std::vector<int>{0});
 }
 
-TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
-{
+TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled) {
     StartLobby();
     WriteSettings();
     const std::string first = Bytes(20000, 'a'), second = Bytes(300000, 'b'), third = Bytes(5000, 'c');
@@ -93,8 +84,7 @@ TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
     EXPECT_EQ(m_folder.Read("second.dat"), second);
     EXPECT_EQ(m_folder.Read("third.dat"), third);
     EXPECT_EQ(RestartLog(), "-noupdate\n");
-    EXPECT_EQ(m_site.Requests(),
-              (std::vector<std::string>{"/update.xml", "/first.dat", "/second.dat", "/third.dat"}));
+    EXPECT_EQ(m_site.Requests(), (std::vector<std::string>{"/update.xml", "/first.dat", "/second.dat", "/third.dat"}));
 
     EXPECT_EQ(atThird.fileLine, "正在下载 second.dat ");
     EXPECT_EQ(atThird.sizeLine, "大小 292 KB  已下载 292 KB");
@@ -104,8 +94,7 @@ TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled)
     EXPECT_EQ(atThird.totalPos, (20000 + 300000) >> 10);
 }
 
-TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
-{
+TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar) {
     StartLobby();
     WriteSettings();
     const std::string body = Bytes(300000, 'd');
@@ -116,28 +105,27 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
     // the worker is blocked in a read meanwhile, so only the window's own looks can show it.
     ControlSnapshot duringStall;
     m_site.Route("/stalls.dat", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(body.size(), "application/octet-stream",
-                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                          if (offset == 0) {
-                                              sink.write(body.data(), kBeforeStall);
-                                              return true;
-                                          }
-                                          if (offset == kBeforeStall) {
-                                              // Well inside the receive time-out.
-                                              const auto giveUp =
-                                                  std::chrono::steady_clock::now() + std::chrono::seconds(1);
-                                              do {
-                                                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                                  duringStall = Snapshot(WaitForHwnd(m_dialog));
-                                              } while (duringStall.filePos != long(kBeforeStall >> 10) &&
-                                                       std::chrono::steady_clock::now() < giveUp);
-                                              // The figures are applied in one go on the UI thread, but a
-                                              // snapshot reads control by control: read again once complete.
-                                              duringStall = Snapshot(WaitForHwnd(m_dialog));
-                                          }
-                                          sink.write(body.data() + offset, body.size() - offset);
-                                          return true;
-                                      });
+        response.set_content_provider(
+            body.size(), "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write(body.data(), kBeforeStall);
+                    return true;
+                }
+                if (offset == kBeforeStall) {
+                    // Well inside the receive time-out.
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    do {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        duringStall = Snapshot(WaitForHwnd(m_dialog));
+                    } while (duringStall.filePos != long(kBeforeStall >> 10) &&
+                             std::chrono::steady_clock::now() < giveUp);
+                    // The figures are applied in one go on the UI thread, but a
+                    // snapshot reads control by control: read again once complete.
+                    duringStall = Snapshot(WaitForHwnd(m_dialog));
+                }
+                sink.write(body.data() + offset, body.size() - offset);
+                return true;
+            });
     });
     RunUpdater();
 
@@ -150,17 +138,15 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar)
     EXPECT_EQ(duringStall.totalPos, long(kBeforeStall >> 10));
 }
 
-TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified)
-{
+TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified) {
     StartLobby();
     WriteSettings();
     const std::string body = Bytes(4000, 'x');
     std::string key = testsupport::DigestOf(body);
-    for (char& c : key)
-        c = char(toupper(c));
+    for (char& c : key) c = char(toupper(c));
     m_site.Serve("/x.dat", body);
-    m_site.Serve("/update.xml", "<manifest><velmora><item name=\"x.dat\" size=\"4000\" key=\"" + key +
-                                    "\"/></velmora></manifest>");
+    m_site.Serve("/update.xml",
+                 "<manifest><velmora><item name=\"x.dat\" size=\"4000\" key=\"" + key + "\"/></velmora></manifest>");
     RunUpdater();
     EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
     EXPECT_EQ(m_folder.Read("x.dat"), body);
@@ -177,8 +163,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
 
 class DownloadFailureTest : public UpdateRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled)
-{
+TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled) {
     StartLobby();
     WriteSettings(GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : "");
     const std::string good = Bytes(9000, 'g'), later = Bytes(9000, 'l');
@@ -189,8 +174,7 @@ TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalle
     int boxes = 0;
     RunUpdater([&](ui::Hwnd) {
         auto box = WaitForWindow("MessageBox");
-        if (!box)
-            return;
+        if (!box) return;
         ++boxes;
         caption = box->titleUtf8;
         if (ui::Hwnd local = ui::FindWindow("MessageBox"))
@@ -239,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingDownloadFolder", [](auto&, const std::string&) {}, false, "missing/deeper"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
-TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing)
-{
+TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing) {
     StartLobby();
     WriteSettings();
     const std::string body = Bytes(400000, 'c');
@@ -251,16 +234,14 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
                                       [body, cancelled](size_t offset, size_t, httplib::DataSink& sink) {
                                           const size_t n = std::min<size_t>(8192, body.size() - offset);
                                           sink.write(body.data() + offset, n);
-                                          if (!*cancelled)
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                          if (!*cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                           return true;
                                       });
     });
     RunUpdater([&](ui::Hwnd) {
         auto dialog = WaitForWindow("Dialog");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (dialog)
-            ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
+        if (dialog) ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
         *cancelled = true;
     });
     EXPECT_EQ(m_finalState, CUpdateDlg::kStateCancelled);
@@ -272,15 +253,13 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
 
-TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow)
-{
+TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow) {
     StartLobby();
     WriteSettings();
     Publish({{"bad.dat", Bytes(9000, 'b')}});
     m_site.Serve("/bad.dat", "short");
     RunUpdater([&](ui::Hwnd) {
-        if (!WaitForWindow("MessageBox"))
-            return;
+        if (!WaitForWindow("MessageBox")) return;
         if (auto dialog = ipc::FindWindow("Dialog"))
             ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
     });
@@ -288,8 +267,7 @@ TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow)
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
 
-TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram)
-{
+TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram) {
     m_context.sessionOptions.receiveTimeoutMs = 600000;  // only the close may end the read
     StartLobby();
     WriteSettings();
@@ -304,16 +282,14 @@ TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram)
                                               sink.write(body.data(), 8192);
                                               return true;
                                           }
-                                          while (!*release)
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                          while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                           return false;
                                       });
     });
     RunUpdater([&](ui::Hwnd) {
         auto dialog = WaitForWindow("Dialog");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (dialog)
-            ipc::SendMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
+        if (dialog) ipc::SendMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
     });
     *release = true;
     EXPECT_FALSE(m_folder.Exists("stuck.dat"));

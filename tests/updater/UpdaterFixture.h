@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
@@ -36,15 +36,11 @@ public:
     std::string Ini() const { return (m_folder / "Quillarn.INI").string(); }
 
     void WriteIni(const std::string& contents) const { Write("Quillarn.INI", contents); }
-    void Write(const std::string& relative, const std::string& contents) const
-    {
+    void Write(const std::string& relative, const std::string& contents) const {
         WriteFile(m_folder / relative, contents);
     }
     // An absent file reads as empty: tests poll for files a run writes.
-    std::string Read(const std::string& relative) const
-    {
-        return ReadFileIfPresent(m_folder / relative).value_or("");
-    }
+    std::string Read(const std::string& relative) const { return ReadFileIfPresent(m_folder / relative).value_or(""); }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(m_folder / relative); }
 
     AppContext Context() const { return AppContext::ForExecutable(Exe()); }

@@ -137,8 +137,10 @@ TEST(XmlLoad, ValidatesAgainstTheInternalDtd) {
     const std::string dtd =
         "<!DOCTYPE theme [<!ELEMENT theme (tessamont)><!ELEMENT tessamont (levelitem*)>"
         "<!ELEMENT levelitem (#PCDATA)><!ATTLIST levelitem score CDATA #REQUIRED>]>";
-    std::string valid = WriteFile(temp / "valid.xml", dtd + "<theme><tessamont><levelitem score=\"1\">a</levelitem></tessamont></theme>");
-    std::string invalid = WriteFile(temp / "invalid.xml", dtd + "<theme><tessamont><levelitem>a</levelitem><x/></tessamont></theme>");
+    std::string valid = WriteFile(temp / "valid.xml",
+                                  dtd + "<theme><tessamont><levelitem score=\"1\">a</levelitem></tessamont></theme>");
+    std::string invalid =
+        WriteFile(temp / "invalid.xml", dtd + "<theme><tessamont><levelitem>a</levelitem><x/></tessamont></theme>");
     QuietStderr quiet;
     std::string error;
     auto doc = xml::Document::Load(valid, &error);
@@ -152,13 +154,14 @@ TEST(XmlLoad, ValidatesAgainstTheInternalDtd) {
 TEST(XmlLoad, ValidatesAgainstAnExternalDtdBesideTheDocument) {
     TempFolder temp;
     WriteFile(temp / "theme.dtd",
-               "<!ELEMENT theme (levelitem*)><!ELEMENT levelitem (#PCDATA)>"
-               "<!ATTLIST levelitem score CDATA #REQUIRED>");
-    std::string valid = WriteFile(temp / "valid.xml",
-                                   "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem score=\"3\">x</levelitem></theme>");
-    std::string invalid = WriteFile(temp / "invalid.xml", "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem/></theme>");
-    std::string remote = WriteFile(temp / "remote.xml",
-                                    "<!DOCTYPE theme SYSTEM \"http://127.0.0.1:9/theme.dtd\"><theme/>");
+              "<!ELEMENT theme (levelitem*)><!ELEMENT levelitem (#PCDATA)>"
+              "<!ATTLIST levelitem score CDATA #REQUIRED>");
+    std::string valid = WriteFile(
+        temp / "valid.xml", "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem score=\"3\">x</levelitem></theme>");
+    std::string invalid =
+        WriteFile(temp / "invalid.xml", "<!DOCTYPE theme SYSTEM \"theme.dtd\"><theme><levelitem/></theme>");
+    std::string remote =
+        WriteFile(temp / "remote.xml", "<!DOCTYPE theme SYSTEM \"http://127.0.0.1:9/theme.dtd\"><theme/>");
     QuietStderr quiet;
     std::string error;
     EXPECT_TRUE(xml::Document::Load(valid, &error)) << error;
@@ -171,8 +174,8 @@ TEST(XmlLoad, ValidatesAgainstAnExternalDtdBesideTheDocument) {
 TEST(XmlLoad, ExternalEntitiesAreNotReadWhileValidating) {
     TempFolder temp;
     WriteFile(temp / "secret.txt", "TOP-SECRET");
-    std::string path = WriteFile(temp / "doc.xml",
-                                  "<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY xxe SYSTEM \"secret.txt\">]><a>[&xxe;]</a>");
+    std::string path =
+        WriteFile(temp / "doc.xml", "<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY xxe SYSTEM \"secret.txt\">]><a>[&xxe;]</a>");
     QuietStderr quiet;
     auto doc = xml::Document::Load(path);
     ASSERT_TRUE(doc);

@@ -23,11 +23,11 @@ TEST_F(ArchiveInputTest, ReadsAnyRangeAcrossBlocksAndSeeksFromEveryOrigin) {
         uint64_t expectedStart;
     } cases[] = {
         {0, 0, 10, 0},
-        {static_cast<int64_t>(block) - 3, 0, 10, block - 3},            // across a block border
-        {-10, 2, 100, bytes.size() - 10},                              // from the end, cut at the end
-        {static_cast<int64_t>(block), 0, 3 * block + 7, block},        // several blocks at once
-        {-static_cast<int64_t>(block), 1, 5, 3 * block + 7},           // back from the current position
-        {1, 0, 1, 1},                                                  // an early block again
+        {static_cast<int64_t>(block) - 3, 0, 10, block - 3},               // across a block border
+        {-10, 2, 100, bytes.size() - 10},                                  // from the end, cut at the end
+        {static_cast<int64_t>(block), 0, 3 * block + 7, block},            // several blocks at once
+        {-static_cast<int64_t>(block), 1, 5, 3 * block + 7},               // back from the current position
+        {1, 0, 1, 1},                                                      // an early block again
         {static_cast<int64_t>(bytes.size()) + 5, 0, 4, bytes.size() + 5},  // beyond the end: nothing
     };
     for (const Case& c : cases) {

@@ -54,21 +54,21 @@ TEST_F(ExtractZipTest, ArgumentsAndStartFailuresGiveMinusOne) {
 }
 
 TEST_F(ExtractZipTest, UnpacksEveryEntryBelowTheDestination) {
-    const uint32_t unixFolder = 040755u << 16 | 0x10;   // reads exactly 0x90
+    const uint32_t unixFolder = 040755u << 16 | 0x10;  // reads exactly 0x90
     WriteArchive(Path("pkg.zip"), {
                                       FileEntry("top.txt", "top"),
-                                      FolderEntry("d1/"),                     // 0x91: made by the reader
-                                      FolderEntry("d2/sub/", unixFolder),     // 0x90: made by ExtractZip
-                                      FolderEntry("d3\\win\\", unixFolder),   // either separator
+                                      FolderEntry("d1/"),                    // 0x91: made by the reader
+                                      FolderEntry("d2/sub/", unixFolder),    // 0x90: made by ExtractZip
+                                      FolderEntry("d3\\win\\", unixFolder),  // either separator
                                       UnixEntry("d1/f.txt", "f", 0100644),
                                       UnixEntry("d2/sub/g.txt", "g", 0100755),
                                       UnixEntry("d3\\win\\h.txt", "h", 0100644),
                                   });
-    const std::string dest = Path("install/pkg");   // missing folders are made
+    const std::string dest = Path("install/pkg");  // missing folders are made
     ASSERT_EQ(ExtractZip(Path("pkg.zip").c_str(), dest.c_str()), kZipOk);
     ExpectCurrentFolderRestored("after success");
-    const std::vector<std::string> expected = {"d1/",     "d1/f.txt", "d2/",      "d2/sub/",     "d2/sub/g.txt",
-                                               "d3/",     "d3/win/",  "d3/win/h.txt", "top.txt"};
+    const std::vector<std::string> expected = {"d1/", "d1/f.txt", "d2/",          "d2/sub/", "d2/sub/g.txt",
+                                               "d3/", "d3/win/",  "d3/win/h.txt", "top.txt"};
     EXPECT_EQ(TreeOf(dest), expected);
     EXPECT_EQ(ReadFile(dest + "/d2/sub/g.txt"), "g");
     EXPECT_EQ(PermissionsOf(dest + "/d2/sub/g.txt"), 0755u);
@@ -81,11 +81,10 @@ TEST(IsRefusedEntryName, Table) {
         const char* name;
         bool refused;
     } cases[] = {
-        {"../x", true},          {"/x", true},          {"\\x", true},         {"C:x", true},
-        {"c:\\x", true},         {"a/../../x", true},   {"a\\..\\..\\x", true}, {"..", true},
-        {"a/..", true},          {"a/../b", true},      {"a\\../b", true},     {"x", false},
-        {"a..b", false},         {"..a/b..", false},    {"x/.../y", false},    {"a/./b", false},
-        {"ab:c", false},         {"", false},           {".", false},          {"dir/", false},
+        {"../x", true},      {"/x", true},           {"\\x", true},   {"C:x", true},      {"c:\\x", true},
+        {"a/../../x", true}, {"a\\..\\..\\x", true}, {"..", true},    {"a/..", true},     {"a/../b", true},
+        {"a\\../b", true},   {"x", false},           {"a..b", false}, {"..a/b..", false}, {"x/.../y", false},
+        {"a/./b", false},    {"ab:c", false},        {"", false},     {".", false},       {"dir/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsRefusedEntryName(c.name), c.refused) << c.name;
 }
@@ -94,8 +93,8 @@ TEST_F(ExtractZipTest, RefusedNamesStopUnpackingAndNothingLandsOutside) {
     const std::string sentinel = MakeFolder("sentinel");
     WriteFile(sentinel + "/keep.txt", "keep");
     const char* probe = "/quillarn-zip-refused-probe";
-    const std::string refused[] = {"../x",     "../sentinel/keep.txt", std::string(probe), "\\x", "C:x",
-                                   "a/../../x", "a\\..\\..\\sentinel\\y", "../evil/",          ".."};
+    const std::string refused[] = {"../x",      "../sentinel/keep.txt",   std::string(probe), "\\x", "C:x",
+                                   "a/../../x", "a\\..\\..\\sentinel\\y", "../evil/",         ".."};
     for (const std::string& name : refused) {
         for (uint32_t external : {0u, 040755u << 16 | 0x10}) {
             const std::string dest = Path("pkg");
@@ -107,7 +106,7 @@ TEST_F(ExtractZipTest, RefusedNamesStopUnpackingAndNothingLandsOutside) {
             EXPECT_EQ(TreeOf(dest), std::vector<std::string>{"first.txt"}) << name;
             EXPECT_EQ(TreeOf(sentinel), std::vector<std::string>{"keep.txt"}) << name;
             EXPECT_EQ(ReadFile(sentinel + "/keep.txt"), "keep");
-            const std::vector<std::string> expected = {"bad.zip", "pkg/", "pkg/first.txt", "sentinel/",
+            const std::vector<std::string> expected = {"bad.zip",           "pkg/",  "pkg/first.txt", "sentinel/",
                                                        "sentinel/keep.txt", "start/"};
             EXPECT_EQ(TreeOf(Root()), expected) << name;
             EXPECT_FALSE(sfs::exists(probe)) << name;
@@ -128,7 +127,7 @@ TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {
     WriteArchive(Path("good.zip"), {FileEntry("a.txt", "a"), FileEntry("b.bin", data)});
     const std::string good = ReadFile(Path("good.zip"));
     std::string badHeader = good;
-    badHeader[good.find(std::string("PK\x03\x04", 4), 1)] = 'X';   // the second entry's local header
+    badHeader[good.find(std::string("PK\x03\x04", 4), 1)] = 'X';  // the second entry's local header
     ArchiveEntry cut = FileEntry("b.bin", RawDeflate(data));
     cut.data.resize(cut.data.size() / 3);
     cut.raw = true;
@@ -143,7 +142,7 @@ TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {
         std::vector<std::string> unpacked;
     } cases[] = {
         {"bad-header.zip", kZipHeaderMismatch, {"a.txt"}},
-        {"cut-data.zip", kZipReadFailed, {"a.txt", "b.bin"}},   // the partial file may stay
+        {"cut-data.zip", kZipReadFailed, {"a.txt", "b.bin"}},  // the partial file may stay
         {"truncated.zip", -1, {}},
     };
     for (const Case& c : cases) {
@@ -164,7 +163,7 @@ TEST_F(ExtractZipTest, LinksAlreadyInTheDestinationAreNotFollowed) {
     } cases[] = {
         {FolderEntry("escape/sub/", 040755u << 16 | 0x10), kZipFolderFailed},
         {FileEntry("escape/x.txt", "x"), kZipFileError},
-        {FolderEntry("escape/y/"), kZipOk},   // the reader leaves out levels it cannot make
+        {FolderEntry("escape/y/"), kZipOk},  // the reader leaves out levels it cannot make
     };
     for (const Case& c : cases) {
         WriteArchive(Path("pkg.zip"), {c.entry});
@@ -203,8 +202,11 @@ TEST_F(ZipCommandTest, UnixModesAreKeptSoExecutablesStayExecutable) {
         const char* name;
         unsigned mode;
         unsigned expected;
-    } files[] = {{"run.sh", 0755, 0755},   {"data.txt", 0644, 0644},         {"ro.txt", 0444, 0444},
-                 {"secret", 0600, 0600},   {"nested/deeper/tool", 04755, 0755}};
+    } files[] = {{"run.sh", 0755, 0755},
+                 {"data.txt", 0644, 0644},
+                 {"ro.txt", 0444, 0444},
+                 {"secret", 0600, 0600},
+                 {"nested/deeper/tool", 04755, 0755}};
     for (const Made& f : files) {
         WriteFile(source + "/" + f.name, std::string("content of ") + f.name);
         sfs::permissions(source + "/" + f.name, static_cast<sfs::perms>(f.mode));

@@ -18,8 +18,8 @@ TEST(FileTimes, DosDateAndTimeAreTakenAsTheyStand) {
     struct Case {
         unsigned year, month, day, hour, minute, second;
     } cases[] = {
-        {1980, 1, 1, 0, 0, 0},     {2024, 2, 29, 12, 0, 0},  {2000, 2, 29, 23, 59, 58},
-        {2024, 5, 17, 13, 45, 30}, {2038, 1, 19, 3, 14, 8},  {2107, 12, 31, 23, 59, 58},
+        {1980, 1, 1, 0, 0, 0},     {2024, 2, 29, 12, 0, 0}, {2000, 2, 29, 23, 59, 58},
+        {2024, 5, 17, 13, 45, 30}, {2038, 1, 19, 3, 14, 8}, {2107, 12, 31, 23, 59, 58},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fs::DosDateTimeToFileTime(DosDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second)),
@@ -31,15 +31,15 @@ TEST(FileTimes, DosDateAndTimeAreTakenAsTheyStand) {
 
 TEST(FileTimes, DatesThatDoNotExistGiveNoTime) {
     const uint32_t cases[] = {
-        DosDateTime(2023, 2, 29, 0, 0, 0),   // not a leap year
-        DosDateTime(2100, 2, 29, 0, 0, 0),   // century, not a leap year
+        DosDateTime(2023, 2, 29, 0, 0, 0),  // not a leap year
+        DosDateTime(2100, 2, 29, 0, 0, 0),  // century, not a leap year
         DosDateTime(2024, 4, 31, 0, 0, 0),
         DosDateTime(2024, 0, 10, 0, 0, 0),
         DosDateTime(2024, 13, 10, 0, 0, 0),
         DosDateTime(2024, 1, 0, 0, 0, 0),
         DosDateTime(2024, 1, 1, 24, 0, 0),
         DosDateTime(2024, 1, 1, 0, 60, 0),
-        DosDateTime(2024, 1, 1, 0, 0, 0) | 30,   // 60 seconds
+        DosDateTime(2024, 1, 1, 0, 0, 0) | 30,  // 60 seconds
         0,
     };
     for (uint32_t value : cases) EXPECT_EQ(fs::DosDateTimeToFileTime(value), fs::kNoFileTime) << std::hex << value;

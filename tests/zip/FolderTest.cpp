@@ -38,9 +38,8 @@ TEST_F(FolderTest, CreateSubfoldersMakesEveryLevelAndNothingOutside) {
         const char* relative;
         bool ok;
     } cases[] = {
-        {"a/b/c", true},  {"a\\b\\d\\", true}, {"./e//f/.", true}, {"", true},
-        {"../up", false}, {"a/../../up", false}, {"/abs", false},   {"\\abs", false},
-        {"link/x", false}, {"file/x", false},
+        {"a/b/c", true},       {"a\\b\\d\\", true}, {"./e//f/.", true}, {"", true},        {"../up", false},
+        {"a/../../up", false}, {"/abs", false},     {"\\abs", false},   {"link/x", false}, {"file/x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(folder.CreateSubfolders(c.relative), c.ok) << c.relative;
     const std::vector<std::string> expected = {"a/", "a/b/", "a/b/c/", "a/b/d/", "e/", "e/f/", "file", "link"};

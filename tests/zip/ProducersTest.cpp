@@ -20,9 +20,9 @@ const std::string kWriter = std::string(QUILLARN_SOURCE_DIR) + "/tests/zip/write
 
 struct Producer {
     const char* name;
-    const char* tool;      // the command that must be there
-    std::string command;   // run in the source folder; OUT stands for the archive's path
-    bool filesOnly;        // the tool stores only the plain files named to it, no folders
+    const char* tool;     // the command that must be there
+    std::string command;  // run in the source folder; OUT stands for the archive's path
+    bool filesOnly;       // the tool stores only the plain files named to it, no folders
 };
 
 void PrintTo(const Producer& producer, std::ostream* out) { *out << producer.name; }
@@ -121,7 +121,8 @@ TEST_F(ZipTest, DamagedDataBehindZip64SizesFails) {
     const std::string source = MakeFolder("source");
     MakeSourceTree(source, true);
     const std::string archive = Path("package.zip");
-    ASSERT_EQ(std::system(("cd " + Quoted(source) + " && zip -q -fz -0 " + Quoted(archive) + " random.bin").c_str()), 0);
+    ASSERT_EQ(std::system(("cd " + Quoted(source) + " && zip -q -fz -0 " + Quoted(archive) + " random.bin").c_str()),
+              0);
     std::string bytes = ReadFile(archive);
     const std::string random = ReadFile(source + "/random.bin");
     const size_t data = bytes.find(random.substr(0, 64));

@@ -37,7 +37,11 @@ TEST(CompleteZip64Sizes, TakesOnlyTheMarkedSizesInTheirOrder) {
         {"empty field", {kMarker, kMarker}, "", {kMarker, kMarker}, false},
         {"block too short for both", {kMarker, kMarker}, ExtraBlock(1, Little64(big)), {kMarker, big}, true},
         {"block cut by the field's end", {5, kMarker}, ExtraBlock(1, Little64(big)).substr(0, 9), {5, kMarker}, false},
-        {"size larger than the field", {5, kMarker}, std::string("\x01\x00\x40\x00", 4) + Little64(big), {5, big}, true},
+        {"size larger than the field",
+         {5, kMarker},
+         std::string("\x01\x00\x40\x00", 4) + Little64(big),
+         {5, big},
+         true},
     };
     for (const Case& c : cases) {
         EntrySizes sizes = c.stored;

@@ -46,11 +46,10 @@ void AddEntry(zipFile zip, const ArchiveEntry& entry) {
     info.external_fa = entry.externalAttributes;
     const int method = entry.deflate ? Z_DEFLATED : 0;
     const int level = entry.deflate ? Z_DEFAULT_COMPRESSION : 0;
-    Check(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, entry.localExtra.data(),
-                                  static_cast<uInt>(entry.localExtra.size()), entry.centralExtra.data(),
-                                  static_cast<uInt>(entry.centralExtra.size()), nullptr, method, level,
-                                  entry.raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                  entry.versionMadeBy, 0, 0) == ZIP_OK,
+    Check(zipOpenNewFileInZip4_64(
+              zip, entry.name.c_str(), &info, entry.localExtra.data(), static_cast<uInt>(entry.localExtra.size()),
+              entry.centralExtra.data(), static_cast<uInt>(entry.centralExtra.size()), nullptr, method, level,
+              entry.raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, entry.versionMadeBy, 0, 0) == ZIP_OK,
           "zipOpenNewFileInZip4_64");
     if (!entry.data.empty())
         Check(zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) == ZIP_OK,
@@ -102,8 +101,7 @@ std::string RawDeflate(const std::string& data) {
 }
 
 uint32_t Crc32(const std::string& data) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 std::string PseudoRandomBytes(size_t size, uint32_t seed) {

@@ -14,8 +14,8 @@
 
 namespace ziptest {
 
-constexpr uint16_t kMadeByDos = 0x0014;    // host 0 (MS-DOS), version 2.0
-constexpr uint16_t kMadeByUnix = 0x031E;   // host 3 (Unix), version 3.0
+constexpr uint16_t kMadeByDos = 0x0014;   // host 0 (MS-DOS), version 2.0
+constexpr uint16_t kMadeByUnix = 0x031E;  // host 3 (Unix), version 3.0
 
 // 2024-05-17 13:45:30 as an MS-DOS date (upper half) and time (lower half).
 constexpr uint32_t kDosDateTime = (((2024u - 1980u) << 9 | 5u << 5 | 17u) << 16) | (13u << 11 | 45u << 5 | 15u);
@@ -59,7 +59,7 @@ using testsupport::WriteFile;
 uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second);
 uint64_t FileTimeOfUnix(int64_t seconds);
 
-unsigned PermissionsOf(const std::string& path);     // lstat, & 07777
+unsigned PermissionsOf(const std::string& path);  // lstat, & 07777
 bool IsSymbolicLink(const std::string& path);
 int64_t LastWriteSeconds(const std::string& path);
 int64_t LastAccessSeconds(const std::string& path);

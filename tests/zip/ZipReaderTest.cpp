@@ -44,9 +44,8 @@ TEST_F(ZipReaderTest, OpenGivesNoHandleForWhatIsNoArchive) {
         std::string path;
         int code;
     } cases[] = {
-        {Path("missing.zip"), kZipFileError}, {Path("folder.zip"), kZipFileError},
-        {Path("text.zip"), kZipReadFailed},   {Path("empty.zip"), kZipReadFailed},
-        {Path("cut.zip"), kZipReadFailed},
+        {Path("missing.zip"), kZipFileError}, {Path("folder.zip"), kZipFileError}, {Path("text.zip"), kZipReadFailed},
+        {Path("empty.zip"), kZipReadFailed},  {Path("cut.zip"), kZipReadFailed},
     };
     for (const Case& c : cases) {
         int code = kZipOk;
@@ -63,8 +62,8 @@ TEST_F(ZipReaderTest, OpenGivesNoHandleForWhatIsNoArchive) {
 
     // An archive still being written by someone else is not read.
     fs::File writer;
-    ASSERT_TRUE(writer.Open(Path("good.zip"), fs::File::modeWrite | fs::File::modeNoTruncate |
-                                                  fs::File::modeCreate | fs::File::shareDenyNone));
+    ASSERT_TRUE(writer.Open(Path("good.zip"), fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::modeCreate |
+                                                  fs::File::shareDenyNone));
     EXPECT_EQ(OpenIn(Root(), Path("good.zip"), &code), nullptr);
     EXPECT_EQ(code, kZipFileError);
     writer.Close();
@@ -105,18 +104,18 @@ TEST_F(ZipReaderTest, AttributesFollowTheTable) {
         uint32_t external;
         uint32_t attributes;
     } cases[] = {
-        {0x00000000, 0x81},                 // empty upper half: read-only
-        {0x00000010, 0x91},                 // MS-DOS directory
-        {0x00000020, 0xA1},                 // archive
-        {0x00000002, 0x83},                 // hidden
-        {0x00000004, 0x85},                 // system
-        {0x00000001, 0x81},                 // read-only
-        {0x00000037, 0xB7},                 // all MS-DOS bits
-        {0100644u << 16, 0x80},             // Unix file, owner may write
-        {0100444u << 16, 0x81},             // Unix file, owner may not write
-        {(0100644u << 16) | 0x01, 0x81},    // MS-DOS read-only wins over the Unix write bit
+        {0x00000000, 0x81},               // empty upper half: read-only
+        {0x00000010, 0x91},               // MS-DOS directory
+        {0x00000020, 0xA1},               // archive
+        {0x00000002, 0x83},               // hidden
+        {0x00000004, 0x85},               // system
+        {0x00000001, 0x81},               // read-only
+        {0x00000037, 0xB7},               // all MS-DOS bits
+        {0100644u << 16, 0x80},           // Unix file, owner may write
+        {0100444u << 16, 0x81},           // Unix file, owner may not write
+        {(0100644u << 16) | 0x01, 0x81},  // MS-DOS read-only wins over the Unix write bit
         {(0100644u << 16) | 0x20, 0xA0},
-        {040755u << 16, 0x90},              // Unix directory
+        {040755u << 16, 0x90},  // Unix directory
         {(040755u << 16) | 0x10, 0x90},
         {040555u << 16, 0x91},
     };
@@ -189,14 +188,14 @@ TEST_F(ZipReaderTest, TimesComeFromTheDosDateAndTheLocalTimestamp) {
         {"only bit 0", TimestampBlock(1, {t1}), "", f1, dos, dos},
         {"all three", TimestampBlock(7, {t1, t2, t3}), "", f1, f2, f3},
         {"access and creation", TimestampBlock(6, {t2, t3}), "", dos, f2, f3},
-        {"behind a 128-byte block", ExtraBlock(0x7777, std::string(128, '\xEE')) + TimestampBlock(1, {t1}), "", f1,
-         dos, dos},
-        {"behind a 300-byte block", ExtraBlock(0x7777, std::string(300, '\xFF')) + TimestampBlock(3, {t1, t2}), "",
-         f1, f2, dos},
+        {"behind a 128-byte block", ExtraBlock(0x7777, std::string(128, '\xEE')) + TimestampBlock(1, {t1}), "", f1, dos,
+         dos},
+        {"behind a 300-byte block", ExtraBlock(0x7777, std::string(300, '\xFF')) + TimestampBlock(3, {t1, t2}), "", f1,
+         f2, dos},
         {"first block of two wins", TimestampBlock(1, {t1}) + TimestampBlock(1, {t3}), "", f1, dos, dos},
         {"times missing from a short block", TimestampBlock(7, {t1}), "", f1, dos, dos},
-        {"block claiming more than the field", ExtraBlock(0x7777, "") + Oversized(TimestampBlock(3, {t1})), "", f1,
-         dos, dos},
+        {"block claiming more than the field", ExtraBlock(0x7777, "") + Oversized(TimestampBlock(3, {t1})), "", f1, dos,
+         dos},
         {"only in the central field", "", TimestampBlock(7, {t1, t2, t3}), dos, dos, dos},
         {"other block only", ExtraBlock(0x000A, std::string(32, '\x01')), "", dos, dos, dos},
     };
@@ -273,13 +272,10 @@ TEST_F(ZipReaderTest, UnixModesKeepTheirPermissionBits) {
         ArchiveEntry entry;
         unsigned permissions;
     } cases[] = {
-        {UnixEntry("exec", "#!/bin/sh\n", 0100755), 0755},
-        {UnixEntry("private", "p", 0100600), 0600},
-        {UnixEntry("readonly", "r", 0100444), 0444},
-        {UnixEntry("setuid", "s", 0104755), 0755},
-        {UnixEntry("setgid", "s", 0102755), 0755},
-        {UnixEntry("sticky", "s", 0101777), 0777},
-        {FileEntry("dos-made", "d", 0100755u << 16), 0644},   // no Unix host: only the table counts
+        {UnixEntry("exec", "#!/bin/sh\n", 0100755), 0755},  {UnixEntry("private", "p", 0100600), 0600},
+        {UnixEntry("readonly", "r", 0100444), 0444},        {UnixEntry("setuid", "s", 0104755), 0755},
+        {UnixEntry("setgid", "s", 0102755), 0755},          {UnixEntry("sticky", "s", 0101777), 0777},
+        {FileEntry("dos-made", "d", 0100755u << 16), 0644},  // no Unix host: only the table counts
         {FileEntry("dos-readonly", "d", 0x01), 0444},
     };
     std::vector<ArchiveEntry> entries;
@@ -296,8 +292,8 @@ TEST_F(ZipReaderTest, UnixModesKeepTheirPermissionBits) {
 TEST_F(ZipReaderTest, DirectoryEntriesAreCreatedLevelByLevelBelowTheRoot) {
     const std::string root = MakeFolder("root");
     const std::string elsewhere = MakeFolder("elsewhere");
-    WriteArchive(Path("dirs.zip"), {FolderEntry("a/b/c/"), FolderEntry("x\\y/", 040755u << 16 | 0x10),
-                                    FolderEntry("plain/", 0)});
+    WriteArchive(Path("dirs.zip"),
+                 {FolderEntry("a/b/c/"), FolderEntry("x\\y/", 040755u << 16 | 0x10), FolderEntry("plain/", 0)});
     auto reader = OpenIn(root, Path("dirs.zip"));
     ASSERT_NE(reader, nullptr);
     sfs::current_path(elsewhere);  // the root stays where the reader was opened
@@ -324,9 +320,9 @@ TEST_F(ZipReaderTest, SymbolicLinksAreNeitherCreatedNorFollowed) {
     WriteFile(outside + "/victim.txt", "untouched");
     sfs::create_symlink(outside + "/victim.txt", work + "/out.txt");
     sfs::create_directory_symlink(outside, work + "/dirlink");
-    WriteArchive(Path("links.zip"), {UnixEntry("link", outside + "/victim.txt", 0120777),
-                                     UnixEntry("out.txt", "new content", 0100644),
-                                     UnixEntry("dirlink/x.txt", "x", 0100644)});
+    WriteArchive(Path("links.zip"),
+                 {UnixEntry("link", outside + "/victim.txt", 0120777), UnixEntry("out.txt", "new content", 0100644),
+                  UnixEntry("dirlink/x.txt", "x", 0100644)});
     auto reader = OpenIn(work, Path("links.zip"));
     ASSERT_NE(reader, nullptr);
 
@@ -396,7 +392,7 @@ TEST_F(ZipReaderTest, LocalHeaderNotMatchingItsRecordGivesTheHeaderCode) {
     const std::string good = ReadFile(Path("test.zip"));
     struct Case {
         const char* what;
-        size_t offset;   // in the first entry's local header
+        size_t offset;  // in the first entry's local header
         char value;
     } cases[] = {{"signature", 0, 'X'}, {"compression method", 8, 0x09}};
     for (const Case& c : cases) {

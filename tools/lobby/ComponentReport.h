@@ -19,8 +19,7 @@ inline constexpr int64_t sampleScore = 500;
 // "level <name in UTF-8> <image>" for the sample score when theme.xml is in the lobby's folder,
 // and "companions <count>" from Companion.DAT in the lobby's (current) folder. A library that
 // cannot be found or used is noted on the error output; the lobby runs on without it.
-class ComponentReport
-{
+class ComponentReport {
 public:
     ComponentReport(std::string folder, LobbyLog& log) : m_folder(std::move(folder)), m_log(log) {}
 

@@ -18,8 +18,7 @@ inline constexpr uint32_t updateNotifyMessage = 1126;  // WM_USER + 102 from the
 
 // The stand-in lobby: puts a new updater in place, logs its start, owns the lobby window, starts
 // the updater, and runs until it is terminated or told that an update run follows.
-class Lobby
-{
+class Lobby {
 public:
     Lobby(std::string folder, std::vector<std::string> args);
 

@@ -6,8 +6,7 @@
 namespace lobby {
 
 // lobby.log: one line per event, appended and flushed at once so other processes read it live.
-class LobbyLog
-{
+class LobbyLog {
 public:
     explicit LobbyLog(std::string path) : m_path(std::move(path)) {}
 

@@ -7,8 +7,7 @@
 
 #include <iostream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Before any thread exists, so every thread leaves termination requests to the main thread.
     proc::TerminationRequests termination;
     std::string executable = proc::ExecutablePath();

@@ -38,7 +38,7 @@ constexpr Letter kT = {"##########", "##########", "....##....", "....##....", "
                        "....##....", "....##....", "....##....", "....##....", "....##....", "....##...."};
 constexpr Letter kE = {"##########", "##########", "##........", "##........", "##........", "#########.",
                        "#########.", "##........", "##........", "##........", "##########", "##########"};
-constexpr int kLetterPitch = 15;   // 10 pixels of letter, 5 of space
+constexpr int kLetterPitch = 15;  // 10 pixels of letter, 5 of space
 
 void PaintLetter(gfx::Bitmap& b, const Letter& letter, int x, int y, Color c) {
     for (int row = 0; row < 12; ++row)
@@ -77,7 +77,7 @@ void PaintFrame(gfx::Bitmap& strip, int index, const FrameStyle& style, const gf
     dc.SetTextColor(style.text);
     gfx::Rect r{left + style.textShift, style.textShift, left + kFrameWidth + style.textShift,
                 kFrameHeight + style.textShift};
-    dc.DrawText("\xC8\xA1\xCF\xFB", r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);   // 取消
+    dc.DrawText("\xC8\xA1\xCF\xFB", r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);  // 取消
 }
 
 // The icon: a blue disc with a white arrow pointing down, sampled 4 x 4 per pixel.
@@ -90,7 +90,7 @@ IconSample SampleIcon(double u, double v) {
     const double dx = u - 0.5, dy = v - 0.5, r = std::sqrt(dx * dx + dy * dy);
     if (r > 0.47) return {false, 0};
     const bool shaft = u >= 0.41 && u <= 0.59 && v >= 0.20 && v <= 0.52;
-    const double half = (0.80 - v) * (0.27 / 0.30);   // the head narrows from 0.27 at v = 0.50 to 0 at 0.80
+    const double half = (0.80 - v) * (0.27 / 0.30);  // the head narrows from 0.27 at v = 0.50 to 0 at 0.80
     const bool head = v >= 0.50 && v <= 0.80 && std::fabs(u - 0.5) <= half;
     if (shaft || head) return {true, Rgb(255, 255, 255)};
     if (r > 0.42) return {true, Rgb(0x15, 0x5A, 0x9E)};
@@ -136,14 +136,16 @@ gfx::IconImage RenderIcon(int size, bool paletted) {
 }  // namespace
 
 Color BorderColor() { return Rgb(0x00, 0x78, 0xA9); }
-Color HighlightColor(int row) { return Mix(Rgb(0xE6, 0xF5, 0xFF), Rgb(0xCF, 0xED, 0xFD), row - 1, kBackgroundHeight - 2); }
+Color HighlightColor(int row) {
+    return Mix(Rgb(0xE6, 0xF5, 0xFF), Rgb(0xCF, 0xED, 0xFD), row - 1, kBackgroundHeight - 2);
+}
 Color BodyColor(int row) { return Mix(Rgb(0xB2, 0xDC, 0xFE), Rgb(0x6D, 0xBC, 0xF7), row - 2, kBackgroundHeight - 4); }
 
 const std::vector<Color>& FillColors() {
-    static const std::vector<Color> colors = {
-        Rgb(0xA3, 0xDB, 0xF8), Rgb(0x95, 0xD6, 0xF7), Rgb(0x8C, 0xD2, 0xF6), Rgb(0x82, 0xCA, 0xF6),
-        Rgb(0x77, 0xC1, 0xF5), Rgb(0x6F, 0xB7, 0xF4), Rgb(0x5A, 0xAF, 0xF3), Rgb(0x52, 0xA6, 0xF2),
-        Rgb(0x46, 0x9D, 0xF1), Rgb(0x38, 0x93, 0xF0), Rgb(0x37, 0x8B, 0xF0), Rgb(0x3F, 0x8D, 0xDE)};
+    static const std::vector<Color> colors = {Rgb(0xA3, 0xDB, 0xF8), Rgb(0x95, 0xD6, 0xF7), Rgb(0x8C, 0xD2, 0xF6),
+                                              Rgb(0x82, 0xCA, 0xF6), Rgb(0x77, 0xC1, 0xF5), Rgb(0x6F, 0xB7, 0xF4),
+                                              Rgb(0x5A, 0xAF, 0xF3), Rgb(0x52, 0xA6, 0xF2), Rgb(0x46, 0x9D, 0xF1),
+                                              Rgb(0x38, 0x93, 0xF0), Rgb(0x37, 0x8B, 0xF0), Rgb(0x3F, 0x8D, 0xDE)};
     return colors;
 }
 
@@ -169,7 +171,7 @@ gfx::Bitmap MakeBackground() {
 
 gfx::Bitmap MakeButtonStrip() {
     gfx::Bitmap strip(kFrameWidth * kFrameCount, kFrameHeight);
-    const gfx::Font font;   // the dialog font, "宋体" 9 pt
+    const gfx::Font font;  // the dialog font, "宋体" 9 pt
     const FrameStyle normal{Rgb(0x2C, 0x7B, 0xB5), Rgb(0xEA, 0xF6, 0xFF), Rgb(0xBF, 0xE0, 0xF8), Rgb(0, 0, 0), 0};
     const FrameStyle hover{Rgb(0x4A, 0x9A, 0xD4), Rgb(0xFF, 0xFF, 0xFF), Rgb(0xDD, 0xF0, 0xFE), Rgb(0, 0, 0), 0};
     const FrameStyle pressed{Rgb(0x2C, 0x7B, 0xB5), Rgb(0xBF, 0xE0, 0xF8), Rgb(0xEA, 0xF6, 0xFF), Rgb(0, 0, 0), 1};

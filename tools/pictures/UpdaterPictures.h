@@ -29,11 +29,11 @@ gfx::Color HighlightColor(int row);
 gfx::Color BodyColor(int row);
 const std::vector<gfx::Color>& FillColors();
 
-gfx::Bitmap MakeProgressFill();    // 1 x 12
-gfx::Bitmap MakeProgressTrack();   // 4 x 14
-gfx::Bitmap MakeBackground();      // 368 x 100
-gfx::Bitmap MakeButtonStrip();     // 260 x 22
-gfx::Icon MakeIcon();              // 32/16 at 8 bits, 48/32/16 at 32 bits
+gfx::Bitmap MakeProgressFill();   // 1 x 12
+gfx::Bitmap MakeProgressTrack();  // 4 x 14
+gfx::Bitmap MakeBackground();     // 368 x 100
+gfx::Bitmap MakeButtonStrip();    // 260 x 22
+gfx::Icon MakeIcon();             // 32/16 at 8 bits, 48/32/16 at 32 bits
 
 struct PictureFile {
     std::string name;

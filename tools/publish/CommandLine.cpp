@@ -7,8 +7,7 @@ namespace publish {
 
 namespace {
 
-std::string ValueOf(std::string_view option, int& index, int argc, const char* const* argv)
-{
+std::string ValueOf(std::string_view option, int& index, int argc, const char* const* argv) {
     if (index + 1 >= argc || std::string_view(argv[index + 1]).empty())
         throw UsageError(std::string(option) + " needs a value");
     return argv[++index];
@@ -16,8 +15,7 @@ std::string ValueOf(std::string_view option, int& index, int argc, const char* c
 
 }  // namespace
 
-CommandLine CommandLine::Parse(int argc, const char* const* argv)
-{
+CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     CommandLine line;
     std::vector<std::string> folders;
     bool newKey = false;
@@ -41,16 +39,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         }
     }
     if (help) {
-        if (argc != 2)
-            throw UsageError("--help goes alone");
+        if (argc != 2) throw UsageError("--help goes alone");
         line.action = Action::help;
     } else if (newKey) {
-        if (argc != 3)
-            throw UsageError("--new-key <file> goes alone");
+        if (argc != 3) throw UsageError("--new-key <file> goes alone");
         line.action = Action::newKey;
     } else {
-        if (folders.size() != 2)
-            throw UsageError("a release folder and a site folder are needed");
+        if (folders.size() != 2) throw UsageError("a release folder and a site folder are needed");
         line.release = folders[0];
         line.site = folders[1];
     }

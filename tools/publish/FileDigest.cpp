@@ -9,11 +9,9 @@
 
 namespace publish {
 
-FileDigests FileDigest::Of(const std::filesystem::path& file)
-{
+FileDigests FileDigest::Of(const std::filesystem::path& file) {
     std::ifstream input(file, std::ios::binary);
-    if (!input)
-        throw WriteFailure("cannot read " + file.string());
+    if (!input) throw WriteFailure("cannot read " + file.string());
     Md5 md5;
     crypto::Sha256 sha256;
     std::vector<char> block(64 * 1024);
@@ -23,8 +21,7 @@ FileDigests FileDigest::Of(const std::filesystem::path& file)
         md5.Update(block.data(), count);
         sha256.Update(block.data(), count);
     }
-    if (input.bad())
-        throw WriteFailure("cannot read " + file.string());
+    if (input.bad()) throw WriteFailure("cannot read " + file.string());
     return FileDigests{Md5::ToHex(md5.Final()), sha256.FinishHex()};
 }
 

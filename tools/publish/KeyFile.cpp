@@ -20,15 +20,13 @@ namespace {
 
 constexpr unsigned kPrivateMode = 0600;
 
-std::string OctalMode(stdfs::perms perms)
-{
+std::string OctalMode(stdfs::perms perms) {
     std::ostringstream text;
     text << '0' << std::oct << static_cast<unsigned>(perms & stdfs::perms::all);
     return text.str();
 }
 
-std::string TemporaryName(const stdfs::path& file)
-{
+std::string TemporaryName(const stdfs::path& file) {
     std::random_device random;
     std::ostringstream name;
     name << '.' << file.filename().string() << '.' << std::hex << random() << ".new";
@@ -37,12 +35,10 @@ std::string TemporaryName(const stdfs::path& file)
 
 // Written beside the target with the private mode from the start, then renamed into place only
 // if nothing is there yet, so neither a half-written key nor someone else's file is ever left.
-void WritePrivately(const stdfs::path& file, const std::string& text)
-{
+void WritePrivately(const stdfs::path& file, const std::string& text) {
     const stdfs::path folder = file.has_parent_path() ? file.parent_path() : stdfs::path(".");
     const std::optional<fs::Folder> opened = fs::Folder::Open(folder.string());
-    if (!opened)
-        throw Refusal({file.string() + ": the folder " + folder.string() + " does not exist"});
+    if (!opened) throw Refusal({file.string() + ": the folder " + folder.string() + " does not exist"});
     const std::string temporary = TemporaryName(file);
     fs::OutputFile output = opened->CreateFile(temporary, kPrivateMode);
     const bool written = output.IsOpen() && output.Write(text.data(), text.size()) && output.Close();
@@ -62,8 +58,7 @@ void WritePrivately(const stdfs::path& file, const std::string& text)
 
 }  // namespace
 
-std::string KeyFile::Create(const stdfs::path& file)
-{
+std::string KeyFile::Create(const stdfs::path& file) {
     std::error_code error;
     if (stdfs::exists(stdfs::symlink_status(file, error)))
         throw Refusal({file.string() + ": the file exists already; a key file is never overwritten"});
@@ -72,29 +67,23 @@ std::string KeyFile::Create(const stdfs::path& file)
     return PublicKeyText(key);
 }
 
-crypto::Ed25519PrivateKey KeyFile::Load(const stdfs::path& file)
-{
+crypto::Ed25519PrivateKey KeyFile::Load(const stdfs::path& file) {
     std::error_code error;
     const stdfs::file_status status = stdfs::status(file, error);
-    if (error || !stdfs::is_regular_file(status))
-        throw Refusal({file.string() + ": no private key file there"});
+    if (error || !stdfs::is_regular_file(status)) throw Refusal({file.string() + ": no private key file there"});
     const stdfs::perms others = stdfs::perms::group_all | stdfs::perms::others_all;
     if ((status.permissions() & others) != stdfs::perms::none)
         throw Refusal({file.string() + ": the private key file may be read or written by others (mode " +
-                       OctalMode(status.permissions()) + "); make it the owner's only: chmod 600 " +
-                       file.string()});
+                       OctalMode(status.permissions()) + "); make it the owner's only: chmod 600 " + file.string()});
     std::ifstream input(file, std::ios::binary);
-    if (!input)
-        throw Refusal({file.string() + ": the private key file cannot be read"});
+    if (!input) throw Refusal({file.string() + ": the private key file cannot be read"});
     const std::string pem((std::istreambuf_iterator<char>(input)), {});
     std::optional<crypto::Ed25519PrivateKey> key = crypto::Ed25519PrivateKey::FromPem(pem);
-    if (!key)
-        throw Refusal({file.string() + ": not an Ed25519 private key in PEM form"});
+    if (!key) throw Refusal({file.string() + ": not an Ed25519 private key in PEM form"});
     return *key;
 }
 
-std::string KeyFile::PublicKeyText(const crypto::Ed25519PrivateKey& key)
-{
+std::string KeyFile::PublicKeyText(const crypto::Ed25519PrivateKey& key) {
     const crypto::Ed25519PublicKey publicKey = key.PublicKey();
     return crypto::Base64Encode(publicKey.data(), publicKey.size());
 }

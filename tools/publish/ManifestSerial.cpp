@@ -20,28 +20,23 @@ struct DocFree {
 
 }  // namespace
 
-std::optional<std::uint64_t> ManifestSerial::Read(const std::filesystem::path& manifest)
-{
+std::optional<std::uint64_t> ManifestSerial::Read(const std::filesystem::path& manifest) {
     std::unique_ptr<xmlDoc, DocFree> doc(
         xmlReadFile(manifest.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root)
-        return std::nullopt;
+    if (!root) return std::nullopt;
     xmlChar* value = xmlGetProp(root, reinterpret_cast<const xmlChar*>("serial"));
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     const std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return rules::ParseSerial(text);
 }
 
 std::uint64_t ManifestSerial::Next(const std::filesystem::path& previousManifest, std::int64_t now,
-                                   std::ostream& report)
-{
+                                   std::ostream& report) {
     const std::uint64_t clock = now > 0 ? static_cast<std::uint64_t>(now) : 0;
     std::error_code error;
-    if (!std::filesystem::exists(previousManifest, error))
-        return clock;
+    if (!std::filesystem::exists(previousManifest, error)) return clock;
     const std::optional<std::uint64_t> previous = Read(previousManifest);
     if (!previous) {
         report << "warning: " << previousManifest.string()

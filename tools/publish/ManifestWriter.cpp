@@ -19,14 +19,11 @@ struct WriterFree {
 
 const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-void Check(int result)
-{
-    if (result < 0)
-        throw WriteFailure("cannot compose the manifest");
+void Check(int result) {
+    if (result < 0) throw WriteFailure("cannot compose the manifest");
 }
 
-void WriteItem(xmlTextWriter* writer, const ManifestItem& item)
-{
+void WriteItem(xmlTextWriter* writer, const ManifestItem& item) {
     Check(xmlTextWriterStartElement(writer, Xml("item")));
     Check(xmlTextWriterWriteAttribute(writer, Xml("name"), Xml(item.name.c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("size"), Xml(std::to_string(item.size).c_str())));
@@ -37,15 +34,12 @@ void WriteItem(xmlTextWriter* writer, const ManifestItem& item)
 
 }  // namespace
 
-std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items)
-{
+std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items) {
     std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
-    if (!buffer)
-        throw WriteFailure("cannot compose the manifest");
+    if (!buffer) throw WriteFailure("cannot compose the manifest");
     {
         std::unique_ptr<xmlTextWriter, WriterFree> writer(xmlNewTextWriterMemory(buffer.get(), 0));
-        if (!writer)
-            throw WriteFailure("cannot compose the manifest");
+        if (!writer) throw WriteFailure("cannot compose the manifest");
         Check(xmlTextWriterSetIndent(writer.get(), 1));
         Check(xmlTextWriterSetIndentString(writer.get(), Xml("  ")));
         Check(xmlTextWriterStartDocument(writer.get(), nullptr, "UTF-8", nullptr));
@@ -54,8 +48,7 @@ std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vec
         if (!header.expires.empty())
             Check(xmlTextWriterWriteAttribute(writer.get(), Xml("expires"), Xml(header.expires.c_str())));
         Check(xmlTextWriterStartElement(writer.get(), Xml("velmora")));
-        for (const ManifestItem& item : items)
-            WriteItem(writer.get(), item);
+        for (const ManifestItem& item : items) WriteItem(writer.get(), item);
         Check(xmlTextWriterEndDocument(writer.get()));  // closes every open element and flushes
     }
     return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),

@@ -36,85 +36,69 @@ uLong NameFlags(const std::string& name) { return text::IsAscii(name) ? 0 : kUtf
 void PackageWriter::ZipCloser::operator()(void* zip) const { zipClose(zip, nullptr); }
 
 PackageWriter::PackageWriter(const std::filesystem::path& zipPath)
-    : m_path(zipPath), m_zip(zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE))
-{
-    if (!m_zip)
-        throw WriteFailure("cannot create " + zipPath.string());
+    : m_path(zipPath), m_zip(zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE)) {
+    if (!m_zip) throw WriteFailure("cannot create " + zipPath.string());
 }
 
-void PackageWriter::Add(const PackageEntry& entry)
-{
+void PackageWriter::Add(const PackageEntry& entry) {
     OpenEntry(entry);
-    if (!entry.isDirectory)
-        CopyData(entry);
+    if (!entry.isDirectory) CopyData(entry);
     CloseEntry(entry);
 }
 
-void PackageWriter::Finish()
-{
-    if (zipClose(m_zip.release(), nullptr) != ZIP_OK)
-        throw WriteFailure("cannot finish " + m_path.string());
+void PackageWriter::Finish() {
+    if (zipClose(m_zip.release(), nullptr) != ZIP_OK) throw WriteFailure("cannot finish " + m_path.string());
 }
 
-void PackageWriter::OpenEntry(const PackageEntry& entry)
-{
+void PackageWriter::OpenEntry(const PackageEntry& entry) {
     zip_fileinfo info{};
     info.dosDate = DosDateTime(entry.modified);
     info.external_fa = ExternalAttributes(entry);
     const auto timestamp = ExtendedTimestamp(entry.modified);
     const int method = entry.isDirectory ? 0 : Z_DEFLATED;
     const int level = entry.isDirectory ? 0 : Z_DEFAULT_COMPRESSION;
-    const int result = zipOpenNewFileInZip4_64(
-        m_zip.get(), entry.name.c_str(), &info, timestamp.data(), timestamp.size(), timestamp.data(),
-        timestamp.size(), nullptr, method, level, 0, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
-        kVersionMadeBy, NameFlags(entry.name), 0);
-    if (result != ZIP_OK)
-        throw WriteFailure("cannot add " + entry.name + " to " + m_path.string());
+    const int result =
+        zipOpenNewFileInZip4_64(m_zip.get(), entry.name.c_str(), &info, timestamp.data(), timestamp.size(),
+                                timestamp.data(), timestamp.size(), nullptr, method, level, 0, -MAX_WBITS, kMemoryLevel,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, NameFlags(entry.name), 0);
+    if (result != ZIP_OK) throw WriteFailure("cannot add " + entry.name + " to " + m_path.string());
 }
 
-void PackageWriter::CopyData(const PackageEntry& entry)
-{
+void PackageWriter::CopyData(const PackageEntry& entry) {
     std::ifstream input(entry.source, std::ios::binary);
-    if (!input)
-        throw WriteFailure("cannot read " + entry.source.string());
+    if (!input) throw WriteFailure("cannot read " + entry.source.string());
     std::vector<char> block(kCopyBlock);
     std::uintmax_t copied = 0;
     while (input) {
         input.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = static_cast<unsigned>(input.gcount());
-        if (got == 0)
-            break;
+        if (got == 0) break;
         copied += got;
         if (copied >= ReleaseScanner::kSizeLimit)
             throw Refusal({entry.source.string() + ": the file grew to 4 GiB or more while it was packed"});
         if (zipWriteInFileInZip(m_zip.get(), block.data(), got) != ZIP_OK)
             throw WriteFailure("cannot write " + entry.name + " into " + m_path.string());
     }
-    if (input.bad())
-        throw WriteFailure("cannot read " + entry.source.string());
+    if (input.bad()) throw WriteFailure("cannot read " + entry.source.string());
 }
 
-void PackageWriter::CloseEntry(const PackageEntry& entry)
-{
+void PackageWriter::CloseEntry(const PackageEntry& entry) {
     if (zipCloseFileInZip(m_zip.get()) != ZIP_OK)
         throw WriteFailure("cannot finish " + entry.name + " in " + m_path.string());
 }
 
-std::uint32_t PackageWriter::ExternalAttributes(const PackageEntry& entry)
-{
+std::uint32_t PackageWriter::ExternalAttributes(const PackageEntry& entry) {
     const std::uint32_t type = entry.isDirectory ? kUnixDirectory : kUnixRegular;
     const std::uint32_t unixMode = type | (entry.permissions & 0777);
     // The lower, MS-DOS half says the same for readers that only look there.
     std::uint32_t dos = entry.isDirectory ? kDosDirectory : 0;
-    if ((entry.permissions & kUnixOwnerWrite) == 0)
-        dos |= kDosReadOnly;
+    if ((entry.permissions & kUnixOwnerWrite) == 0) dos |= kDosReadOnly;
     return unixMode << 16 | dos;
 }
 
 // The MS-DOS time is written in UTC: the updater's reader takes it without a time-zone
 // conversion, and the package then does not depend on the publishing machine's zone.
-unsigned long PackageWriter::DosDateTime(std::int64_t unixSeconds)
-{
+unsigned long PackageWriter::DosDateTime(std::int64_t unixSeconds) {
     using namespace std::chrono;
     constexpr sys_days kFirst = year{1980} / January / 1;
     constexpr sys_days kLast = year{2107} / December / 31;
@@ -135,8 +119,7 @@ unsigned long PackageWriter::DosDateTime(std::int64_t unixSeconds)
 
 // Tag "UT", 5 data bytes: flags (bit 0: modification time present), the time as 32-bit
 // little-endian seconds since 1970 UTC.
-std::array<unsigned char, 9> PackageWriter::ExtendedTimestamp(std::int64_t unixSeconds)
-{
+std::array<unsigned char, 9> PackageWriter::ExtendedTimestamp(std::int64_t unixSeconds) {
     const auto time = static_cast<std::uint32_t>(unixSeconds);
     return {'U',
             'T',

@@ -17,7 +17,7 @@ namespace publish {
 
 struct PublishOptions {
     std::optional<crypto::Ed25519PrivateKey> signingKey;  // none: no signature is written
-    std::string expires;                                   // YYYY-MM-DDThh:mm:ssZ; empty: none
+    std::string expires;                                  // YYYY-MM-DDThh:mm:ssZ; empty: none
 };
 
 class Publisher {

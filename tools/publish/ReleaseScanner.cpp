@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <string_view>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "tools/publish/NameRules.h"
 #include "tools/publish/Refusal.h"
@@ -21,16 +21,14 @@ constexpr std::string_view kManifestName = "update.xml";
 constexpr std::string_view kSignatureName = "update.xml.sig";
 constexpr std::string_view kPackageExtension = ".zip";
 
-std::string Lowered(std::string_view text)
-{
+std::string Lowered(std::string_view text) {
     std::string lowered(text);
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
     return lowered;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view tail)
-{
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && Lowered(text.substr(text.size() - tail.size())) == tail;
 }
 
@@ -40,11 +38,9 @@ bool ByName(const ReleaseItem& a, const ReleaseItem& b) { return a.name < b.name
 
 ReleaseScanner::ReleaseScanner(stdfs::path releaseFolder) : m_release(std::move(releaseFolder)) {}
 
-std::vector<ReleaseItem> ReleaseScanner::Scan()
-{
+std::vector<ReleaseItem> ReleaseScanner::Scan() {
     std::vector<ReleaseItem> items;
-    for (const stdfs::directory_entry& entry : stdfs::directory_iterator(m_release))
-        AddTopLevel(entry, items);
+    for (const stdfs::directory_entry& entry : stdfs::directory_iterator(m_release)) AddTopLevel(entry, items);
     std::sort(items.begin(), items.end(), ByName);
     CheckDuplicates(items);
     if (!m_problems.empty()) {
@@ -54,8 +50,7 @@ std::vector<ReleaseItem> ReleaseScanner::Scan()
     return items;
 }
 
-void ReleaseScanner::AddTopLevel(const stdfs::directory_entry& entry, std::vector<ReleaseItem>& items)
-{
+void ReleaseScanner::AddTopLevel(const stdfs::directory_entry& entry, std::vector<ReleaseItem>& items) {
     const stdfs::file_status status = entry.symlink_status();
     if (stdfs::is_symlink(status))
         Refuse(entry.path(), "symbolic links are not published; put the file or folder itself in the release");
@@ -72,8 +67,7 @@ namespace {
 // The updater refuses a body shorter than this, or one that starts like an error page.
 constexpr std::uintmax_t kMinimumBody = 22;
 
-bool StartsLikeAnErrorPage(const stdfs::path& path)
-{
+bool StartsLikeAnErrorPage(const stdfs::path& path) {
     std::ifstream in(path, std::ios::binary);
     char head[21] = {};
     in.read(head, sizeof head);
@@ -83,29 +77,30 @@ bool StartsLikeAnErrorPage(const stdfs::path& path)
 
 }  // namespace
 
-ReleaseItem ReleaseScanner::ScanPlainFile(const stdfs::directory_entry& entry)
-{
+ReleaseItem ReleaseScanner::ScanPlainFile(const stdfs::directory_entry& entry) {
     ReleaseItem item;
     item.kind = ReleaseItem::Kind::plainFile;
     item.name = entry.path().filename().string();
     item.source = entry.path();
     CheckItemName(item.name, item.source);
     if (EndsWithNoCase(item.name, kPackageExtension))
-        Refuse(item.source, "a plain file named *.zip would be unpacked by the updater as a package; "
-                            "put the package's folder in the release instead");
+        Refuse(item.source,
+               "a plain file named *.zip would be unpacked by the updater as a package; "
+               "put the package's folder in the release instead");
     if (entry.file_size() >= kSizeLimit)
         Refuse(item.source, "the file has 4 GiB or more; the manifest's size is a 32-bit number");
     else if (entry.file_size() < kMinimumBody)
-        Refuse(item.source, "the file has fewer than 22 bytes; the updater takes a body that short for an error "
-                            "reply and never installs it");
+        Refuse(item.source,
+               "the file has fewer than 22 bytes; the updater takes a body that short for an error "
+               "reply and never installs it");
     else if (StartsLikeAnErrorPage(entry.path()))
-        Refuse(item.source, "the file begins like an HTML error page (\"<html>\" or \"<!DOCTYPE HTML PUBLIC\"), "
-                            "which the updater refuses to install");
+        Refuse(item.source,
+               "the file begins like an HTML error page (\"<html>\" or \"<!DOCTYPE HTML PUBLIC\"), "
+               "which the updater refuses to install");
     return item;
 }
 
-ReleaseItem ReleaseScanner::ScanPackage(const stdfs::directory_entry& entry)
-{
+ReleaseItem ReleaseScanner::ScanPackage(const stdfs::directory_entry& entry) {
     const std::string folder = entry.path().filename().string();
     ReleaseItem package;
     package.kind = ReleaseItem::Kind::package;
@@ -113,9 +108,11 @@ ReleaseItem ReleaseScanner::ScanPackage(const stdfs::directory_entry& entry)
     package.source = entry.path();
     CheckItemName(package.name, package.source);
     if (folder.find('.') != std::string::npos)
-        m_warnings.push_back(Shown(entry.path()) + ": the folder's name has a '.'; the updater looks the package's "
+        m_warnings.push_back(Shown(entry.path()) +
+                             ": the folder's name has a '.'; the updater looks the package's "
                              "version up under the name up to the first '.' but records it under the whole "
-                             "folder name, so every update run fetches " + package.name + " again");
+                             "folder name, so every update run fetches " +
+                             package.name + " again");
 
     for (const stdfs::directory_entry& inner : stdfs::recursive_directory_iterator(entry.path()))
         AddPackageEntry(inner, entry.path(), package);
@@ -130,8 +127,7 @@ ReleaseItem ReleaseScanner::ScanPackage(const stdfs::directory_entry& entry)
 // Sorting the full names later puts every folder's entry ("bin/") before the entries inside it
 // ("bin/tool"), since a name sorts before every longer name it begins.
 void ReleaseScanner::AddPackageEntry(const stdfs::directory_entry& entry, const stdfs::path& folder,
-                                     ReleaseItem& package)
-{
+                                     ReleaseItem& package) {
     const stdfs::file_status status = entry.symlink_status();
     if (stdfs::is_symlink(status)) {
         Refuse(entry.path(), "symbolic links are not published; put the file or folder itself in the release");
@@ -149,27 +145,22 @@ void ReleaseScanner::AddPackageEntry(const stdfs::directory_entry& entry, const 
     } else if (entry.file_size() >= kSizeLimit) {
         Refuse(entry.path(), "the file has 4 GiB or more; the updater's zip reader takes 32-bit sizes");
     }
-    if (auto broken = NameRules::CheckEntryName(packaged.name))
-        Refuse(entry.path(), *broken);
+    if (auto broken = NameRules::CheckEntryName(packaged.name)) Refuse(entry.path(), *broken);
     packaged.permissions = static_cast<unsigned>(status.permissions() & stdfs::perms::all);
     packaged.modified = ModifiedTime(entry);
     package.entries.push_back(std::move(packaged));
 }
 
-void ReleaseScanner::CheckItemName(const std::string& name, const stdfs::path& source)
-{
-    if (auto broken = NameRules::CheckItemName(name))
-        Refuse(source, "site name \"" + name + "\": " + *broken);
-    if (Lowered(name) == kManifestName)
-        Refuse(source, "site name \"" + name + "\" is the manifest's own name");
+void ReleaseScanner::CheckItemName(const std::string& name, const stdfs::path& source) {
+    if (auto broken = NameRules::CheckItemName(name)) Refuse(source, "site name \"" + name + "\": " + *broken);
+    if (Lowered(name) == kManifestName) Refuse(source, "site name \"" + name + "\" is the manifest's own name");
     if (Lowered(name) == kSignatureName)
         Refuse(source, "site name \"" + name + "\" is the manifest signature's own name");
 }
 
 // The updater's home file system and its version record ignore letter case, so two items whose
 // names differ only in case would overwrite each other there.
-void ReleaseScanner::CheckDuplicates(const std::vector<ReleaseItem>& items)
-{
+void ReleaseScanner::CheckDuplicates(const std::vector<ReleaseItem>& items) {
     std::map<std::string, const ReleaseItem*> seen;
     for (const ReleaseItem& item : items) {
         auto [at, inserted] = seen.emplace(Lowered(item.name), &item);
@@ -180,8 +171,7 @@ void ReleaseScanner::CheckDuplicates(const std::vector<ReleaseItem>& items)
 }
 
 // Package times travel as 32-bit Unix times; earlier or later times are stored at the nearest end.
-std::int64_t ReleaseScanner::ModifiedTime(const stdfs::directory_entry& entry)
-{
+std::int64_t ReleaseScanner::ModifiedTime(const stdfs::directory_entry& entry) {
     using namespace std::chrono;
     const auto modified = time_point_cast<seconds>(file_clock::to_sys(entry.last_write_time()));
     const std::int64_t seconds = modified.time_since_epoch().count();
@@ -192,13 +182,11 @@ std::int64_t ReleaseScanner::ModifiedTime(const stdfs::directory_entry& entry)
     return clamped;
 }
 
-std::string ReleaseScanner::Shown(const stdfs::path& path) const
-{
+std::string ReleaseScanner::Shown(const stdfs::path& path) const {
     return path.lexically_relative(m_release).generic_string();
 }
 
-void ReleaseScanner::Refuse(const stdfs::path& path, const std::string& rule)
-{
+void ReleaseScanner::Refuse(const stdfs::path& path, const std::string& rule) {
     m_problems.push_back(Shown(path) + ": " + rule);
 }
 

@@ -9,8 +9,7 @@ namespace publish {
 
 namespace {
 
-std::string RandomSuffix()
-{
+std::string RandomSuffix() {
     std::random_device random;
     std::ostringstream text;
     text << std::hex << random() << random();
@@ -19,8 +18,7 @@ std::string RandomSuffix()
 
 }  // namespace
 
-StagingFolder::StagingFolder(const std::filesystem::path& siteFolder)
-{
+StagingFolder::StagingFolder(const std::filesystem::path& siteFolder) {
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::filesystem::path candidate = siteFolder / (".quillarn-publish-" + RandomSuffix());
@@ -29,14 +27,12 @@ StagingFolder::StagingFolder(const std::filesystem::path& siteFolder)
             m_path = std::move(candidate);
             return;
         }
-        if (error)
-            throw WriteFailure("cannot create a folder in " + siteFolder.string() + ": " + error.message());
+        if (error) throw WriteFailure("cannot create a folder in " + siteFolder.string() + ": " + error.message());
     }
     throw WriteFailure("cannot create a staging folder in " + siteFolder.string());
 }
 
-StagingFolder::~StagingFolder()
-{
+StagingFolder::~StagingFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }

@@ -16,7 +16,8 @@ constexpr int kPublished = 0;
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
-constexpr const char* kHelp = R"(Usage: quillarn-publish [--sign <private-key-file>] [--expires <time>] <release-folder> <site-folder>
+constexpr const char* kHelp =
+    R"(Usage: quillarn-publish [--sign <private-key-file>] [--expires <time>] <release-folder> <site-folder>
        quillarn-publish --new-key <private-key-file>
        quillarn-publish --help
 
@@ -99,8 +100,7 @@ Exit codes: 0 published (or key written), 1 the site or key could not be written
 2 refused or bad usage.
 )";
 
-int Usage(const std::string& problem)
-{
+int Usage(const std::string& problem) {
     std::cerr << "quillarn-publish: " << problem << '\n'
               << "usage: quillarn-publish [--sign <key>] [--expires <time>] <release-folder> <site-folder>\n"
               << "       quillarn-publish --new-key <key>   (--help explains)\n";
@@ -108,27 +108,23 @@ int Usage(const std::string& problem)
 }
 
 // The public key text alone on standard output, so that scripts can take it as it is.
-void NewKey(const std::string& file)
-{
+void NewKey(const std::string& file) {
     const std::string publicKey = publish::KeyFile::Create(file);
     std::cerr << "quillarn-publish: wrote the private key " << file
               << " (keep it secret); its public key for [Security] PublicKey=:\n";
     std::cout << publicKey << '\n';
 }
 
-void Publish(const publish::CommandLine& line)
-{
+void Publish(const publish::CommandLine& line) {
     publish::PublishOptions options;
-    if (line.sign)
-        options.signingKey = publish::KeyFile::Load(line.keyFile);
+    if (line.sign) options.signingKey = publish::KeyFile::Load(line.keyFile);
     options.expires = line.expires;
     publish::Publisher(line.release, line.site, std::move(options), std::cout).Publish();
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     publish::CommandLine line;
     try {
         line = publish::CommandLine::Parse(argc, argv);
@@ -152,7 +148,8 @@ int main(int argc, char** argv)
         return kRefused;
     } catch (const std::exception& failure) {
         std::cerr << "quillarn-publish: error: " << failure.what() << '\n'
-                  << (newKey ? "quillarn-publish: no key was written\n" : "quillarn-publish: no manifest was written\n");
+                  << (newKey ? "quillarn-publish: no key was written\n"
+                             : "quillarn-publish: no manifest was written\n");
         return kFailed;
     }
 }

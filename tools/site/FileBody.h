@@ -32,8 +32,7 @@ public:
     // and report what was really sent.
     struct Provider {
         std::shared_ptr<FileBody> body;
-        bool operator()(std::size_t offset, std::size_t length, httplib::DataSink& sink) const
-        {
+        bool operator()(std::size_t offset, std::size_t length, httplib::DataSink& sink) const {
             return body->Provide(offset, length, sink);
         }
     };

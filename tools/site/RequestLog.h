@@ -16,8 +16,7 @@ public:
     // Empty path: standard output. Throws std::runtime_error when the file cannot be opened.
     explicit RequestLog(const std::string& path);
 
-    void Record(std::string_view method, std::string_view target, int status, std::uint64_t bytes,
-                bool complete);
+    void Record(std::string_view method, std::string_view target, int status, std::uint64_t bytes, bool complete);
 
     // Printable form of a request target: bytes outside printable ASCII become \xNN, so a line
     // in the log is always one request.

@@ -7,8 +7,7 @@ namespace site {
 namespace {
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number low, Number high, Number& value)
-{
+bool ParseNumber(const std::string& text, Number low, Number high, Number& value) {
     const char* end = text.data() + text.size();
     auto [at, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && at == end && value >= low && value <= high;
@@ -16,8 +15,7 @@ bool ParseNumber(const std::string& text, Number low, Number high, Number& value
 
 }  // namespace
 
-std::optional<SiteOptions> SiteOptions::Parse(const std::vector<std::string>& args, std::string& error)
-{
+std::optional<SiteOptions> SiteOptions::Parse(const std::vector<std::string>& args, std::string& error) {
     SiteOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -60,8 +58,7 @@ std::optional<SiteOptions> SiteOptions::Parse(const std::vector<std::string>& ar
     return options;
 }
 
-const char* SiteOptions::HelpText()
-{
+const char* SiteOptions::HelpText() {
     return R"(Usage: quillarn-site <folder> [--port N] [--log FILE] [--throttle-kbps N]
                      [--cert PEM --key PEM]
        quillarn-site --help

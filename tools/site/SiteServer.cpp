@@ -20,20 +20,15 @@ namespace {
 constexpr const char* kAnyPath = R"([\s\S]*)";
 constexpr time_t kKeepAliveSeconds = 1;  // idle connections must not hold up a stop for long
 
-std::string ContentType(const std::filesystem::path& file)
-{
+std::string ContentType(const std::filesystem::path& file) {
     const std::string extension = file.extension().string();
-    if (extension == ".xml")
-        return "application/xml";
-    if (extension == ".zip")
-        return "application/zip";
+    if (extension == ".xml") return "application/xml";
+    if (extension == ".zip") return "application/zip";
     return "application/octet-stream";
 }
 
-std::unique_ptr<httplib::Server> MakeServer(const SiteOptions& options)
-{
-    if (options.certificateFile.empty())
-        return std::make_unique<httplib::Server>();
+std::unique_ptr<httplib::Server> MakeServer(const SiteOptions& options) {
+    if (options.certificateFile.empty()) return std::make_unique<httplib::Server>();
     auto server = std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.keyFile.c_str());
     if (!server->is_valid())
         throw std::runtime_error("cannot serve HTTPS with the certificate " + options.certificateFile +
@@ -50,41 +45,34 @@ SiteServer::SiteServer(const SiteOptions& options, RequestLog& log)
       m_port(options.port),
       m_log(log),
       m_secure(!options.certificateFile.empty()),
-      m_server(MakeServer(options))
-{
+      m_server(MakeServer(options)) {
     Install();
 }
 
 SiteServer::~SiteServer() = default;
 
-int SiteServer::Bind()
-{
+int SiteServer::Bind() {
     if (m_port == 0)
         m_port = m_server->bind_to_any_port(kHost);
     else if (!m_server->bind_to_port(kHost, m_port))
         m_port = -1;
-    if (m_port < 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1 (port taken?)");
+    if (m_port < 0) throw std::runtime_error("cannot listen on 127.0.0.1 (port taken?)");
     return m_port;
 }
 
-bool SiteServer::Run()
-{
+bool SiteServer::Run() {
     const bool served = m_server->listen_after_bind();
     m_runEnded = true;
     return served;
 }
 
-void SiteServer::WaitUntilServing() const
-{
-    while (!m_server->is_running() && !m_runEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void SiteServer::WaitUntilServing() const {
+    while (!m_server->is_running() && !m_runEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SiteServer::Stop() { m_server->stop(); }
 
-void SiteServer::Install()
-{
+void SiteServer::Install() {
     // The library's default lets a second server share the port (SO_REUSEPORT); a taken port
     // must be an error instead, so only the quick re-use after a restart is allowed.
     m_server->set_socket_options([](auto socket) {
@@ -110,16 +98,12 @@ void SiteServer::Install()
     });
 }
 
-void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& response) const
-{
+void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& response) const {
     const SitePathResolver::Resolution resolution = m_resolver.Resolve(request.path);
-    if (resolution.outcome == SitePathResolver::Outcome::forbidden)
-        return Refuse(403, "forbidden\n", response);
+    if (resolution.outcome == SitePathResolver::Outcome::forbidden) return Refuse(403, "forbidden\n", response);
     std::shared_ptr<FileBody> body;
-    if (resolution.outcome == SitePathResolver::Outcome::file)
-        body = FileBody::Open(resolution.file, m_throttleKiBps);
-    if (!body)
-        return Refuse(404, "not found\n", response);
+    if (resolution.outcome == SitePathResolver::Outcome::file) body = FileBody::Open(resolution.file, m_throttleKiBps);
+    if (!body) return Refuse(404, "not found\n", response);
     // The library takes a provider of length 0 for one of unknown length, so an empty file
     // gets an empty body instead (whole: it has no range to give).
     if (body->Size() == 0) {
@@ -127,10 +111,8 @@ void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& r
         return response.set_content("", ContentType(resolution.file));
     }
     const FileValidators validators = FileValidators::Of(resolution.file, body->Size());
-    if (!validators.ETag().empty())
-        response.set_header("ETag", validators.ETag());
-    if (!validators.LastModified().empty())
-        response.set_header("Last-Modified", validators.LastModified());
+    if (!validators.ETag().empty()) response.set_header("ETag", validators.ETag());
+    if (!validators.LastModified().empty()) response.set_header("Last-Modified", validators.LastModified());
     // A range guarded by the validator of another version of the file: the whole file instead.
     if (request.has_header("If-Range") && !validators.Matches(request.get_header_value("If-Range")))
         IgnoreRange(request);
@@ -140,25 +122,21 @@ void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& r
                                   FileBody::Provider{body});
 }
 
-void SiteServer::IgnoreRange(const httplib::Request& request)
-{
+void SiteServer::IgnoreRange(const httplib::Request& request) {
     // The library cuts every body to the ranges it parsed from the request, and hands the
     // handler that request (its own object, not a constant one) read-only.
     const_cast<httplib::Request&>(request).ranges.clear();
 }
 
-void SiteServer::Refuse(int status, const char* text, httplib::Response& response)
-{
+void SiteServer::Refuse(int status, const char* text, httplib::Response& response) {
     response.status = status;
     response.set_content(text, "text/plain");
 }
 
 // Logs the body bytes really sent; "incomplete" when a file body was cut short (the client went
 // away, or the server stopped in the middle).
-void SiteServer::LogRequest(RequestLog& log, const httplib::Request& request, const httplib::Response& response)
-{
-    if (request.method == "HEAD")
-        return log.Record(request.method, request.target, response.status, 0, true);
+void SiteServer::LogRequest(RequestLog& log, const httplib::Request& request, const httplib::Response& response) {
+    if (request.method == "HEAD") return log.Record(request.method, request.target, response.status, 0, true);
     const auto announced = response.get_header_value<std::uint64_t>("Content-Length");
     const auto* provider = response.content_provider_.target<FileBody::Provider>();
     const std::uint64_t sent = provider ? provider->body->Sent() : response.body.size();

@@ -15,8 +15,7 @@ constexpr int kStopped = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
-int Serve(const site::SiteOptions& options)
-{
+int Serve(const site::SiteOptions& options) {
     // Before any other thread starts, so every thread blocks the stop signals.
     proc::IgnoreBrokenPipes();
     proc::TerminationRequests signals;
@@ -30,7 +29,8 @@ int Serve(const site::SiteOptions& options)
         proc::TerminationRequests::RequestOwnTermination();
     });
     server.WaitUntilServing();
-    std::cout << "listening on " << server.Scheme() << "://" << site::SiteServer::kHost << ':' << port << '/' << std::endl;
+    std::cout << "listening on " << server.Scheme() << "://" << site::SiteServer::kHost << ':' << port << '/'
+              << std::endl;
     signals.Wait();
     server.Stop();
     serving.join();
@@ -39,12 +39,12 @@ int Serve(const site::SiteOptions& options)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string error;
     const auto options = site::SiteOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::cerr << "quillarn-site: " << error << "\nusage: quillarn-site <folder> [--port N] [--log FILE] "
+        std::cerr << "quillarn-site: " << error
+                  << "\nusage: quillarn-site <folder> [--port N] [--log FILE] "
                      "[--throttle-kbps N] [--cert PEM --key PEM]   (--help explains)\n";
         return kBadUsage;
     }

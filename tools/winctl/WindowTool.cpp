@@ -33,43 +33,33 @@ constexpr const char* usageText =
     "The registry folder is $QUILLARN_WINDOW_DIR, else $XDG_RUNTIME_DIR/quillarn-windows,\n"
     "else /tmp/quillarn-windows-<uid>.\n";
 
-std::string Printable(std::string text)
-{
+std::string Printable(std::string text) {
     for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return text;
 }
 
 }  // namespace
 
-int WindowTool::Run(const std::vector<std::string>& args)
-{
-    if (args.empty())
-        return Usage(exitUsage);
+int WindowTool::Run(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage(exitUsage);
     const std::string& command = args[0];
-    if (command == "--help" || command == "-h" || command == "help")
-        return Usage(exitOk);
-    if (command == "list" && args.size() == 1)
-        return List();
-    if (command == "send")
-        return Send(args);
-    if (command == "wait")
-        return Wait(args);
+    if (command == "--help" || command == "-h" || command == "help") return Usage(exitOk);
+    if (command == "list" && args.size() == 1) return List();
+    if (command == "send") return Send(args);
+    if (command == "wait") return Wait(args);
     m_err << "quillarn-winctl: unknown command or wrong arguments: " << command << "\n";
     return Usage(exitUsage);
 }
 
-int WindowTool::List()
-{
+int WindowTool::List() {
     for (const ipc::WindowInfo& window : ipc::ListWindows())
         m_out << window.pid << '\t' << Printable(window.className) << '\t' << Printable(window.titleUtf8) << '\t'
               << (window.visible ? "visible" : "hidden") << '\n';
     return exitOk;
 }
 
-int WindowTool::Send(const std::vector<std::string>& args)
-{
+int WindowTool::Send(const std::vector<std::string>& args) {
     if (args.size() != 5) {
         m_err << "quillarn-winctl: send needs <class> <msg> <wParam> <lParam>\n";
         return Usage(exitUsage);
@@ -89,16 +79,14 @@ int WindowTool::Send(const std::vector<std::string>& args)
     std::optional<int64_t> result =
         ipc::SendMessage(*window, ipc::Message{*msg, static_cast<uint64_t>(*wParam), *lParam});
     if (!result) {
-        m_err << "quillarn-winctl: the window of class " << args[1] << " (pid " << window->pid
-              << ") did not answer\n";
+        m_err << "quillarn-winctl: the window of class " << args[1] << " (pid " << window->pid << ") did not answer\n";
         return exitNoWindow;
     }
     m_out << *result << '\n';
     return exitOk;
 }
 
-int WindowTool::Wait(const std::vector<std::string>& args)
-{
+int WindowTool::Wait(const std::vector<std::string>& args) {
     std::optional<int64_t> limitMs = args.size() == 3 ? ParseParameter(args[2]) : std::nullopt;
     if (!limitMs || *limitMs < 0) {
         m_err << "quillarn-winctl: wait needs <class> <milliseconds>\n";
@@ -106,18 +94,15 @@ int WindowTool::Wait(const std::vector<std::string>& args)
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min<int64_t>(*limitMs, 86400000));
     for (;;) {
-        if (ipc::FindWindow(args[1]))
-            return exitOk;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
+        if (ipc::FindWindow(args[1])) return exitOk;
+        if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     m_err << "quillarn-winctl: no window of class " << args[1] << "\n";
     return exitNoWindow;
 }
 
-int WindowTool::Usage(int code)
-{
+int WindowTool::Usage(int code) {
     (code == exitOk ? m_out : m_err) << usageText;
     return code;
 }

@@ -12,8 +12,7 @@ inline constexpr int exitNoWindow = 1;  // no such window, or it gave no answer
 inline constexpr int exitUsage = 2;
 
 // The window tool's commands over the local window registry; output to out, complaints to err.
-class WindowTool
-{
+class WindowTool {
 public:
     WindowTool(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 

@@ -8,14 +8,12 @@
 
 struct DigestChunk {
     explicit DigestChunk(std::size_t capacity)
-        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)), capacity(capacity)
-    {
-    }
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)), capacity(capacity) {}
 
     std::unique_ptr<std::uint8_t[]> bytes;
     const std::size_t capacity;
-    std::size_t size = 0;        // bytes filled
-    std::uint64_t offset = 0;    // of bytes[0] in the file
+    std::size_t size = 0;      // bytes filled
+    std::uint64_t offset = 0;  // of bytes[0] in the file
     // Lanes that took the chunk and have not let it go: released by a lane's thread,
     // checked by the writer before it fills the chunk again.
     std::atomic<int> holders{0};

@@ -14,10 +14,8 @@ DigestLane::DigestLane(Consumer consume, std::string path) : m_consume(std::move
 
 DigestLane::~DigestLane() { Stop(); }
 
-void DigestLane::StartWith(std::uint64_t length)
-{
-    if (length == 0)
-        return;
+void DigestLane::StartWith(std::uint64_t length) {
+    if (length == 0) return;
     {
         thread::MutexLock lock(m_mutex);
         m_written = std::max(m_written, length);
@@ -27,15 +25,13 @@ void DigestLane::StartWith(std::uint64_t length)
     m_changed.notify_all();
 }
 
-void DigestLane::Offer(DigestChunk& chunk)
-{
+void DigestLane::Offer(DigestChunk& chunk) {
     EnsureThread();
     {
         thread::MutexLock lock(m_mutex);
         // The lane learns of the bytes only with the chunk (or its absence): a lane that ran dry
         // while the writer waited must not take them for bytes left to the file.
-        while (m_queued.size() >= kMaxQueued && !m_readingBack && !m_broken && !m_stopping)
-            m_changed.wait(m_mutex);
+        while (m_queued.size() >= kMaxQueued && !m_readingBack && !m_broken && !m_stopping) m_changed.wait(m_mutex);
         m_written = std::max(m_written, chunk.End());
         // Without room the bytes stay where they are, in the file: the lane reads them back.
         if (m_queued.size() < kMaxQueued && !m_broken && !m_stopping) {
@@ -46,40 +42,33 @@ void DigestLane::Offer(DigestChunk& chunk)
     m_changed.notify_all();
 }
 
-void DigestLane::DigestHere(const DigestChunk& chunk)
-{
+void DigestLane::DigestHere(const DigestChunk& chunk) {
     m_consume(chunk.bytes.get(), chunk.size);
     thread::MutexLock lock(m_mutex);
     m_digested = chunk.End();
 }
 
-bool DigestLane::Finish(std::uint64_t length)
-{
+bool DigestLane::Finish(std::uint64_t length) {
     {
         thread::MutexLock lock(m_mutex);
         m_written = std::max(m_written, length);
         m_ended = true;
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     thread::MutexLock lock(m_mutex);
     return !m_broken && m_digested == length;
 }
 
-void DigestLane::EnsureThread()
-{
+void DigestLane::EnsureThread() {
     // A file that never fills a chunk costs no thread at all.
-    if (!m_thread.joinable())
-        m_thread = std::thread(&DigestLane::Run, this);
+    if (!m_thread.joinable()) m_thread = std::thread(&DigestLane::Run, this);
 }
 
-void DigestLane::Run()
-{
+void DigestLane::Run() {
     for (;;) {
         const Work work = NextWork();
-        if (work.kind == Work::Kind::done)
-            return;
+        if (work.kind == Work::Kind::done) return;
         if (work.kind == Work::Kind::chunk)
             DigestChunkPart(work);
         else
@@ -87,17 +76,14 @@ void DigestLane::Run()
     }
 }
 
-DigestLane::Work DigestLane::NextWork()
-{
+DigestLane::Work DigestLane::NextWork() {
     Work work;
     {
         thread::MutexLock lock(m_mutex);
         for (;;) {
-            if (m_stopping || m_broken)
-                break;
+            if (m_stopping || m_broken) break;
             work = TakeWork();
-            if (work.kind != Work::Kind::done || m_ended)
-                break;
+            if (work.kind != Work::Kind::done || m_ended) break;
             m_changed.wait(m_mutex);
         }
     }
@@ -105,8 +91,7 @@ DigestLane::Work DigestLane::NextWork()
     return work;
 }
 
-DigestLane::Work DigestLane::TakeWork()
-{
+DigestLane::Work DigestLane::TakeWork() {
     // Chunks whose bytes were read back meanwhile are let go.
     while (!m_queued.empty() && m_queued.front()->End() <= m_digested) {
         m_queued.front()->Release();
@@ -121,13 +106,13 @@ DigestLane::Work DigestLane::TakeWork()
     const std::uint64_t onlyOnDisk = m_queued.empty() ? m_written : m_queued.front()->offset;
     if (m_digested < onlyOnDisk) {
         m_readingBack = true;
-        return Work{Work::Kind::readBack, nullptr, m_digested, std::min<std::uint64_t>(onlyOnDisk, m_digested + kReadBackSize)};
+        return Work{Work::Kind::readBack, nullptr, m_digested,
+                    std::min<std::uint64_t>(onlyOnDisk, m_digested + kReadBackSize)};
     }
     return Work{};
 }
 
-void DigestLane::DigestChunkPart(const Work& work)
-{
+void DigestLane::DigestChunkPart(const Work& work) {
     const DigestChunk& chunk = *work.chunk;
     m_consume(chunk.bytes.get() + (work.from - chunk.offset), static_cast<std::size_t>(work.to - work.from));
     work.chunk->Release();
@@ -135,11 +120,9 @@ void DigestLane::DigestChunkPart(const Work& work)
     m_digested = work.to;
 }
 
-void DigestLane::ReadBack(const Work& work)
-{
+void DigestLane::ReadBack(const Work& work) {
     const unsigned got = ReadFromFile(work.from, static_cast<unsigned>(work.to - work.from));
-    if (got > 0)
-        m_consume(m_readBuffer.get(), got);
+    if (got > 0) m_consume(m_readBuffer.get(), got);
     {
         thread::MutexLock lock(m_mutex);
         // Bytes the file was said to hold and does not: this digest can no longer be the file's.
@@ -148,40 +131,31 @@ void DigestLane::ReadBack(const Work& work)
         else
             m_digested = work.from + got;
     }
-    if (got == 0)
-        m_changed.notify_all();
+    if (got == 0) m_changed.notify_all();
 }
 
-unsigned DigestLane::ReadFromFile(std::uint64_t from, unsigned size)
-{
-    if (!m_readBuffer)
-        m_readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBackSize);
-    if (!m_reader.IsOpen() && !m_reader.Open(m_path, fs::File::modeRead | fs::File::shareDenyNone))
-        return 0;
+unsigned DigestLane::ReadFromFile(std::uint64_t from, unsigned size) {
+    if (!m_readBuffer) m_readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBackSize);
+    if (!m_reader.IsOpen() && !m_reader.Open(m_path, fs::File::modeRead | fs::File::shareDenyNone)) return 0;
     try {
-        if (m_reader.GetPosition() != from)
-            m_reader.Seek(static_cast<std::int64_t>(from), fs::File::begin);
+        if (m_reader.GetPosition() != from) m_reader.Seek(static_cast<std::int64_t>(from), fs::File::begin);
         return m_reader.Read(m_readBuffer.get(), size);
     } catch (const fs::FileException&) {
         return 0;
     }
 }
 
-void DigestLane::Stop()
-{
+void DigestLane::Stop() {
     {
         thread::MutexLock lock(m_mutex);
         m_stopping = true;
         DropQueued();
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
-void DigestLane::DropQueued()
-{
-    for (DigestChunk* chunk : m_queued)
-        chunk->Release();
+void DigestLane::DropQueued() {
+    for (DigestChunk* chunk : m_queued) chunk->Release();
     m_queued.clear();
 }

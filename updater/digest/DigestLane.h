@@ -67,12 +67,12 @@ private:
     thread::Mutex m_mutex;
     std::condition_variable_any m_changed;
     std::deque<DigestChunk*> m_queued QUILLARN_GUARDED_BY(m_mutex);
-    std::uint64_t m_written QUILLARN_GUARDED_BY(m_mutex) = 0;     // the file's bytes so far
-    std::uint64_t m_digested QUILLARN_GUARDED_BY(m_mutex) = 0;    // through the consumer so far
-    bool m_readingBack QUILLARN_GUARDED_BY(m_mutex) = false;      // behind: offered chunks may be left
+    std::uint64_t m_written QUILLARN_GUARDED_BY(m_mutex) = 0;   // the file's bytes so far
+    std::uint64_t m_digested QUILLARN_GUARDED_BY(m_mutex) = 0;  // through the consumer so far
+    bool m_readingBack QUILLARN_GUARDED_BY(m_mutex) = false;    // behind: offered chunks may be left
     bool m_ended QUILLARN_GUARDED_BY(m_mutex) = false;
     bool m_stopping QUILLARN_GUARDED_BY(m_mutex) = false;
-    bool m_broken QUILLARN_GUARDED_BY(m_mutex) = false;           // a read-back failed
+    bool m_broken QUILLARN_GUARDED_BY(m_mutex) = false;  // a read-back failed
 
     // The lane's thread only.
     fs::File m_reader;

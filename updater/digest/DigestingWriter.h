@@ -55,7 +55,7 @@ private:
     fs::File& m_file;
     std::uint64_t m_length;  // bytes in the file
     bool m_writeFailed = false;
-    bool m_offered = false;   // a lane has seen a chunk or the kept part
+    bool m_offered = false;  // a lane has seen a chunk or the kept part
     bool m_finished = false;
     std::vector<std::unique_ptr<DigestChunk>> m_chunks;
     DigestChunk* m_filling = nullptr;

@@ -11,12 +11,10 @@ namespace {
 constexpr unsigned kReadSize = 64 * 1024;
 }  // namespace
 
-std::string GetFileMD5(const std::string& path)
-{
+std::string GetFileMD5(const std::string& path) {
     fs::File file(path, fs::File::modeRead | fs::File::shareDenyWrite | fs::File::typeBinary);
     Md5 md5;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadSize]);
-    for (unsigned got; (got = file.Read(buffer.get(), kReadSize)) > 0;)
-        md5.Update(buffer.get(), got);
+    for (unsigned got; (got = file.Read(buffer.get(), kReadSize)) > 0;) md5.Update(buffer.get(), got);
     return Md5::ToHex(md5.Final());
 }

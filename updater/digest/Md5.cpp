@@ -6,13 +6,11 @@ namespace {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
-{
+inline std::uint32_t LoadLittleEndian(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-inline void StoreLittleEndian(std::uint8_t* p, std::uint32_t v)
-{
+inline void StoreLittleEndian(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
     p[2] = std::uint8_t(v >> 16);
@@ -28,8 +26,7 @@ inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { retu
 
 template <std::uint32_t (*Round)(std::uint32_t, std::uint32_t, std::uint32_t)>
 inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                 std::uint32_t t)
-{
+                 std::uint32_t t) {
     const std::uint32_t early = a + x + t;
     a = b + RotateLeft(early + Round(b, c, d), s);
 }
@@ -37,8 +34,7 @@ inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32
 // G = (b & d) | (c & ~d); the two halves share no bit, so they may be added, and the
 // half without b goes in before b is known.
 inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                  std::uint32_t t)
-{
+                  std::uint32_t t) {
     const std::uint32_t early = a + x + t + (c & ~d);
     a = b + RotateLeft(early + (b & d), s);
 }
@@ -47,8 +43,7 @@ inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint3
 
 Md5::Md5() { Reset(); }
 
-void Md5::Reset()
-{
+void Md5::Reset() {
     m_state[0] = 0x67452301;
     m_state[1] = 0xefcdab89;
     m_state[2] = 0x98badcfe;
@@ -57,10 +52,8 @@ void Md5::Reset()
     std::memset(m_buffer, 0, sizeof m_buffer);
 }
 
-void Md5::Update(const void* data, std::size_t size)
-{
-    if (size == 0)
-        return;  // an empty buffer may come with no pointer at all
+void Md5::Update(const void* data, std::size_t size) {
+    if (size == 0) return;  // an empty buffer may come with no pointer at all
     const auto* input = static_cast<const std::uint8_t*>(data);
     std::size_t used = (m_count[0] >> 3) & 0x3F;
 
@@ -79,13 +72,11 @@ void Md5::Update(const void* data, std::size_t size)
         input += room;
         size -= room;
     }
-    for (; size >= 64; input += 64, size -= 64)
-        Transform(input);
+    for (; size >= 64; input += 64, size -= 64) Transform(input);
     std::memcpy(m_buffer, input, size);
 }
 
-Md5::Digest Md5::Final()
-{
+Md5::Digest Md5::Final() {
     std::uint8_t length[8];
     StoreLittleEndian(length, m_count[0]);
     StoreLittleEndian(length + 4, m_count[1]);
@@ -96,14 +87,12 @@ Md5::Digest Md5::Final()
     Update(length, 8);
 
     Digest digest;
-    for (int i = 0; i < 4; ++i)
-        StoreLittleEndian(digest.data() + 4 * i, m_state[i]);
+    for (int i = 0; i < 4; ++i) StoreLittleEndian(digest.data() + 4 * i, m_state[i]);
     Reset();
     return digest;
 }
 
-std::string Md5::ToHex(const Digest& digest)
-{
+std::string Md5::ToHex(const Digest& digest) {
     static const char digits[] = "0123456789abcdef";
     std::string text(32, '0');
     for (std::size_t i = 0; i < digest.size(); ++i) {
@@ -113,18 +102,15 @@ std::string Md5::ToHex(const Digest& digest)
     return text;
 }
 
-std::string Md5::HexOf(const void* data, std::size_t size)
-{
+std::string Md5::HexOf(const void* data, std::size_t size) {
     Md5 md5;
     md5.Update(data, size);
     return ToHex(md5.Final());
 }
 
-void Md5::Transform(const std::uint8_t* block)
-{
+void Md5::Transform(const std::uint8_t* block) {
     std::uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
-        x[i] = LoadLittleEndian(block + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(block + 4 * i);
 
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
 

@@ -4,30 +4,22 @@
 
 namespace rules {
 
-UnsafeName FindUnsafeName(std::string_view name)
-{
-    if (name.empty())
-        return UnsafeName::kEmpty;
-    if (IsAbsolute(name))
-        return UnsafeName::kAbsolute;
-    if (HasDotDotComponent(name))
-        return UnsafeName::kDotDotComponent;
-    if (name.find(':') != std::string_view::npos)
-        return UnsafeName::kColon;
+UnsafeName FindUnsafeName(std::string_view name) {
+    if (name.empty()) return UnsafeName::kEmpty;
+    if (IsAbsolute(name)) return UnsafeName::kAbsolute;
+    if (HasDotDotComponent(name)) return UnsafeName::kDotDotComponent;
+    if (name.find(':') != std::string_view::npos) return UnsafeName::kColon;
     return UnsafeName::kNone;
 }
 
 bool IsAbsolute(std::string_view name) { return !name.empty() && fs::IsSeparator(name.front()); }
 
-bool HasDotDotComponent(std::string_view name)
-{
+bool HasDotDotComponent(std::string_view name) {
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = start;
-        while (end < name.size() && !fs::IsSeparator(name[end]))
-            ++end;
-        if (name.substr(start, end - start) == "..")
-            return true;
+        while (end < name.size() && !fs::IsSeparator(name[end])) ++end;
+        if (name.substr(start, end - start) == "..") return true;
         start = end + 1;
     }
     return false;

@@ -72,7 +72,7 @@ void CSkinButton::OnMouseMove(uint32_t nFlags, gfx::Point point) {
         m_bHover = ui::TrackMouseEvent(&tme);
         Invalidate(false);
     }
-    Default();   // keeps the button's own press handling
+    Default();  // keeps the button's own press handling
 }
 
 bool CSkinButton::OnEraseBkgnd(gfx::Dc* pDC) {

@@ -40,7 +40,7 @@ void CUpdateDlg::OnPaint() {
 }
 
 bool CUpdateDlg::OnEraseBkgnd(gfx::Dc* pDC) {
-    (void)pDC;   // OnPaint covers the whole client area
+    (void)pDC;  // OnPaint covers the whole client area
     return true;
 }
 

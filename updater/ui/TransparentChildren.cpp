@@ -7,7 +7,7 @@ void CopyParentBackground(ui::Hwnd child, gfx::Dc* source, gfx::Dc* destination)
     ui::Hwnd parent = ui::GetParent(child);
     gfx::Point topLeft = ui::ScreenToClient(parent, {rc.left, rc.top});
     gfx::Point bottomRight = ui::ScreenToClient(parent, {rc.right, rc.bottom});
-    if (!source || !destination) return;   // nothing composed yet: the destination keeps its content
+    if (!source || !destination) return;  // nothing composed yet: the destination keeps its content
     destination->BitBlt(0, 0, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y, *source, topLeft.x, topLeft.y,
                         gfx::SRCCOPY);
 }

@@ -6,8 +6,8 @@
 namespace {
 
 // Texts in code page 936.
-const char kFontSongTi[] = "\xCB\xCE\xCC\xE5";                                  // 宋体
-const char kPreparingDownload[] = "\xD7\xBC\xB1\xB8\xCF\xC2\xD4\xD8...";        // 准备下载...
+const char kFontSongTi[] = "\xCB\xCE\xCC\xE5";                            // 宋体
+const char kPreparingDownload[] = "\xD7\xBC\xB1\xB8\xCF\xC2\xD4\xD8...";  // 准备下载...
 
 ui::DialogItemTemplate Item(int id, const char* className, const char* text, uint32_t style, int x, int y, int cx,
                             int cy) {
@@ -17,8 +17,8 @@ ui::DialogItemTemplate Item(int id, const char* className, const char* text, uin
 // The update window: a borderless popup with the file line, two bars, the size line and Cancel.
 ui::DialogTemplate UpdateDialogTemplate() {
     ui::DialogTemplate t;
-    t.style = 0x86000840;     // popup, clip siblings and children, centred, template font
-    t.exStyle = 0x00040000;   // a taskbar button
+    t.style = 0x86000840;    // popup, clip siblings and children, centred, template font
+    t.exStyle = 0x00040000;  // a taskbar button
     t.x = 0;
     t.y = 0;
     t.cx = 244;
@@ -40,6 +40,4 @@ ui::DialogTemplate UpdateDialogTemplate() {
 
 }  // namespace
 
-void RegisterUpdaterTemplates() {
-    ui::RegisterDialogTemplate(IDD_UPDATE_DIALOG, UpdateDialogTemplate());
-}
+void RegisterUpdaterTemplates() { ui::RegisterDialogTemplate(IDD_UPDATE_DIALOG, UpdateDialogTemplate()); }

@@ -101,10 +101,17 @@ long ZCALLBACK SeekInput(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     const int64_t signedOffset = static_cast<int64_t>(offset);
     int from = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: from = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: from = 1; break;
-        case ZLIB_FILEFUNC_SEEK_END: from = 2; break;
-        default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        from = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        from = 1;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        from = 2;
+        break;
+    default:
+        return -1;
     }
     return static_cast<ArchiveInput*>(stream)->Seek(signedOffset, from) ? 0 : -1;
 }

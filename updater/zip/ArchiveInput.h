@@ -12,8 +12,8 @@
 
 // What the reader learns about its archive file through the library.
 struct ArchiveInputStats {
-    uint64_t reads = 0;        // read requests made by the library
-    bool openFailed = false;   // the file itself could not be opened
+    uint64_t reads = 0;       // read requests made by the library
+    bool openFailed = false;  // the file itself could not be opened
 };
 
 class ArchiveInput {

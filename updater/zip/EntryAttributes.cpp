@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kUnixDirectory = 0x40000000;       // S_IFDIR in the upper half
-constexpr uint32_t kUnixOwnerWrite = 0x00800000;      // S_IWUSR in the upper half
+constexpr uint32_t kUnixDirectory = 0x40000000;   // S_IFDIR in the upper half
+constexpr uint32_t kUnixOwnerWrite = 0x00800000;  // S_IWUSR in the upper half
 constexpr uint32_t kDosReadOnly = 0x01;
 constexpr uint32_t kDosHidden = 0x02;
 constexpr uint32_t kDosSystem = 0x04;

@@ -30,8 +30,8 @@ std::optional<std::string_view> UnicodePath(std::string_view stored, std::span<c
         if (tag != kUnicodePathTag) continue;
         const uint8_t* data = field.data() + start;
         if (size < kUnicodePathHeaderSize || data[0] != kUnicodePathVersion) return std::nullopt;
-        const uint32_t storedCrc =
-            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
+        const uint32_t storedCrc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
         if (Little(data + 1, 4) != storedCrc) return std::nullopt;
         return std::string_view(reinterpret_cast<const char*>(data + kUnicodePathHeaderSize),
                                 size - kUnicodePathHeaderSize);

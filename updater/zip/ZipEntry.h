@@ -15,10 +15,10 @@ enum : uint32_t {
 };
 
 struct ZipEntry {
-    int32_t index;                // position in the archive; the entry count for the query with -1
-    char name[rules::kMaxPath];          // as stored, "/" kept, zero-terminated
-    uint32_t attributes;          // FILE_ATTRIBUTE_* bits
-    uint64_t lastAccessTime;      // file times: 100 ns units since 1601-01-01 UTC
+    int32_t index;               // position in the archive; the entry count for the query with -1
+    char name[rules::kMaxPath];  // as stored, "/" kept, zero-terminated
+    uint32_t attributes;         // FILE_ATTRIBUTE_* bits
+    uint64_t lastAccessTime;     // file times: 100 ns units since 1601-01-01 UTC
     uint64_t creationTime;
     uint64_t lastWriteTime;
     uint32_t compressedSize;

@@ -161,7 +161,8 @@ int ZipReader::LoadRecord(int index) {
         return kZipReadFailed;
     if (info.size_filename >= static_cast<uLong>(rules::kMaxPath)) return kZipPathTooLong;
     EntrySizes sizes{info.compressed_size, info.uncompressed_size};
-    const std::span<const uint8_t> centralExtra(m_centralExtra.data(), std::min<size_t>(info.size_file_extra, kMaxExtraField));
+    const std::span<const uint8_t> centralExtra(m_centralExtra.data(),
+                                                std::min<size_t>(info.size_file_extra, kMaxExtraField));
     // The record holds the name in code page 936, whichever form the archive stored it in.
     const std::optional<std::string> nameText =
         EntryNameText(std::string_view(name, info.size_filename), static_cast<uint32_t>(info.flag), centralExtra);

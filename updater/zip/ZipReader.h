@@ -62,22 +62,22 @@ private:
     int CopyEntryData(const char* targetName);
     int FinishCopy(fs::OutputFile& target, uint64_t written, bool crcMatches);
 
-    void* m_zip = nullptr;            // the library's archive handle
+    void* m_zip = nullptr;  // the library's archive handle
     int m_entryCount = 0;
-    int m_cursor = -1;                // entry the library is positioned on, -1 unknown
-    int m_openEntry = -1;             // entry whose data is open, -1 none
-    ZipEntry m_record{};              // the record read last ...
-    int m_recordIndex = -1;           // ... and its index, -1 at first
+    int m_cursor = -1;       // entry the library is positioned on, -1 unknown
+    int m_openEntry = -1;    // entry whose data is open, -1 none
+    ZipEntry m_record{};     // the record read last ...
+    int m_recordIndex = -1;  // ... and its index, -1 at first
     std::optional<uint32_t> m_recordUnixMode;
-    uint64_t m_recordSize = 0;        // full uncompressed size of the record's entry
-    uint32_t m_recordCrc = 0;         // its checksum ...
-    bool m_checkCrc = false;          // ... which the copy checks when the library would not
-    std::string m_root;               // current folder at opening, separator appended
+    uint64_t m_recordSize = 0;  // full uncompressed size of the record's entry
+    uint32_t m_recordCrc = 0;   // its checksum ...
+    bool m_checkCrc = false;    // ... which the copy checks when the library would not
+    std::string m_root;         // current folder at opening, separator appended
     fs::Folder m_rootFolder;
-    ArchiveInputStats m_input;        // filled in by the archive file's input
+    ArchiveInputStats m_input;            // filled in by the archive file's input
     std::vector<uint8_t> m_extraField;    // local extra field of the entry being read
     std::vector<uint8_t> m_centralExtra;  // central extra field of the entry being read
-    std::vector<char> m_buffer;         // one block of inflated data
+    std::vector<char> m_buffer;           // one block of inflated data
 };
 
 using ZipReaderPtr = std::unique_ptr<ZipReader, ZipReader::Closer>;

@@ -14,10 +14,8 @@ struct Sha256::Context {
 
 namespace {
 
-void Start(EVP_MD_CTX* ctx)
-{
-    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
-        throw std::bad_alloc();
+void Start(EVP_MD_CTX* ctx) {
+    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -26,14 +24,11 @@ Sha256::Sha256() : m_context(std::make_unique<Context>()) { Start(m_context->ctx
 
 Sha256::~Sha256() = default;
 
-void Sha256::Update(const void* data, std::size_t size)
-{
-    if (size != 0)
-        EVP_DigestUpdate(m_context->ctx, data, size);
+void Sha256::Update(const void* data, std::size_t size) {
+    if (size != 0) EVP_DigestUpdate(m_context->ctx, data, size);
 }
 
-std::string Sha256::FinishHex()
-{
+std::string Sha256::FinishHex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(m_context->ctx, digest, &length);

@@ -47,7 +47,7 @@ size_t HeadlessBackend::PollEvents(std::vector<Event>& out) {
     thread::MutexLock lock(m_wakeMutex);
     if (!m_wakePending) return 0;
     m_wakePending = false;
-    out.push_back(Event{});   // a wake event
+    out.push_back(Event{});  // a wake event
     return 1;
 }
 
@@ -67,7 +67,7 @@ bool HeadlessBackend::WaitEvent(int timeoutMs) {
 void HeadlessBackend::Wake() {
     {
         thread::MutexLock lock(m_wakeMutex);
-        m_wakePending = true;   // one wake-up in the queue is enough however many threads ask
+        m_wakePending = true;  // one wake-up in the queue is enough however many threads ask
     }
     m_woken.notify_all();
 }

@@ -42,7 +42,7 @@ private:
         bool shown = false;
     };
 
-    std::map<WindowId, Placement> m_windows;   // UI thread only
+    std::map<WindowId, Placement> m_windows;  // UI thread only
     thread::Mutex m_wakeMutex;
     std::condition_variable_any m_woken;
     bool m_wakePending QUILLARN_GUARDED_BY(m_wakeMutex) = false;

@@ -10,8 +10,8 @@ bool SdlApi::Resolve() {
     m_library = proc::SharedLibrary::Load(kLibraryName);
     if (!m_library) return false;
     bool complete = true;
-#define QUILLARN_SDL_RESOLVE(name)                                                 \
-    name = reinterpret_cast<decltype(name)>(m_library->Symbol(#name));             \
+#define QUILLARN_SDL_RESOLVE(name)                                     \
+    name = reinterpret_cast<decltype(name)>(m_library->Symbol(#name)); \
     complete = complete && name != nullptr;
     QUILLARN_SDL_FUNCTIONS(QUILLARN_SDL_RESOLVE)
 #undef QUILLARN_SDL_RESOLVE

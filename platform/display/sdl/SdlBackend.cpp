@@ -22,7 +22,8 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 SurfacePtr IconSurface(const gfx::Icon& icon) {
     const gfx::IconImage* image = icon.BestImage(48);
     if (!image || image->color.IsEmpty()) return nullptr;
-    SurfacePtr surface(Sdl().SDL_CreateRGBSurfaceWithFormat(0, image->Width(), image->Height(), 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr surface(
+        Sdl().SDL_CreateRGBSurfaceWithFormat(0, image->Width(), image->Height(), 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return nullptr;
     for (int y = 0; y < image->Height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch);
@@ -39,26 +40,40 @@ int VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     switch (key) {
-        case SDLK_ESCAPE: return keyEscape;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return keyReturn;
-        case SDLK_TAB: return keyTab;
-        case SDLK_SPACE: return keySpace;
-        case SDLK_BACKSPACE: return keyBack;
-        case SDLK_LEFT: return keyLeft;
-        case SDLK_RIGHT: return keyRight;
-        case SDLK_UP: return keyUp;
-        case SDLK_DOWN: return keyDown;
-        default: return 0;
+    case SDLK_ESCAPE:
+        return keyEscape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return keyReturn;
+    case SDLK_TAB:
+        return keyTab;
+    case SDLK_SPACE:
+        return keySpace;
+    case SDLK_BACKSPACE:
+        return keyBack;
+    case SDLK_LEFT:
+        return keyLeft;
+    case SDLK_RIGHT:
+        return keyRight;
+    case SDLK_UP:
+        return keyUp;
+    case SDLK_DOWN:
+        return keyDown;
+    default:
+        return 0;
     }
 }
 
 int Button(uint8_t sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return buttonLeft;
-        case SDL_BUTTON_MIDDLE: return buttonMiddle;
-        case SDL_BUTTON_RIGHT: return buttonRight;
-        default: return buttonNone;
+    case SDL_BUTTON_LEFT:
+        return buttonLeft;
+    case SDL_BUTTON_MIDDLE:
+        return buttonMiddle;
+    case SDL_BUTTON_RIGHT:
+        return buttonRight;
+    default:
+        return buttonNone;
     }
 }
 
@@ -76,9 +91,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace display {
 
 std::unique_ptr<Backend> CreateScreenBackend() {
-    if (!SdlApi::Get()) return nullptr;   // no SDL2 on this system: the caller runs headless
+    if (!SdlApi::Get()) return nullptr;  // no SDL2 on this system: the caller runs headless
     auto backend = std::make_unique<SdlBackend>();
-    if (!backend->IsReady()) return nullptr;   // no usable screen: the caller runs headless
+    if (!backend->IsReady()) return nullptr;  // no usable screen: the caller runs headless
     return backend;
 }
 
@@ -133,8 +148,8 @@ WindowId SdlBackend::IdOf(uint32_t sdlWindowId) const {
 
 bool SdlBackend::Open(WindowId id, int width, int height, const std::string& titleUtf8, const gfx::Icon* icon) {
     if (!m_ready || IsOpen(id)) return false;
-    SDL_Window* window = Sdl().SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = Sdl().SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) return false;
     NativeWindow& native = m_windows[id];
     native.window.reset(window);
@@ -152,7 +167,7 @@ void SdlBackend::SetIcon(WindowId id, const gfx::Icon& icon) {
     NativeWindow* w = Find(id);
     if (!w) return;
     SurfacePtr surface = IconSurface(icon);
-    if (surface) Sdl().SDL_SetWindowIcon(w->window.get(), surface.get());   // SDL keeps its own copy
+    if (surface) Sdl().SDL_SetWindowIcon(w->window.get(), surface.get());  // SDL keeps its own copy
 }
 
 void SdlBackend::Show(WindowId id) {
@@ -215,7 +230,7 @@ void SdlBackend::Blit(NativeWindow& w) {
     if (!target) return;
     gfx::Bitmap& p = w.lastPicture;
     SurfacePtr source(Sdl().SDL_CreateRGBSurfaceWithFormatFrom(p.Data(), p.Width(), p.Height(), 24, p.Stride(),
-                                                         SDL_PIXELFORMAT_BGR24));
+                                                               SDL_PIXELFORMAT_BGR24));
     if (!source) return;
     SDL_Rect where{0, 0, p.Width(), p.Height()};
     Sdl().SDL_UpperBlit(source.get(), nullptr, target, &where);
@@ -224,18 +239,31 @@ void SdlBackend::Blit(NativeWindow& w) {
 
 bool SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, Event& out) {
     switch (e.event) {
-        case SDL_WINDOWEVENT_LEAVE: out.kind = EventKind::mouseLeave; return true;
-        case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::closeRequest; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focusGained; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = EventKind::focusLost; return true;
-        case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::minimized; return true;
-        case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::restored; return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (NativeWindow* w = Find(out.window)) Blit(*w);   // the system lost our pixels
-            out.kind = EventKind::exposed;
-            return true;
-        default: return false;
+    case SDL_WINDOWEVENT_LEAVE:
+        out.kind = EventKind::mouseLeave;
+        return true;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.kind = EventKind::closeRequest;
+        return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.kind = EventKind::focusGained;
+        return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.kind = EventKind::focusLost;
+        return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        out.kind = EventKind::minimized;
+        return true;
+    case SDL_WINDOWEVENT_RESTORED:
+        out.kind = EventKind::restored;
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (NativeWindow* w = Find(out.window)) Blit(*w);  // the system lost our pixels
+        out.kind = EventKind::exposed;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -246,24 +274,37 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
         return true;
     }
     switch (e.type) {
-        case SDL_MOUSEMOTION:
-            out = {EventKind::mouseMove, IdOf(e.motion.windowID), e.motion.x, e.motion.y,
-                   (e.motion.state & SDL_BUTTON_LMASK) ? int(buttonLeft) : int(buttonNone), 0};
-            return out.window != 0;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            out = {e.type == SDL_MOUSEBUTTONDOWN ? EventKind::mouseDown : EventKind::mouseUp,
-                   IdOf(e.button.windowID), e.button.x, e.button.y, Button(e.button.button), 0};
-            return out.window != 0 && out.button != buttonNone;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            out = {e.type == SDL_KEYDOWN ? EventKind::keyDown : EventKind::keyUp, IdOf(e.key.windowID), 0, 0,
-                   buttonNone, VirtualKey(e.key.keysym.sym)};
-            return out.key != 0;
-        case SDL_WINDOWEVENT:
-            out.window = IdOf(e.window.windowID);
-            return out.window != 0 && TranslateWindowEvent(e.window, out);
-        default: return false;
+    case SDL_MOUSEMOTION:
+        out = {EventKind::mouseMove,
+               IdOf(e.motion.windowID),
+               e.motion.x,
+               e.motion.y,
+               (e.motion.state & SDL_BUTTON_LMASK) ? int(buttonLeft) : int(buttonNone),
+               0};
+        return out.window != 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out = {e.type == SDL_MOUSEBUTTONDOWN ? EventKind::mouseDown : EventKind::mouseUp,
+               IdOf(e.button.windowID),
+               e.button.x,
+               e.button.y,
+               Button(e.button.button),
+               0};
+        return out.window != 0 && out.button != buttonNone;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out = {e.type == SDL_KEYDOWN ? EventKind::keyDown : EventKind::keyUp,
+               IdOf(e.key.windowID),
+               0,
+               0,
+               buttonNone,
+               VirtualKey(e.key.keysym.sym)};
+        return out.key != 0;
+    case SDL_WINDOWEVENT:
+        out.window = IdOf(e.window.windowID);
+        return out.window != 0 && TranslateWindowEvent(e.window, out);
+    default:
+        return false;
     }
 }
 

@@ -50,7 +50,7 @@ private:
     };
     struct NativeWindow {
         std::unique_ptr<SDL_Window, WindowDeleter> window;
-        gfx::Bitmap lastPicture;   // shown again when the system asks for a repaint
+        gfx::Bitmap lastPicture;  // shown again when the system asks for a repaint
     };
 
     NativeWindow* Find(WindowId id);

@@ -23,18 +23,33 @@ struct ShareRequest {
 
 bool DecodeFlags(unsigned flags, ShareRequest& request) {
     switch (flags & 0x3u) {
-        case File::modeRead: request.reads = true; break;
-        case File::modeWrite: request.writes = true; break;
-        case File::modeReadWrite: request.reads = request.writes = true; break;
-        default: return false;
+    case File::modeRead:
+        request.reads = true;
+        break;
+    case File::modeWrite:
+        request.writes = true;
+        break;
+    case File::modeReadWrite:
+        request.reads = request.writes = true;
+        break;
+    default:
+        return false;
     }
     switch (flags & 0x70u) {
-        case File::shareCompat:  // behaves as exclusive
-        case File::shareExclusive: request.deniesRead = request.deniesWrite = true; break;
-        case File::shareDenyWrite: request.deniesWrite = true; break;
-        case File::shareDenyRead: request.deniesRead = true; break;
-        case File::shareDenyNone: break;
-        default: return false;
+    case File::shareCompat:  // behaves as exclusive
+    case File::shareExclusive:
+        request.deniesRead = request.deniesWrite = true;
+        break;
+    case File::shareDenyWrite:
+        request.deniesWrite = true;
+        break;
+    case File::shareDenyRead:
+        request.deniesRead = true;
+        break;
+    case File::shareDenyNone:
+        break;
+    default:
+        return false;
     }
     return true;
 }

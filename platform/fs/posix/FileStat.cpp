@@ -9,24 +9,18 @@ namespace fs {
 
 namespace {
 
-std::int64_t Nanoseconds(const struct timespec& t)
-{
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+std::int64_t Nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 }  // namespace
 
-std::optional<FileStat> GetFileStat(const std::string& path)
-{
+std::optional<FileStat> GetFileStat(const std::string& path) {
     const NativePath native(path);
     struct stat st {};
-    if (path.empty() || !native.Valid() || stat(native.c_str(), &st) != 0)
-        return std::nullopt;
+    if (path.empty() || !native.Valid() || stat(native.c_str(), &st) != 0) return std::nullopt;
     return ToFileStat(st);
 }
 
-FileStat ToFileStat(const struct stat& st)
-{
+FileStat ToFileStat(const struct stat& st) {
     FileStat result;
     result.size = std::uint64_t(st.st_size);
     result.modifiedNs = Nanoseconds(st.st_mtim);

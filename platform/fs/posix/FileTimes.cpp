@@ -34,8 +34,7 @@ FileTime DosDateTimeToFileTime(uint32_t dosDateTime) {
     const unsigned hour = time >> 11;
     const unsigned minute = (time >> 5) & 0x3F;
     const unsigned second = (time & 0x1F) * 2;
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return kNoFileTime;
     const int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return UnixTimeToFileTime(seconds);

@@ -231,8 +231,8 @@ bool ReplaceAtomically(const std::string& target, std::string_view content, std:
 
 }  // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& iniPath) {
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& iniPath) {
     std::string fallback = defaultValue;
     while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
     NativePath native(iniPath);

@@ -8,8 +8,7 @@ namespace ipc::detail {
 
 // One registered window is three names in the registry folder sharing a stem "w<pid>-<n>-<r>":
 // the socket (.sock), the published description (.win) and the description being written (.tmp).
-struct EntryPaths
-{
+struct EntryPaths {
     std::string stem;
     std::string socket;
     std::string description;

@@ -13,7 +13,7 @@ namespace ipc::detail {
 // and no length beyond maxFramePayload is ever read.
 inline constexpr uint32_t frameMagic = 0x57585651;  // "QVXW"
 inline constexpr uint32_t maxFramePayload = 64;
-inline constexpr int requestReadTimeoutMs = 5000;   // a client that connects and stays quiet
+inline constexpr int requestReadTimeoutMs = 5000;  // a client that connects and stays quiet
 
 std::vector<uint8_t> EncodeMessageFrame(const Message& message);
 std::vector<uint8_t> EncodeResultFrame(int64_t result);

@@ -22,38 +22,31 @@ namespace {
 thread_local const RegistrationServer* t_servingServer = nullptr;
 thread_local const WindowRegistration::Handler* t_servingHandler = nullptr;
 
-uint64_t RealTimeNs()
-{
+uint64_t RealTimeNs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-std::string Reason(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
+std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
 
 RegistrationServer::RegistrationServer(std::string className, std::string titleUtf8,
                                        WindowRegistration::Handler handler)
-    : m_handler(std::move(handler))
-{
+    : m_handler(std::move(handler)) {
     std::string folder = detail::CheckedRegistryFolder(true);
     m_paths = detail::EntryPathsFor(folder, detail::NewEntryStem());
     if (!detail::FitsSocketAddress(m_paths.socket))
         throw RegistryError("window registry " + folder + ": folder name too long for a socket address");
 
     int wake[2];
-    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw RegistryError(Reason("window registry: no wake-up pipe"));
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw RegistryError(Reason("window registry: no wake-up pipe"));
     m_wakeRead = detail::UniqueFd(wake[0]);
     m_wakeWrite = detail::UniqueFd(wake[1]);
 
     m_listener = detail::ListenUnix(m_paths.socket);
-    if (!m_listener.Valid())
-        throw RegistryError(Reason("window registry: cannot listen at " + m_paths.socket));
+    if (!m_listener.Valid()) throw RegistryError(Reason("window registry: cannot listen at " + m_paths.socket));
 
     m_description.pid = static_cast<int>(getpid());
     m_description.className = std::move(className);
@@ -71,8 +64,7 @@ RegistrationServer::RegistrationServer(std::string className, std::string titleU
     }
 }
 
-RegistrationServer::~RegistrationServer()
-{
+RegistrationServer::~RegistrationServer() {
     // Unpublished first, so nobody finds a window that no longer answers.
     ::unlink(m_paths.description.c_str());
     Wake();
@@ -82,74 +74,59 @@ RegistrationServer::~RegistrationServer()
     ::unlink(m_paths.temp.c_str());
 }
 
-void RegistrationServer::SetTitle(std::string titleUtf8)
-{
+void RegistrationServer::SetTitle(std::string titleUtf8) {
     thread::MutexLock lock(m_mutex);
     m_description.titleUtf8 = std::move(titleUtf8);
     Publish();
 }
 
-void RegistrationServer::SetVisible(bool visible)
-{
+void RegistrationServer::SetVisible(bool visible) {
     thread::MutexLock lock(m_mutex);
     m_description.visible = visible;
     Publish();
 }
 
-void RegistrationServer::Publish()
-{
+void RegistrationServer::Publish() {
     // A failed update keeps the previous description; the window itself still answers.
     detail::WriteFileAtomically(m_paths.description, m_paths.temp, FormatDescription(m_description));
 }
 
-void RegistrationServer::Wake()
-{
+void RegistrationServer::Wake() {
     char byte = 1;
-    while (::write(m_wakeWrite.Get(), &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(m_wakeWrite.Get(), &byte, 1) < 0 && errno == EINTR) {}
 }
 
 bool RegistrationServer::TryDispatchOnServingThread(const std::string& endpoint, const Message& message,
-                                                    int64_t& result)
-{
-    if (!t_servingServer || t_servingServer->Endpoint() != endpoint)
-        return false;
+                                                    int64_t& result) {
+    if (!t_servingServer || t_servingServer->Endpoint() != endpoint) return false;
     result = (*t_servingHandler)(message);
     return true;
 }
 
-void RegistrationServer::Run()
-{
+void RegistrationServer::Run() {
     t_servingServer = this;
     t_servingHandler = &m_handler;
     for (;;) {
         pollfd fds[2] = {{m_listener.Get(), POLLIN, 0}, {m_wakeRead.Get(), POLLIN, 0}};
         int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || fds[1].revents != 0)
-            break;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || fds[1].revents != 0) break;
         detail::UniqueFd connection(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.Valid())
-            Serve(std::move(connection));
+        if (connection.Valid()) Serve(std::move(connection));
     }
     t_servingServer = nullptr;
     t_servingHandler = nullptr;
 }
 
-void RegistrationServer::Serve(detail::UniqueFd connection)
-{
+void RegistrationServer::Serve(detail::UniqueFd connection) {
     std::optional<detail::PeerIdentity> peer = detail::PeerOf(connection.Get());
-    if (!peer || !detail::IsOwnUser(*peer))
-        return;  // only this user's processes may talk to its windows
+    if (!peer || !detail::IsOwnUser(*peer)) return;  // only this user's processes may talk to its windows
     // A probe connects and leaves without a word; a stuck client is dropped after a while.
     std::optional<std::vector<uint8_t>> payload =
         detail::ReadFrame(connection.Get(), detail::requestReadTimeoutMs, m_wakeRead.Get());
-    if (!payload)
-        return;
+    if (!payload) return;
     std::optional<Message> message = detail::DecodeMessagePayload(*payload);
-    if (!message)
-        return;
+    if (!message) return;
     int64_t result = 0;
     try {
         result = m_handler(*message);

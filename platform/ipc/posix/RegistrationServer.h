@@ -15,8 +15,7 @@ namespace ipc {
 
 // The serving side of one registered window: a listening socket in the registry folder, the
 // published description beside it, and a thread that answers one message at a time.
-class RegistrationServer
-{
+class RegistrationServer {
 public:
     RegistrationServer(std::string className, std::string titleUtf8, WindowRegistration::Handler handler);
     ~RegistrationServer();

@@ -10,8 +10,7 @@
 
 namespace ipc::detail {
 
-struct PeerIdentity
-{
+struct PeerIdentity {
     pid_t pid;
     uid_t uid;
 };

@@ -12,8 +12,7 @@ namespace ipc::detail {
 
 // The published description of one registered window (the endpoint is not stored: it is the
 // socket beside the description).
-struct WindowDescription
-{
+struct WindowDescription {
     int pid = 0;
     std::string className;
     std::string titleUtf8;

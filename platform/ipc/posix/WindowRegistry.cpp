@@ -18,36 +18,29 @@ namespace ipc {
 
 namespace {
 
-struct DirCloser
-{
+struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-struct FoundWindow
-{
+struct FoundWindow {
     WindowInfo info;
     uint64_t registeredNs;
     std::string stem;
 };
 
-bool EndsWith(std::string_view text, std::string_view suffix)
-{
+bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::vector<std::string> FolderNames(const std::string& folder)
-{
+std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir.get()))
-        names.emplace_back(entry->d_name);
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir.get())) names.emplace_back(entry->d_name);
     return names;
 }
 
-void RemoveEntry(const detail::EntryPaths& paths)
-{
+void RemoveEntry(const detail::EntryPaths& paths) {
     ::unlink(paths.description.c_str());
     ::unlink(paths.socket.c_str());
     ::unlink(paths.temp.c_str());
@@ -55,21 +48,17 @@ void RemoveEntry(const detail::EntryPaths& paths)
 
 // A socket or half-written description left by a process that died before publishing or
 // after unpublishing.
-void RemoveIfOrphan(const std::string& folder, const std::string& name, const std::set<std::string>& published)
-{
+void RemoveIfOrphan(const std::string& folder, const std::string& name, const std::set<std::string>& published) {
     for (std::string_view suffix : {detail::socketSuffix, detail::tempSuffix}) {
-        if (!EndsWith(name, suffix))
-            continue;
+        if (!EndsWith(name, suffix)) continue;
         std::string stem = name.substr(0, name.size() - suffix.size());
         std::optional<int> pid = detail::PidOfEntryStem(stem);
-        if (pid && !published.count(stem) && detail::IsProcessGone(*pid))
-            ::unlink((folder + "/" + name).c_str());
+        if (pid && !published.count(stem) && detail::IsProcessGone(*pid)) ::unlink((folder + "/" + name).c_str());
     }
 }
 
 // Whether the window still answers, and from the process its description names.
-bool IsLive(const detail::EntryPaths& paths, int pid)
-{
+bool IsLive(const detail::EntryPaths& paths, int pid) {
     detail::UniqueFd socket;
     switch (detail::ConnectUnix(paths.socket, true, socket)) {
     case detail::ConnectResult::connected: {
@@ -87,38 +76,31 @@ bool IsLive(const detail::EntryPaths& paths, int pid)
     return false;
 }
 
-std::optional<FoundWindow> ReadEntry(const std::string& folder, const std::string& stem)
-{
+std::optional<FoundWindow> ReadEntry(const std::string& folder, const std::string& stem) {
     detail::EntryPaths paths = detail::EntryPathsFor(folder, stem);
     std::optional<std::string> text = detail::ReadOwnSmallFile(paths.description, detail::maxDescriptionBytes);
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     std::optional<detail::WindowDescription> description = detail::ParseDescription(*text);
     if (!description) {
         std::optional<int> pid = detail::PidOfEntryStem(stem);
-        if (pid && detail::IsProcessGone(*pid))
-            RemoveEntry(paths);
+        if (pid && detail::IsProcessGone(*pid)) RemoveEntry(paths);
         return std::nullopt;
     }
-    if (!IsLive(paths, description->pid))
-        return std::nullopt;
+    if (!IsLive(paths, description->pid)) return std::nullopt;
     WindowInfo info{description->pid, description->className, description->titleUtf8, description->visible,
                     paths.socket};
     return FoundWindow{std::move(info), description->registeredNs, stem};
 }
 
-bool SameClassName(std::string_view a, std::string_view b)
-{
+bool SameClassName(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
 
-std::vector<WindowInfo> ListWindows()
-{
+std::vector<WindowInfo> ListWindows() {
     std::string folder;
     try {
         folder = detail::CheckedRegistryFolder(false);
@@ -129,51 +111,39 @@ std::vector<WindowInfo> ListWindows()
     std::set<std::string> published;
     std::vector<FoundWindow> found;
     for (const std::string& name : names) {
-        if (!EndsWith(name, detail::descriptionSuffix))
-            continue;
+        if (!EndsWith(name, detail::descriptionSuffix)) continue;
         std::string stem = name.substr(0, name.size() - detail::descriptionSuffix.size());
         published.insert(stem);
-        if (std::optional<FoundWindow> window = ReadEntry(folder, stem))
-            found.push_back(std::move(*window));
+        if (std::optional<FoundWindow> window = ReadEntry(folder, stem)) found.push_back(std::move(*window));
     }
-    for (const std::string& name : names)
-        RemoveIfOrphan(folder, name, published);
+    for (const std::string& name : names) RemoveIfOrphan(folder, name, published);
 
     std::sort(found.begin(), found.end(), [](const FoundWindow& a, const FoundWindow& b) {
         return a.registeredNs != b.registeredNs ? a.registeredNs < b.registeredNs : a.stem < b.stem;
     });
     std::vector<WindowInfo> windows;
-    for (FoundWindow& window : found)
-        windows.push_back(std::move(window.info));
+    for (FoundWindow& window : found) windows.push_back(std::move(window.info));
     return windows;
 }
 
-std::optional<WindowInfo> FindWindow(std::string_view className)
-{
+std::optional<WindowInfo> FindWindow(std::string_view className) {
     for (WindowInfo& window : ListWindows())
-        if (SameClassName(window.className, className))
-            return std::move(window);
+        if (SameClassName(window.className, className)) return std::move(window);
     return std::nullopt;
 }
 
-std::optional<int64_t> SendMessage(const WindowInfo& window, const Message& message)
-{
+std::optional<int64_t> SendMessage(const WindowInfo& window, const Message& message) {
     int64_t result = 0;
-    if (RegistrationServer::TryDispatchOnServingThread(window.endpoint, message, result))
-        return result;
+    if (RegistrationServer::TryDispatchOnServingThread(window.endpoint, message, result)) return result;
     detail::UniqueFd socket;
-    if (detail::ConnectUnix(window.endpoint, false, socket) != detail::ConnectResult::connected)
-        return std::nullopt;
+    if (detail::ConnectUnix(window.endpoint, false, socket) != detail::ConnectResult::connected) return std::nullopt;
     std::optional<detail::PeerIdentity> peer = detail::PeerOf(socket.Get());
-    if (!peer || !detail::IsOwnUser(*peer) || (window.pid > 0 && peer->pid != window.pid))
-        return std::nullopt;
+    if (!peer || !detail::IsOwnUser(*peer) || (window.pid > 0 && peer->pid != window.pid)) return std::nullopt;
     std::vector<uint8_t> request = detail::EncodeMessageFrame(message);
-    if (!detail::SendAll(socket.Get(), request.data(), request.size()))
-        return std::nullopt;
+    if (!detail::SendAll(socket.Get(), request.data(), request.size())) return std::nullopt;
     // No limit: like a window message, the send lasts as long as the handler runs.
     std::optional<std::vector<uint8_t>> reply = detail::ReadFrame(socket.Get(), -1, -1);
-    if (!reply)
-        return std::nullopt;
+    if (!reply) return std::nullopt;
     return detail::DecodeResultPayload(*reply);
 }
 

@@ -11,8 +11,7 @@ namespace net::detail {
 
 // The abort switch of a session, shared with its transfers. Transfers register the multi
 // handle they poll on, so an abort from another thread wakes a poll at once.
-class AbortSignal
-{
+class AbortSignal {
 public:
     void Abort();
     bool IsAborted() const { return m_aborted.load(std::memory_order_acquire); }

@@ -6,12 +6,10 @@
 
 namespace net::detail {
 
-struct EasyCleanup
-{
+struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct MultiCleanup
-{
+struct MultiCleanup {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
@@ -19,8 +17,7 @@ using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 
 // What one transfer drives: its easy handle inside a multi handle of its own.
-struct TransferHandles
-{
+struct TransferHandles {
     MultiHandle multi;
     EasyHandle easy;
 };

@@ -10,8 +10,7 @@ namespace net::detail {
 // connections (and resolved names) in the multi handle, so a request to a site already talked
 // to goes out on the open connection instead of a new one; the easy handle keeps its buffers.
 // A transfer that starts while another one still holds the kept handles gets fresh ones.
-class HandlePool
-{
+class HandlePool {
 public:
     // Kept handles when they are free, fresh ones otherwise. Throws NetworkException when
     // libcurl cannot make a handle.

@@ -9,8 +9,7 @@ namespace net {
 
 namespace {
 
-int SumOfLimits(int a, int b)
-{
+int SumOfLimits(int a, int b) {
     long long sum = static_cast<long long>(std::max(a, 0)) + std::max(b, 0);
     return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
@@ -18,8 +17,7 @@ int SumOfLimits(int a, int b)
 }  // namespace
 
 HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts, const std::string& agent,
-                     const std::string& extraCaFile)
-{
+                     const std::string& extraCaFile) {
     detail::TransferOptions options;
     options.userAgent = agent;
     options.extraCaFile = extraCaFile;
@@ -30,8 +28,7 @@ HttpResponse HttpGet(const std::string& url, const Timeouts& timeouts, const std
 
     HttpResponse response{0, {}};
     char block[16384];
-    while (std::size_t n = transfer.Read(block, sizeof block))
-        response.body.append(block, n);
+    while (std::size_t n = transfer.Read(block, sizeof block)) response.body.append(block, n);
     response.status = transfer.Status();
     return response;
 }

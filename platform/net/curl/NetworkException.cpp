@@ -8,8 +8,7 @@ namespace net {
 
 namespace {
 
-NetworkException::Cause CauseOf(int code)
-{
+NetworkException::Cause CauseOf(int code) {
     using Cause = NetworkException::Cause;
     switch (code) {
     case CURLE_COULDNT_CONNECT:
@@ -40,13 +39,9 @@ NetworkException::Cause CauseOf(int code)
 }  // namespace
 
 NetworkException::NetworkException(int code, std::string description)
-    : NetworkException(CauseOf(code), code, std::move(description))
-{
-}
+    : NetworkException(CauseOf(code), code, std::move(description)) {}
 
 NetworkException::NetworkException(Cause cause, int code, std::string description)
-    : m_cause(cause), m_code(code), m_description(std::move(description))
-{
-}
+    : m_cause(cause), m_code(code), m_description(std::move(description)) {}
 
 }  // namespace net

@@ -11,22 +11,21 @@
 namespace net {
 
 Session::Session(std::string agent, SessionOptions options)
-    : m_agent(std::move(agent)), m_options(options), m_abort(std::make_shared<detail::AbortSignal>()),
-      m_handles(std::make_shared<detail::HandlePool>())
-{
+    : m_agent(std::move(agent)),
+      m_options(options),
+      m_abort(std::make_shared<detail::AbortSignal>()),
+      m_handles(std::make_shared<detail::HandlePool>()) {
     detail::EnsureCurlGlobalInit();
 }
 
 Session::~Session() = default;
 
-std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned context, unsigned flags)
-{
+std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned context, unsigned flags) {
     return OpenUrl(url, context, flags, RangeRequest{});
 }
 
 std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*context*/, unsigned /*flags*/,
-                                           const RangeRequest& range)
-{
+                                           const RangeRequest& range) {
     if (IsAborted())
         throw NetworkException(CURLE_ABORTED_BY_CALLBACK, "The transfer was aborted: the session is closing");
     detail::TransferOptions options;
@@ -42,14 +41,8 @@ std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*co
     return std::make_unique<HttpFile>(std::move(transfer));
 }
 
-void Session::Abort()
-{
-    m_abort->Abort();
-}
+void Session::Abort() { m_abort->Abort(); }
 
-bool Session::IsAborted() const
-{
-    return m_abort->IsAborted();
-}
+bool Session::IsAborted() const { return m_abort->IsAborted(); }
 
 }  // namespace net

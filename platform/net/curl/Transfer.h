@@ -16,13 +16,12 @@
 
 namespace net::detail {
 
-struct TransferOptions
-{
-    std::string userAgent;     // empty: no agent header
-    int connectTimeoutMs = 0;  // resolution + connection; <= 0: libcurl's default
-    int sendTimeoutMs = 0;     // the request going out; <= 0: no limit
-    int receiveTimeoutMs = 0;  // no byte for that long while waiting; <= 0: no limit
-    std::string extraCaFile;   // one more trusted authority for https; empty: the system's store alone
+struct TransferOptions {
+    std::string userAgent;         // empty: no agent header
+    int connectTimeoutMs = 0;      // resolution + connection; <= 0: libcurl's default
+    int sendTimeoutMs = 0;         // the request going out; <= 0: no limit
+    int receiveTimeoutMs = 0;      // no byte for that long while waiting; <= 0: no limit
+    std::string extraCaFile;       // one more trusted authority for https; empty: the system's store alone
     std::uint64_t rangeStart = 0;  // > 0: only the body from this byte on (Range)
     std::string ifRange;           // with rangeStart: the validator the range depends on (If-Range)
 };
@@ -31,8 +30,7 @@ struct TransferOptions
 // only inside a blocking call of this object, its data lands in a bounded buffer, and the
 // transfer is paused while that buffer is full so memory stays flat whatever the body's size.
 // Not movable: libcurl's callbacks hold its address.
-class Transfer
-{
+class Transfer {
 public:
     // libcurl's receive block: large blocks keep the per-block overhead low on fast links.
     static constexpr long receiveBlockSize = 128 * 1024;
@@ -75,7 +73,8 @@ private:
     void OnConnected();
     void NoteActivity();
 
-    template <class Ready> void WaitUntil(Ready ready);
+    template <class Ready>
+    void WaitUntil(Ready ready);
     void Perform();
     void PollOnce();
     int IdleLimitMs() const;

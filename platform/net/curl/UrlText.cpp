@@ -6,15 +6,11 @@ namespace net {
 
 namespace {
 
-bool NeedsEscape(unsigned char c)
-{
-    return c <= 0x20 || c >= 0x7F;
-}
+bool NeedsEscape(unsigned char c) { return c <= 0x20 || c >= 0x7F; }
 
 }  // namespace
 
-std::string EscapeAddressBytes(std::string_view text)
-{
+std::string EscapeAddressBytes(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -32,10 +28,7 @@ std::string EscapeAddressBytes(std::string_view text)
 
 namespace detail {
 
-std::string EscapeUnsafeUrlBytes(const std::string& url)
-{
-    return EscapeAddressBytes(url);
-}
+std::string EscapeUnsafeUrlBytes(const std::string& url) { return EscapeAddressBytes(url); }
 
 }  // namespace detail
 

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/fs/NativeName.h"
@@ -109,11 +109,9 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
         // Without a thread the child still runs; it would only stay a zombie until we end.
         try {
             std::thread([pid] {
-                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
             }).detach();
-        } catch (const std::system_error&) {
-        }
+        } catch (const std::system_error&) {}
     }
     return pid;
 }

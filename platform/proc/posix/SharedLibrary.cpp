@@ -4,8 +4,7 @@
 
 namespace proc {
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error)
-{
+std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (error) {
@@ -17,14 +16,8 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std:
     return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
 }
 
-SharedLibrary::~SharedLibrary()
-{
-    dlclose(m_handle);
-}
+SharedLibrary::~SharedLibrary() { dlclose(m_handle); }
 
-void* SharedLibrary::Symbol(const char* name) const
-{
-    return dlsym(m_handle, name);
-}
+void* SharedLibrary::Symbol(const char* name) const { return dlsym(m_handle, name); }
 
 }  // namespace proc

@@ -10,8 +10,7 @@ namespace proc {
 
 namespace {
 
-sigset_t TerminationSet()
-{
+sigset_t TerminationSet() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -21,36 +20,24 @@ sigset_t TerminationSet()
 
 }  // namespace
 
-TerminationRequests::TerminationRequests()
-{
+TerminationRequests::TerminationRequests() {
     sigset_t set = TerminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int TerminationRequests::Wait()
-{
+int TerminationRequests::Wait() {
     sigset_t set = TerminationSet();
     int number = 0;
-    while (sigwait(&set, &number) != 0) {
-    }
+    while (sigwait(&set, &number) != 0) {}
     return number;
 }
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
-void TerminationRequests::RequestOwnTermination()
-{
-    kill(getpid(), SIGTERM);
-}
+void TerminationRequests::RequestOwnTermination() { kill(getpid(), SIGTERM); }
 
-bool Terminate(int pid)
-{
-    return pid > 0 && kill(pid, SIGTERM) == 0;
-}
+bool Terminate(int pid) { return pid > 0 && kill(pid, SIGTERM) == 0; }
 
-bool Kill(int pid)
-{
-    return pid > 0 && kill(pid, SIGKILL) == 0;
-}
+bool Kill(int pid) { return pid > 0 && kill(pid, SIGKILL) == 0; }
 
 }  // namespace proc

@@ -112,7 +112,11 @@ bool EncodeGbkChar(const IconvHandle& cd, char32_t cp, std::string& result) {
 // (bad lead or continuation byte, cut short, overlong, surrogate, beyond U+10FFFF).
 std::size_t DecodeUtf8Char(std::string_view utf8, std::size_t pos, char32_t& cp) {
     unsigned char lead = static_cast<unsigned char>(utf8[pos]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
     bool valid = length != 0 && pos + length <= utf8.size();
     for (std::size_t i = 1; valid && i < length; ++i) {

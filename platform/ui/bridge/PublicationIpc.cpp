@@ -31,7 +31,7 @@ std::unique_ptr<TopLevelPublication> TopLevelPublication::Publish(Hwnd hwnd, con
     try {
         return std::make_unique<IpcPublication>(hwnd, className, titleUtf8);
     } catch (const std::exception&) {
-        return nullptr;   // an unsafe or unusable registry folder: the window stays private
+        return nullptr;  // an unsafe or unusable registry folder: the window stays private
     }
 }
 

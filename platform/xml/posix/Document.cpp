@@ -55,7 +55,8 @@ ParseResult ParseBuffer(std::string_view text, const char* url, int options) {
     if (text.size() > static_cast<std::size_t>(INT_MAX)) return result;
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context) return result;
-    result.doc.reset(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), url, nullptr, options));
+    result.doc.reset(
+        xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), url, nullptr, options));
     if (result.doc && !context->wellFormed) result.doc.reset();
     result.valid = context->valid != 0;
     return result;
@@ -121,20 +122,20 @@ private:
 
     uint64_t MeasureNode(xmlNode* node) {
         switch (node->type) {
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                return node->content ? std::strlen(reinterpret_cast<const char*>(node->content)) : 0;
-            case XML_ENTITY_REF_NODE:
-                return MeasureEntity(reinterpret_cast<xmlEntity*>(node->children));
-            case XML_ELEMENT_NODE: {
-                uint64_t total = Measure(node->children);
-                for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-                    total += Measure(attribute->children);
-                }
-                return total;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            return node->content ? std::strlen(reinterpret_cast<const char*>(node->content)) : 0;
+        case XML_ENTITY_REF_NODE:
+            return MeasureEntity(reinterpret_cast<xmlEntity*>(node->children));
+        case XML_ELEMENT_NODE: {
+            uint64_t total = Measure(node->children);
+            for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+                total += Measure(attribute->children);
             }
-            default:
-                return 0;
+            return total;
+        }
+        default:
+            return 0;
         }
     }
 

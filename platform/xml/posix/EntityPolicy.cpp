@@ -52,7 +52,8 @@ void InstallLoaderOnce() {
 
 }  // namespace
 
-EntityPolicy::EntityPolicy(std::string allowedFile) : m_allowedFile(std::move(allowedFile)), m_previous(t_activePolicy) {
+EntityPolicy::EntityPolicy(std::string allowedFile)
+    : m_allowedFile(std::move(allowedFile)), m_previous(t_activePolicy) {
     InstallLoaderOnce();
     t_activePolicy = this;
 }
