@@ -45,7 +45,7 @@ std::optional<std::vector<unsigned char>> Base64Decode(std::string_view text) {
     std::vector<unsigned char> bytes(text.size() / 4 * 3);
     const int decoded =
         EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-    if (decoded < 0 || std::size_t(decoded) != bytes.size()) return std::nullopt;
+    if (decoded < 0 || std::size_t(decoded) != bytes.size() || padding > bytes.size()) return std::nullopt;
     bytes.resize(bytes.size() - padding);
     return bytes;
 }
