@@ -429,3 +429,38 @@ TEST_F(ZipReaderTest, NamesAndPathsTooLongForTheirBuffersAreRefused) {
 }
 
 }  // namespace
+
+// An end record whose entry count was changed after writing (an archive damaged, or made to
+// make its reader walk for a long time).
+static std::string WithClaimedEntryCount(std::string archive, uint16_t count) {
+    const size_t counts = archive.size() - 22 + 8;  // end record without comment: both counts
+    for (size_t at : {counts, counts + 2}) {
+        archive[at] = static_cast<char>(count & 0xFF);
+        archive[at + 1] = static_cast<char>(count >> 8);
+    }
+    return archive;
+}
+
+TEST_F(ZipReaderTest, ACountMoreThanTheFileCanHoldIsRefusedAtOpening) {
+    WriteArchive(Path("test.zip"), {FileEntry("a.txt", "hi")});
+    WriteFile(Path("claims.zip"), WithClaimedEntryCount(ReadFile(Path("test.zip")), 0xFFFF));
+    int code = kZipOk;
+    EXPECT_EQ(OpenIn(Root(), Path("claims.zip"), &code), nullptr);
+    EXPECT_EQ(code, kZipReadFailed);
+}
+
+TEST_F(ZipReaderTest, AnEntryTheDirectoryCannotReachFailsAgainWithoutAnotherWalk) {
+    std::vector<ArchiveEntry> entries;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) entries.push_back(FileEntry(name, std::string(200, 'x')));
+    WriteArchive(Path("test.zip"), entries);
+    WriteFile(Path("claims.zip"), WithClaimedEntryCount(ReadFile(Path("test.zip")), 4));
+    auto reader = OpenIn(Root(), Path("claims.zip"));
+    ASSERT_NE(reader, nullptr);
+    ZipEntry entry{};
+    EXPECT_EQ(ZipReader::GetEntry(reader.get(), 3, entry), kZipReadFailed);
+    const uint64_t reads = reader->ArchiveReads();
+    EXPECT_EQ(ZipReader::GetEntry(reader.get(), 3, entry), kZipReadFailed);
+    EXPECT_EQ(reader->ArchiveReads(), reads);
+    ASSERT_EQ(ZipReader::GetEntry(reader.get(), 2, entry), kZipOk);
+    EXPECT_STREQ(entry.name, "c.txt");
+}

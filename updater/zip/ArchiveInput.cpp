@@ -84,6 +84,7 @@ voidpf ZCALLBACK OpenInput(voidpf opaque, const void* filename, int mode) {
         stats->openFailed = true;
         return nullptr;
     }
+    stats->length = input->Length();
     return input;
 }
 

@@ -14,6 +14,7 @@
 struct ArchiveInputStats {
     uint64_t reads = 0;       // read requests made by the library
     bool openFailed = false;  // the file itself could not be opened
+    uint64_t length = 0;      // the archive file's length once opened
 };
 
 class ArchiveInput {
@@ -30,6 +31,7 @@ public:
     // position would lie before the start or past the largest 64-bit position.
     bool Seek(int64_t offset, int origin);
     uint64_t Tell() const { return m_position; }
+    uint64_t Length() const { return m_length; }
     bool Failed() const { return m_failed; }
 
 private:

@@ -24,6 +24,7 @@ namespace {
 
 constexpr size_t kCopyBlockSize = 16384;
 constexpr size_t kMaxExtraField = 0xFFFF;
+constexpr uint64_t kMinCentralHeader = 46;  // signature and fixed fields, empty name
 
 unzFile Archive(void* handle) { return static_cast<unzFile>(handle); }
 
@@ -75,6 +76,9 @@ int ZipReader::OpenArchive(const char* zipPath) {
     if (!m_zip) return m_input.openFailed ? kZipFileError : kZipReadFailed;  // else no archive directory
     unz_global_info64 info{};
     if (unzGetGlobalInfo64(Archive(m_zip), &info) != UNZ_OK || info.number_entry > INT_MAX) return kZipReadFailed;
+    // Every entry has a central header of at least kMinCentralHeader bytes in the file: a larger
+    // count is a damaged or hostile directory, and walking it would take time for nothing.
+    if (info.number_entry > m_input.length / kMinCentralHeader) return kZipReadFailed;
     m_entryCount = static_cast<int>(info.number_entry);
     return kZipOk;
 }
@@ -132,9 +136,13 @@ int ZipReader::Select(int index) {
 }
 
 int ZipReader::MoveTo(int index) {
+    // The archive cannot change under the reader (writers are shut out): a walk that failed once
+    // fails again at the same entry, so it is not walked again.
+    if (m_walkFailedAt >= 0 && index >= m_walkFailedAt) return kZipReadFailed;
     unzFile zip = Archive(m_zip);
     if (m_cursor < 0 || index < m_cursor) {
         if (unzGoToFirstFile(zip) != UNZ_OK) {
+            m_walkFailedAt = 0;
             m_cursor = -1;
             return kZipReadFailed;
         }
@@ -142,6 +150,7 @@ int ZipReader::MoveTo(int index) {
     }
     while (m_cursor < index) {
         if (unzGoToNextFile(zip) != UNZ_OK) {
+            m_walkFailedAt = m_cursor + 1;
             m_cursor = -1;
             return kZipReadFailed;
         }

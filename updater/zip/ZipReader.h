@@ -65,6 +65,7 @@ private:
     void* m_zip = nullptr;  // the library's archive handle
     int m_entryCount = 0;
     int m_cursor = -1;       // entry the library is positioned on, -1 unknown
+    int m_walkFailedAt = -1; // first entry the directory walk could not reach, -1 none
     int m_openEntry = -1;    // entry whose data is open, -1 none
     ZipEntry m_record{};     // the record read last ...
     int m_recordIndex = -1;  // ... and its index, -1 at first
