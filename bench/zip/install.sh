@@ -11,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 a_bin="$(cd "${1:?build dir}" && pwd)/bin"; b_bin="$(cd "${2:?other build dir}" && pwd)/bin"
 rounds="${ROUNDS:-5}"
-. "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"
+. "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"; . "$here/../lib/trees.sh"
 work="$(mktemp -d /tmp/qinstall-XXXXXX)"; chmod 755 "$work"
 cleanup() { lobby_stop; nginx_stop; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
@@ -19,18 +19,7 @@ mkdir -p "$work"/{site,windows,src}; chmod 700 "$work/windows"
 export QUILLARN_WINDOW_DIR="$work/windows" QUILLARN_HEADLESS=1
 unset QUILLARN_FRAME_DIR
 
-make_small() {  # folder seed
-  python3 - "$1" "$2" <<'PY'
-import os, random, sys
-root, rng = sys.argv[1], random.Random(int(sys.argv[2]))
-words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz ") for _ in range(8)) for _ in range(64)]
-for i in range(10000):
-    folder = os.path.join(root, "d%02d" % (i // 1000), "s%02d" % (i // 100 % 10))
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "f%05d.txt" % i), "wb") as f:
-        f.write(b"".join(rng.choice(words) for _ in range(rng.randint(4, 400))))
-PY
-}
+make_small() { make_small_tree "$1" "$2"; }  # folder seed
 make_big() {  # folder seed
   mkdir -p "$1"
   python3 - "$1/big.txt" "$2" <<'PY'

@@ -8,6 +8,7 @@
 # usage: bench/zip/run.sh [build folder]   (default: build; needs QUILLARN_BENCH=ON)
 # The data lives in a temporary folder under ${TMPDIR:-/tmp} and is removed afterwards.
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/../lib/trees.sh"
 
 BUILD=${1:-build}
 DRIVER=$(cd "$BUILD" && pwd)/bin/quillarn-bench-extract
@@ -27,17 +28,7 @@ make_big() {
 }
 
 make_small() {
-  python3 - "$WORK/small" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(1)
-words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz ") for _ in range(8)) for _ in range(64)]
-for i in range(10000):
-    folder = os.path.join(root, "d%02d" % (i // 1000), "s%02d" % (i // 100 % 10))
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "f%05d.txt" % i), "wb") as f:
-        f.write(b"".join(rng.choice(words) for _ in range(rng.randint(4, 400))))
-PY
+  make_small_tree "$WORK/small" 1
   (cd "$WORK/small" && zip -qr "$WORK/small.zip" .)
   rm -rf "$WORK/small"
 }
