@@ -38,11 +38,11 @@ std::string WithoutProbeLines(const std::string& content) {
 // Writes the probe key into section and checks what the file and its values became.
 void WriteAndCheck(const std::string& path, const std::string& before, const std::string& section) {
     fuzz::WriteFile(path, reinterpret_cast<const uint8_t*>(before.data()), before.size());
-    const std::string other = fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path);
-    fuzz::Check(fs::WritePrivateProfileString(section, kProbe, "written", path), "write failed", before);
-    fuzz::Check(fs::GetPrivateProfileString(section, kProbe, "", path) == "written", "value does not read back",
+    const std::string other = fs::ReadIniString("Setup", "TempDir", "<none>", path);
+    fuzz::Check(fs::WriteIniString(section, kProbe, "written", path), "write failed", before);
+    fuzz::Check(fs::ReadIniString(section, kProbe, "", path) == "written", "value does not read back",
                 before);
-    fuzz::Check(fs::GetPrivateProfileString("Setup", "TempDir", "<none>", path) == other, "another key changed",
+    fuzz::Check(fs::ReadIniString("Setup", "TempDir", "<none>", path) == other, "another key changed",
                 before);
     // Only the probe's lines are new, and at the end a header for a section that was missing;
     // the old last line may have gained the line end it lacked.
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(path, data, size);
     for (const char* section : {"Download", "Setup", "messages", "Version"})
         for (const char* key : {"site1", "TempDir", "ErrorMsg", "pkg"}) {
-            fs::GetPrivateProfileString(section, key, " fallback ", path);
-            fs::GetPrivateProfileInt(section, key, -7, path);
+            fs::ReadIniString(section, key, " fallback ", path);
+            fs::ReadIniInt(section, key, -7, path);
         }
     if (before.find(kProbe) != std::string::npos) return 0;
     WriteAndCheck(path, before, kProbe);      // a new section at the end

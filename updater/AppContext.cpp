@@ -11,5 +11,5 @@ AppContext AppContext::ForExecutable(const std::string& exePath) {
 }
 
 std::string AppContext::GetProfileString(const char* section, const char* key, const std::string& defaultValue) const {
-    return fs::GetPrivateProfileString(section, key, defaultValue, m_profilePath);
+    return fs::ReadIniString(section, key, defaultValue, m_profilePath);
 }

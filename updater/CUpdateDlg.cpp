@@ -36,7 +36,7 @@ std::string ExtraAuthorityFile(const std::string& setting, const std::string& ap
 
 void TellLobby(const ipc::WindowInfo& lobby, bool runFollows) {
     // The lobby's answer carries no meaning for the updater.
-    (void)ipc::SendMessage(lobby, ipc::Message{WM_UPDATE_NOTIFY, runFollows ? 1u : 0u, 0});
+    (void)ipc::SendWindowMessage(lobby, ipc::Message{WM_UPDATE_NOTIFY, runFollows ? 1u : 0u, 0});
 }
 
 }  // namespace
@@ -100,13 +100,13 @@ void CUpdateDlg::DoDataExchange() {
 
 bool CUpdateDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    SendMessage(ui::WM_SETICON, ui::ICON_BIG, reinterpret_cast<ui::LParam>(&m_hIcon));
-    SendMessage(ui::WM_SETICON, ui::ICON_SMALL, reinterpret_cast<ui::LParam>(&m_hIcon));
-    ui::SetWindowText(m_hWnd, UpdaterTexts::WindowTitle());
+    SendWindowMessage(ui::WM_SETICON, ui::ICON_BIG, reinterpret_cast<ui::LParam>(&m_hIcon));
+    SendWindowMessage(ui::WM_SETICON, ui::ICON_SMALL, reinterpret_cast<ui::LParam>(&m_hIcon));
+    ui::SetCaption(m_hWnd, UpdaterTexts::WindowTitle());
 
-    const auto lobby = ipc::FindWindow(kLobbyWindowClass);
+    const auto lobby = ipc::FindTopWindow(kLobbyWindowClass);
     if (!lobby) {
-        ui::PostMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+        ui::PostWindowMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
         return true;
     }
 
@@ -117,7 +117,7 @@ bool CUpdateDlg::OnInitDialog() {
     if (const int queued = CheckManifest(m_strSiteUrl + "update.xml"); queued > 0) {
         m_log.Printf("%d item(s) to update; the lobby is told 1", queued);
         TellLobby(*lobby, true);
-        ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
+        ui::SendWindowMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
         const std::uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;
         ui::SetWindowPos(m_progressFile.m_hWnd, 0, 0, 0, 0, 0, frameChange);
         ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);
@@ -130,13 +130,13 @@ bool CUpdateDlg::OnInitDialog() {
 
     m_log.Write("nothing to update; the lobby is told 0");
     TellLobby(*lobby, false);
-    ui::PostMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+    ui::PostWindowMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
     return true;
 }
 
 bool CUpdateDlg::PrepareUpdate() {
-    ui::SendMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
-    ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, 0, 0);
+    ui::SendWindowMessage(m_progressFile.m_hWnd, ui::PBM_SETPOS, 0, 0);
+    ui::SendWindowMessage(m_progressTotal.m_hWnd, ui::PBM_SETPOS, 0, 0);
     m_nTotalSize = 0;
 
     m_strAppDir = fs::WithTrailingSeparator(fs::RemoveFileSpec(m_context.ExePath()));
@@ -148,7 +148,7 @@ bool CUpdateDlg::PrepareUpdate() {
 
     m_strInstallDir = m_strAppDir;
     m_strTempDir = m_strAppDir + m_context.GetProfileString("Setup", "TempDir", "Update");
-    if (!fs::PathIsDirectory(m_strTempDir)) fs::CreateDirectory(m_strTempDir);
+    if (!fs::PathIsDirectory(m_strTempDir)) fs::CreateFolder(m_strTempDir);
 
     net::SessionOptions sessionOptions = m_context.sessionOptions;
     sessionOptions.extraCaFile = m_strExtraCaFile;

@@ -129,7 +129,7 @@ int CUpdateDlg::CheckManifest(const std::string& url) {
             bool stale;
             if (item.place.kind == ItemKind::kPackage) {
                 std::string recorded =
-                    fs::GetPrivateProfileString("Version", item.place.versionLookupKey, "", versionFile);
+                    fs::ReadIniString("Version", item.place.versionLookupKey, "", versionFile);
                 recorded.resize(std::min(recorded.size(), kRecordedKeyLength));
                 stale = !text::EqualsNoCase(recorded, item.key);
             } else {

@@ -192,11 +192,11 @@ void DigestCache::Save(bool dropUnused) {
         file.Write(text.data(), unsigned(text.size()));
         file.Close();
     } catch (const fs::FileException&) {
-        fs::DeleteFile(temp);
+        fs::RemoveFile(temp);
         return;
     }
-    if (!fs::MoveFileEx(temp, m_path, fs::moveReplaceExisting)) {
-        fs::DeleteFile(temp);
+    if (!fs::MovePath(temp, m_path, fs::moveReplaceExisting)) {
+        fs::RemoveFile(temp);
         return;
     }
     m_changed = false;

@@ -99,7 +99,7 @@ int CUpdateDlg::DownloadItem(UpdateItem* item) {
             outcome = FetchItem(*item, false);
         }
         if (outcome == FetchOutcome::cancelled) {
-            ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+            ui::SendWindowMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
             m_nState = kStateCancelled;
             return 2;
         }
@@ -278,8 +278,8 @@ int CUpdateDlg::ReportDownloadFailure(const std::string& detail) {
         text::Format(UpdaterTexts::FailureFormat().c_str(), shownDetail.c_str(), ErrorMsg().c_str());
     // Once the window is gone the program is ending: there is nobody left to tell.
     const ui::Hwnd owner = m_hWnd;
-    if (owner != 0) ui::MessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
-    ui::SendMessage(owner, ui::WM_CLOSE, 0, 0);
+    if (owner != 0) ui::ShowMessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
+    ui::SendWindowMessage(owner, ui::WM_CLOSE, 0, 0);
     return 1;
 }
 
@@ -305,18 +305,18 @@ void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t 
     }
 }
 
-void CUpdateDlg::FlushProgress() { ui::SendMessage(m_hWnd, WM_APPLYPROGRESS, 0, 0); }
+void CUpdateDlg::FlushProgress() { ui::SendWindowMessage(m_hWnd, WM_APPLYPROGRESS, 0, 0); }
 
 void CUpdateDlg::ApplyPendingProgress() {
     const std::optional<DownloadProgress> progress = m_progress.Take();
     if (!progress) return;
     // Without an announced length the file size grows with every block, and the bar's range with it.
     const auto fileRange = ui::LParam(progress->fileSize >> 10);
-    if (m_progressFile.SendMessage(ui::PBM_GETRANGE, 0, 0) != fileRange)
-        m_progressFile.SendMessage(ui::PBM_SETRANGE32, 0, fileRange);
-    m_staticFile.SetWindowText(text::Format(UpdaterTexts::DownloadingFormat().c_str(), progress->name));
-    m_staticSize.SetWindowText(text::Format(UpdaterTexts::SizeFormat().c_str(), int(progress->fileSize >> 10),
+    if (m_progressFile.SendWindowMessage(ui::PBM_GETRANGE, 0, 0) != fileRange)
+        m_progressFile.SendWindowMessage(ui::PBM_SETRANGE32, 0, fileRange);
+    m_staticFile.SetCaption(text::Format(UpdaterTexts::DownloadingFormat().c_str(), progress->name));
+    m_staticSize.SetCaption(text::Format(UpdaterTexts::SizeFormat().c_str(), int(progress->fileSize >> 10),
                                             int(progress->fileReceived >> 10)));
-    m_progressFile.SendMessage(ui::PBM_SETPOS, progress->fileReceived >> 10, 0);
-    m_progressTotal.SendMessage(ui::PBM_SETPOS, progress->runReceived >> 10, 0);
+    m_progressFile.SendWindowMessage(ui::PBM_SETPOS, progress->fileReceived >> 10, 0);
+    m_progressTotal.SendWindowMessage(ui::PBM_SETPOS, progress->runReceived >> 10, 0);
 }

@@ -40,13 +40,13 @@ void PlaceFile(const std::string& source, const std::string& installDir, const s
     const std::string folder = fs::RemoveFileSpec(relative);
     if (!folder.empty() && !fs::PathIsDirectory(installDir + folder))
         if (auto root = fs::Folder::Open(installDir)) root->CreateSubfolders(folder);
-    fs::MoveFileEx(source, target, kMoveFlags);
+    fs::MovePath(source, target, kMoveFlags);
 }
 
 void RecordVersion(const std::string& source, const std::string& key, const std::string& versionFile) {
     try {
         // The profile writer replaces the whole file by a rename: a kill leaves the old record or the new.
-        fs::WritePrivateProfileString("Version", key, GetFileMD5(source), versionFile);
+        fs::WriteIniString("Version", key, GetFileMD5(source), versionFile);
     } catch (const fs::FileException&) {
         // No version recorded: the next run fetches the package again.
     }
@@ -71,7 +71,7 @@ void InstallPackage(const std::string& source, const ItemPlace& place, const std
         }
     }
     staging.Discard();
-    fs::DeleteFile(source);
+    fs::RemoveFile(source);
 }
 
 }  // namespace
@@ -106,6 +106,6 @@ int CUpdateDlg::InstallUpdates() {
 
     const std::string programFolder = fs::RemoveFileSpec(m_context.ExePath());
     proc::Spawn(fs::Combine(programFolder, kLobbyProgram), {kLobbyArgument}, programFolder);
-    ui::SendMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
+    ui::SendWindowMessage(m_hWnd, ui::WM_CLOSE, 0, 0);
     return 0;
 }

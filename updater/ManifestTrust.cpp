@@ -27,10 +27,10 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
         file.Flush();
         file.Close();
     } catch (const fs::FileException&) {
-        fs::DeleteFile(temporary);
+        fs::RemoveFile(temporary);
         return false;
     }
-    return fs::MoveFileEx(temporary, path, fs::moveReplaceExisting);
+    return fs::MovePath(temporary, path, fs::moveReplaceExisting);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ ManifestTrust::Freshness ManifestTrust::CheckFreshness(const std::optional<std::
 }
 
 std::uint64_t ManifestTrust::RememberedSerial() const {
-    const std::string text = fs::GetPrivateProfileString(kStateSection, kSerialKey, "", m_stateFile);
+    const std::string text = fs::ReadIniString(kStateSection, kSerialKey, "", m_stateFile);
     return ParseSerial(text).value_or(0);
 }
 

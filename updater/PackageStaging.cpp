@@ -28,7 +28,7 @@ bool PackageStaging::Fits(std::size_t maxPath) const {
 void PackageStaging::Recover() const {
     // Killed between the two renames of Commit's fallback: the folder is missing and its old
     // contents wait aside. They come back, matching the version record, which still names them.
-    fs::MoveFileEx(m_aside, m_folder, 0);
+    fs::MovePath(m_aside, m_folder, 0);
     if (fs::PathFileExists(m_folder)) fs::DeleteTree(m_aside);
     // Either an unpack that did not finish, or old contents swapped out but not yet deleted.
     fs::DeleteTree(m_unpacking);
@@ -36,7 +36,7 @@ void PackageStaging::Recover() const {
 
 bool PackageStaging::Commit(InstallCheckpoint& step) const {
     // A first installation: nothing stands in the way.
-    if (fs::MoveFileEx(m_unpacking, m_folder, 0)) return true;
+    if (fs::MovePath(m_unpacking, m_folder, 0)) return true;
     // One step swaps the two, so the folder is whole at every moment; the old contents are
     // then at the unpacking name until they are deleted.
     if (fs::ExchangePaths(m_unpacking, m_folder)) {
@@ -45,10 +45,10 @@ bool PackageStaging::Commit(InstallCheckpoint& step) const {
         return true;
     }
     // File systems that cannot swap: the old contents step aside for a moment.
-    if (!fs::MoveFileEx(m_folder, m_aside, 0)) return false;
+    if (!fs::MovePath(m_folder, m_aside, 0)) return false;
     step.Pass();
-    if (!fs::MoveFileEx(m_unpacking, m_folder, 0)) {
-        fs::MoveFileEx(m_aside, m_folder, 0);
+    if (!fs::MovePath(m_unpacking, m_folder, 0)) {
+        fs::MovePath(m_aside, m_folder, 0);
         return false;
     }
     step.Pass();

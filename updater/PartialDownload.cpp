@@ -88,18 +88,18 @@ bool PartialDownload::Save(const std::string& localPath) const {
         file.Write(record.data(), static_cast<unsigned>(record.size()));
         file.Close();
     } catch (const fs::FileException&) {
-        fs::DeleteFile(fresh);
+        fs::RemoveFile(fresh);
         return false;
     }
-    if (fs::MoveFileEx(fresh, side, fs::moveReplaceExisting)) return true;
-    fs::DeleteFile(fresh);
+    if (fs::MovePath(fresh, side, fs::moveReplaceExisting)) return true;
+    fs::RemoveFile(fresh);
     return false;
 }
 
 void PartialDownload::Forget(const std::string& localPath) {
     const std::string side = SidePath(localPath);
-    fs::DeleteFile(side);
-    fs::DeleteFile(side + ".new");
+    fs::RemoveFile(side);
+    fs::RemoveFile(side + ".new");
 }
 
 std::string PartialDownload::ValidatorOf(const std::string& etag, const std::string& lastModified) {

@@ -30,7 +30,7 @@ void RunLog::Open(const std::string& path) {
         fs::File existing;
         if (existing.Open(path, fs::File::modeRead | fs::File::shareDenyNone) && existing.GetLength() > kRotateBytes) {
             existing.Abort();
-            fs::MoveFileEx(path, path + ".1", fs::moveReplaceExisting);
+            fs::MovePath(path, path + ".1", fs::moveReplaceExisting);
         }
     }
     const unsigned mode =

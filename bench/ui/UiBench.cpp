@@ -67,8 +67,8 @@ struct Window {
         dlg = std::make_unique<BenchUpdateDlg>();
         dlg->Create(CUpdateDlg::IDD);
         ui::SetMainWindow(0);
-        ui::SendMessage(dlg->m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, 262144);
-        ui::SendMessage(dlg->m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, 262144);
+        ui::SendWindowMessage(dlg->m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, 262144);
+        ui::SendWindowMessage(dlg->m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, 262144);
         ui::PumpPendingMessages();
     }
     ~Window() {
@@ -115,7 +115,7 @@ void BM_DownloadStreamAtRate(benchmark::State& state) {
                 w.dlg->ReportBlock(i * 8192, i * 8192);
             }
             done = true;
-            ui::PostMessage(w.dlg->m_hWnd, ui::WM_NULL, 0, 0);
+            ui::PostWindowMessage(w.dlg->m_hWnd, ui::WM_NULL, 0, 0);
         });
         while (!done) ui::PumpMessagesOnce();
         worker.join();

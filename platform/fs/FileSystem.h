@@ -12,15 +12,15 @@ enum MoveFlags : unsigned {
 };
 
 // Creates one folder level (mode 0777 & ~umask). False when it exists or the parent is missing.
-bool CreateDirectory(const std::string& path);
+bool CreateFolder(const std::string& path);
 // Removes an empty folder.
-bool RemoveDirectory(const std::string& path);
+bool RemoveFolder(const std::string& path);
 
 // Moves (renames) src to dst. Without moveReplaceExisting an existing dst makes it fail. Across
 // file systems it needs moveCopyAllowed: the data is copied to a temporary file beside dst, then
 // renamed into place, then src is deleted. When a file is replaced, the replaced file's permission
 // bits are kept; otherwise the source's bits go with it.
-bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags);
+bool MovePath(const std::string& src, const std::string& dst, unsigned flags);
 
 // Swaps what lies at the two paths (files or folders) in one step, so that at every moment each
 // path names one of the two. False when either is missing or the file system cannot swap
@@ -28,7 +28,7 @@ bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags);
 bool ExchangePaths(const std::string& first, const std::string& second);
 
 // Deletes one file (not a folder).
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 
 // Deletes a file or a folder with everything in it. Symbolic links are removed, never followed,
 // so nothing outside the tree is touched. True when nothing is left at the path.
@@ -39,7 +39,7 @@ bool DeleteTree(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& path);
 
 // "" when unknown, or (errno EILSEQ) when the folder's name has no code page 936 form.
-std::string GetCurrentDirectory();
-bool SetCurrentDirectory(const std::string& path);
+std::string GetCurrentFolder();
+bool SetCurrentFolder(const std::string& path);
 
 }  // namespace fs

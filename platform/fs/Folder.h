@@ -34,7 +34,7 @@ public:
     // replaced by a new one (never written through, so a link or a second hard link at that name
     // cannot redirect the data). The permission bits are exactly mode & 0777 (no set-id or sticky
     // bits, umask not applied). A closed OutputFile (errno set) when that failed.
-    OutputFile CreateFile(std::string_view relative, unsigned mode) const;
+    OutputFile CreateNewFile(std::string_view relative, unsigned mode) const;
 
 private:
     Folder(int fd, bool owned) : m_fd(fd), m_owned(owned) {}

@@ -1,5 +1,5 @@
 #pragma once
-// A new regular file open for writing, as made by Folder::CreateFile. The destructor closes it.
+// A new regular file open for writing, as made by Folder::CreateNewFile. The destructor closes it.
 #include <cstddef>
 
 #include "platform/fs/FileTimes.h"

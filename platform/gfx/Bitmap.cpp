@@ -32,9 +32,9 @@ Color Bitmap::GetPixel(int x, int y) const {
 void Bitmap::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
     uint8_t* p = Row(y) + size_t(x) * 3;
-    p[0] = GetBValue(c);
-    p[1] = GetGValue(c);
-    p[2] = GetRValue(c);
+    p[0] = BlueOf(c);
+    p[1] = GreenOf(c);
+    p[2] = RedOf(c);
 }
 
 void Bitmap::Fill(Color c) { FillRect(Rect{0, 0, m_width, m_height}, c); }
@@ -42,7 +42,7 @@ void Bitmap::Fill(Color c) { FillRect(Rect{0, 0, m_width, m_height}, c); }
 void Bitmap::FillRect(const Rect& r, Color c) {
     const Rect clipped = r.Intersect(Rect{0, 0, m_width, m_height});
     if (clipped.IsEmpty()) return;
-    const uint8_t bgr[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    const uint8_t bgr[3] = {BlueOf(c), GreenOf(c), RedOf(c)};
     for (int y = clipped.top; y < clipped.bottom; ++y) {
         uint8_t* p = Row(y) + size_t(clipped.left) * 3;
         for (int x = clipped.left; x < clipped.right; ++x, p += 3) std::copy(bgr, bgr + 3, p);

@@ -208,9 +208,9 @@ void Dc::SetPixel(int x, int y, Color c) {
 void Dc::BlendPixelDevice(int dx, int dy, Color c, uint8_t coverage) {
     if (coverage == 0) return;
     uint8_t* p = m_bitmap->Row(dy) + size_t(dx) * 3;
-    p[0] = Blend(GetBValue(c), p[0], coverage);
-    p[1] = Blend(GetGValue(c), p[1], coverage);
-    p[2] = Blend(GetRValue(c), p[2], coverage);
+    p[0] = Blend(BlueOf(c), p[0], coverage);
+    p[1] = Blend(GreenOf(c), p[1], coverage);
+    p[2] = Blend(RedOf(c), p[2], coverage);
 }
 
 namespace {
@@ -241,7 +241,7 @@ int Advance(const Font& font, char32_t c) {
 
 }  // namespace
 
-int Dc::DrawText(std::string_view textCp936, Rect& rect, unsigned flags) {
+int Dc::DrawFormattedText(std::string_view textCp936, Rect& rect, unsigned flags) {
     return DrawTextUtf32(text::ToUtf32(textCp936), rect, flags);
 }
 

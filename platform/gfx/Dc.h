@@ -64,7 +64,7 @@ public:
 
     // Draws code page 936 text; returns the height of the drawn text (0 on failure).
     // With DT_CALCRECT nothing is drawn and rect's right/bottom are set to the extent.
-    int DrawText(std::string_view textCp936, Rect& rect, unsigned flags);
+    int DrawFormattedText(std::string_view textCp936, Rect& rect, unsigned flags);
     int DrawTextUtf32(std::u32string_view text, Rect& rect, unsigned flags);
     // Extent of one line of text (no prefix processing) with the selected font.
     Size GetTextExtent(std::string_view textCp936) const;

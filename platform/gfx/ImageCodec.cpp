@@ -211,7 +211,7 @@ std::vector<uint8_t> EncodeIconImage(const IconImage& image) {
                     palette ? uint32_t(palette->size()) : 0);
     if (palette)
         for (Color c : *palette)
-            out.U32(uint32_t(GetBValue(c)) | (uint32_t(GetGValue(c)) << 8) | (uint32_t(GetRValue(c)) << 16));
+            out.U32(uint32_t(BlueOf(c)) | (uint32_t(GreenOf(c)) << 8) | (uint32_t(RedOf(c)) << 16));
     std::map<Color, int> index;
     if (palette)
         for (size_t i = 0; i < palette->size(); ++i) index[(*palette)[i]] = int(i);
@@ -224,9 +224,9 @@ std::vector<uint8_t> EncodeIconImage(const IconImage& image) {
                 row[size_t(x)] = uint8_t(index[c]);
             } else {
                 uint8_t* p = row.data() + size_t(x) * 4;
-                p[0] = GetBValue(c);
-                p[1] = GetGValue(c);
-                p[2] = GetRValue(c);
+                p[0] = BlueOf(c);
+                p[1] = GreenOf(c);
+                p[2] = RedOf(c);
                 p[3] = a;
             }
         }

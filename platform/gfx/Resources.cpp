@@ -36,16 +36,16 @@ ResourceTable& Table() {
 
 void RegisterResource(int id, ResourceType type, std::span<const uint8_t> bytes) { Table().Put(id, type, bytes); }
 
-std::optional<std::vector<uint8_t>> FindResource(int id, ResourceType type) { return Table().Get(id, type); }
+std::optional<std::vector<uint8_t>> LookUpResource(int id, ResourceType type) { return Table().Get(id, type); }
 
 std::optional<Bitmap> LoadBitmapResource(int id) {
-    auto bytes = FindResource(id, ResourceType::bitmap);
+    auto bytes = LookUpResource(id, ResourceType::bitmap);
     if (!bytes) return std::nullopt;
     return ReadBmp(*bytes);
 }
 
 std::optional<Icon> LoadIconResource(int id) {
-    auto bytes = FindResource(id, ResourceType::icon);
+    auto bytes = LookUpResource(id, ResourceType::icon);
     if (!bytes) return std::nullopt;
     return ReadIco(*bytes);
 }

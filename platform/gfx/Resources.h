@@ -23,7 +23,7 @@ enum class ResourceType : int {
 // Registers (or replaces) the bytes of resource `id` of `type`.
 void RegisterResource(int id, ResourceType type, std::span<const uint8_t> bytes);
 // The registered bytes, or nullopt.
-std::optional<std::vector<uint8_t>> FindResource(int id, ResourceType type);
+std::optional<std::vector<uint8_t>> LookUpResource(int id, ResourceType type);
 
 std::optional<Bitmap> LoadBitmapResource(int id);
 std::optional<Icon> LoadIconResource(int id);

@@ -9,9 +9,9 @@ namespace gfx {
 using Color = uint32_t;
 
 constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color(r) | (Color(g) << 8) | (Color(b) << 16); }
-constexpr uint8_t GetRValue(Color c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t GetGValue(Color c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(Color c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t RedOf(Color c) { return uint8_t(c & 0xFF); }
+constexpr uint8_t GreenOf(Color c) { return uint8_t((c >> 8) & 0xFF); }
+constexpr uint8_t BlueOf(Color c) { return uint8_t((c >> 16) & 0xFF); }
 
 struct Point {
     int x = 0;
@@ -65,7 +65,7 @@ constexpr int HALFTONE = 4;      // area average of the covered source pixels
 // Raster operation: only the plain copy is supported.
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 
-// DrawText flags.
+// DrawFormattedText flags.
 constexpr unsigned DT_TOP = 0x0000;
 constexpr unsigned DT_LEFT = 0x0000;
 constexpr unsigned DT_CENTER = 0x0001;

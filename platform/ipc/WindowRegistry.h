@@ -21,10 +21,10 @@ std::string RegistryFolder();
 std::vector<WindowInfo> ListWindows();
 
 // The first live window whose class matches (letter case ignored, as window classes are).
-std::optional<WindowInfo> FindWindow(std::string_view className);
+std::optional<WindowInfo> FindTopWindow(std::string_view className);
 
 // Delivers the message and waits until the window's handler has returned its result.
 // nullopt when the window is gone or its owner is not a process of this user.
-std::optional<int64_t> SendMessage(const WindowInfo& window, const Message& message);
+std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message);
 
 }  // namespace ipc

@@ -9,8 +9,8 @@ namespace ui {
 
 class Button : public Window {
 public:
-    bool IsPressed() const { return (SendMessage(BM_GETSTATE) & BST_PUSHED) != 0; }
-    void SetState(bool pressed) const { SendMessage(BM_SETSTATE, pressed ? 1 : 0); }
+    bool IsPressed() const { return (SendWindowMessage(BM_GETSTATE) & BST_PUSHED) != 0; }
+    void SetState(bool pressed) const { SendWindowMessage(BM_SETSTATE, pressed ? 1 : 0); }
 };
 
 }  // namespace ui

@@ -39,7 +39,7 @@ void ButtonBehaviour::PaintPlain(gfx::Dc& dc) {
     if (m_pushed) r.Offset(1, 1);
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetTextColor(IsDisabled() ? gfx::Rgb(160, 160, 160) : gfx::Rgb(0, 0, 0));
-    dc.DrawText(d.text, r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+    dc.DrawFormattedText(d.text, r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
 }
 
 void ButtonBehaviour::Paint() {

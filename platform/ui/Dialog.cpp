@@ -13,9 +13,9 @@ namespace {
 void CreateControls(Hwnd dialog, const DialogTemplate& dialogTemplate, const gfx::Font* font) {
     for (const DialogItemTemplate& item : dialogTemplate.items) {
         gfx::Rect r = MapDialogRect(item.rect);
-        Hwnd control = CreateWindowEx(item.exStyle, item.className, item.textCp936, item.style | WS_CHILD, r.left,
+        Hwnd control = CreateWindowWithStyles(item.exStyle, item.className, item.textCp936, item.style | WS_CHILD, r.left,
                                       r.top, r.Width(), r.Height(), dialog, item.id);
-        if (control && font) SendMessage(control, WM_SETFONT, WParam(font), 0);
+        if (control && font) SendWindowMessage(control, WM_SETFONT, WParam(font), 0);
     }
 }
 
@@ -39,7 +39,7 @@ bool Dialog::Create(int templateId, Window* parent) {
     Hwnd owner = parent ? Hwnd(parent->m_hWnd) : 0;
     // Made hidden; shown after initialisation when the template says so.
     Hwnd hwnd =
-        CreateWindowEx(dialogTemplate->exStyle, "Dialog", dialogTemplate->titleCp936,
+        CreateWindowWithStyles(dialogTemplate->exStyle, "Dialog", dialogTemplate->titleCp936,
                        dialogTemplate->style & ~WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), owner, 0, this);
     if (!hwnd) return false;
     BindCreatedWindow(hwnd);
@@ -51,7 +51,7 @@ bool Dialog::Create(int templateId, Window* parent) {
     }
     if (GetMainWindow() == 0) SetMainWindow(hwnd);
     CreateControls(hwnd, *dialogTemplate, d->font);
-    ui::SendMessage(hwnd, WM_INITDIALOG, WParam(FirstTabStop(hwnd)), 0);
+    ui::SendWindowMessage(hwnd, WM_INITDIALOG, WParam(FirstTabStop(hwnd)), 0);
     if (IsWindow(hwnd) && (dialogTemplate->style & WS_VISIBLE)) ui::ShowWindow(hwnd, SW_SHOW);
     return true;
 }

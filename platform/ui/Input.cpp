@@ -72,7 +72,7 @@ void PostLeaveIfTracked(Hwnd hwnd) {
     WindowData* d = WindowManager::Local(hwnd);
     if (!d || !d->leaveTracked) return;
     d->leaveTracked = false;
-    PostMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+    PostWindowMessage(hwnd, WM_MOUSELEAVE, 0, 0);
 }
 
 void InputMouseMove(Hwnd topLevel, int x, int y) {

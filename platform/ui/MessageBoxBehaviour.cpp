@@ -30,7 +30,7 @@ gfx::Size MeasureText(const std::string& text) {
     gfx::Dc dc;
     dc.SelectFont(&DefaultGuiFont());
     gfx::Rect r{0, 0, kMaxTextWidth, 0};
-    dc.DrawText(text, r, gfx::DT_CALCRECT | gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
+    dc.DrawFormattedText(text, r, gfx::DT_CALCRECT | gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
     return {std::clamp(r.Width(), kMinTextWidth, kMaxTextWidth), std::max(r.Height(), DefaultGuiFont().LineHeight())};
 }
 
@@ -73,7 +73,7 @@ void MessageBoxBehaviour::Paint() {
     dc.SelectFont(&DefaultGuiFont());
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetTextColor(gfx::Rgb(0, 0, 0));
-    dc.DrawText(m_body, textRect, gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
+    dc.DrawFormattedText(m_body, textRect, gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
 }
 
 LResult MessageBoxBehaviour::Handle(uint32_t msg, WParam wParam, LParam lParam) {
@@ -106,17 +106,17 @@ int MessageBoxBehaviour::Run(Hwnd owner, const std::string& text, const std::str
     int width = kMargin * 3 + kIconSize + textSize.cx;
     int height = kMargin * 2 + std::max(kIconSize, textSize.cy + 8) + kBandHeight;
     Hwnd box =
-        CreateWindowEx(0, "MessageBox", caption, WS_POPUP | WS_BORDER | DS_CENTER, 0, 0, width, height, owner, 0);
+        CreateWindowWithStyles(0, "MessageBox", caption, WS_POPUP | WS_BORDER | DS_CENTER, 0, 0, width, height, owner, 0);
     if (!box) return 0;
     if (MessageBoxBehaviour* created = BoxOf(box)) created->SetBody(text);
     // The text is also kept by a hidden static child of the usual id, so programs that
     // look for a box's text find it where they would on the reference system.
-    CreateWindowEx(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, IDC_MESSAGE_TEXT);
+    CreateWindowWithStyles(0, "static", text, WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, box, IDC_MESSAGE_TEXT);
     gfx::Rect client = GetClientRect(box);
-    Hwnd ok = CreateWindowEx(0, "button", kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+    Hwnd ok = CreateWindowWithStyles(0, "button", kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              client.right - kMargin - kButtonWidth, client.bottom - (kBandHeight + kButtonHeight) / 2,
                              kButtonWidth, kButtonHeight, box, IDOK);
-    SendMessage(ok, WM_SETFONT, WParam(&DefaultGuiFont()), 0);
+    SendWindowMessage(ok, WM_SETFONT, WParam(&DefaultGuiFont()), 0);
 
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, false);

@@ -45,7 +45,7 @@ void DeliverDisplayEvent(const display::Event& e) {
         InputKeyDown(window, e.key);
         break;
     case display::EventKind::closeRequest:
-        PostMessage(window, WM_CLOSE, 0, 0);
+        PostWindowMessage(window, WM_CLOSE, 0, 0);
         break;
     case display::EventKind::exposed:
         d->frameDirty = true;

@@ -4,7 +4,7 @@ namespace ui {
 
 void ProgressCtrl::GetRange(int32_t& low, int32_t& high) const {
     ProgressRange range;
-    SendMessage(PBM_GETRANGE, 1, LParam(&range));
+    SendWindowMessage(PBM_GETRANGE, 1, LParam(&range));
     low = range.iLow;
     high = range.iHigh;
 }

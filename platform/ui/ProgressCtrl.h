@@ -11,11 +11,11 @@ namespace ui {
 class ProgressCtrl : public Window {
 public:
     void SetRange32(int32_t low, int32_t high) const {
-        SendMessage(PBM_SETRANGE32, WParam(intptr_t(low)), LParam(high));
+        SendWindowMessage(PBM_SETRANGE32, WParam(intptr_t(low)), LParam(high));
     }
     void GetRange(int32_t& low, int32_t& high) const;
-    int32_t SetPos(int32_t pos) const { return int32_t(SendMessage(PBM_SETPOS, WParam(intptr_t(pos)))); }
-    int32_t GetPos() const { return int32_t(SendMessage(PBM_GETPOS)); }
+    int32_t SetPos(int32_t pos) const { return int32_t(SendWindowMessage(PBM_SETPOS, WParam(intptr_t(pos)))); }
+    int32_t GetPos() const { return int32_t(SendWindowMessage(PBM_GETPOS)); }
 };
 
 }  // namespace ui

@@ -30,7 +30,7 @@ void StaticBehaviour::PaintText(gfx::Dc& dc) {
     gfx::Rect r{0, 0, d.ClientWidth(), d.ClientHeight()};
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetTextColor((d.style & WS_DISABLED) ? gfx::Rgb(109, 109, 109) : gfx::Rgb(0, 0, 0));
-    dc.DrawText(d.text, r, TextFlags(d.style));
+    dc.DrawFormattedText(d.text, r, TextFlags(d.style));
 }
 
 void StaticBehaviour::Paint() {

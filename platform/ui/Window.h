@@ -55,10 +55,10 @@ public:
     Hwnd GetParentHwnd() const { return ui::GetParent(m_hWnd); }
     Hwnd GetDlgItem(int id) const { return ui::GetDlgItem(m_hWnd, id); }
     int GetDlgCtrlID() const { return ui::GetDlgCtrlID(m_hWnd); }
-    LResult SendMessage(uint32_t msg, WParam w = 0, LParam l = 0) const { return ui::SendMessage(m_hWnd, msg, w, l); }
-    bool PostMessage(uint32_t msg, WParam w = 0, LParam l = 0) const { return ui::PostMessage(m_hWnd, msg, w, l); }
-    bool SetWindowText(const std::string& textCp936) const { return ui::SetWindowText(m_hWnd, textCp936); }
-    std::string GetWindowText() const { return ui::GetWindowText(m_hWnd); }
+    LResult SendWindowMessage(uint32_t msg, WParam w = 0, LParam l = 0) const { return ui::SendWindowMessage(m_hWnd, msg, w, l); }
+    bool PostWindowMessage(uint32_t msg, WParam w = 0, LParam l = 0) const { return ui::PostWindowMessage(m_hWnd, msg, w, l); }
+    bool SetCaption(const std::string& textCp936) const { return ui::SetCaption(m_hWnd, textCp936); }
+    std::string GetCaption() const { return ui::GetCaption(m_hWnd); }
     bool EnableWindow(bool enable = true) const { return ui::EnableWindow(m_hWnd, enable); }
     bool IsWindowEnabled() const { return ui::IsWindowEnabled(m_hWnd); }
     bool ShowWindow(int command) const { return ui::ShowWindow(m_hWnd, command); }
@@ -70,8 +70,8 @@ public:
     // Removes then adds style bits; with swpFlags != 0 also SetWindowPos(swpFlags | no move/size/z-order).
     bool ModifyStyle(uint32_t remove, uint32_t add, uint32_t swpFlags = 0) const;
     const gfx::Font* GetFont() const { return ui::GetFont(m_hWnd); }
-    bool SetProp(const std::string& name, uintptr_t value) const { return ui::SetProp(m_hWnd, name, value); }
-    uintptr_t GetProp(const std::string& name) const { return ui::GetProp(m_hWnd, name); }
+    bool SetProperty(const std::string& name, uintptr_t value) const { return ui::SetProperty(m_hWnd, name, value); }
+    uintptr_t GetProperty(const std::string& name) const { return ui::GetProperty(m_hWnd, name); }
     gfx::Rect GetWindowRect() const { return ui::GetWindowRect(m_hWnd); }
     gfx::Rect GetClientRect() const { return ui::GetClientRect(m_hWnd); }
     gfx::Point ScreenToClient(gfx::Point p) const { return ui::ScreenToClient(m_hWnd, p); }
@@ -82,8 +82,8 @@ public:
     bool InvalidateRect(const gfx::Rect* rect, bool erase = true) const {
         return ui::InvalidateRect(m_hWnd, rect, erase);
     }
-    int MessageBox(const std::string& textCp936, const std::string& captionCp936 = {}, uint32_t type = MB_OK) const {
-        return ui::MessageBox(m_hWnd, textCp936, captionCp936, type);
+    int ShowMessageBox(const std::string& textCp936, const std::string& captionCp936 = {}, uint32_t type = MB_OK) const {
+        return ui::ShowMessageBox(m_hWnd, textCp936, captionCp936, type);
     }
 
     // Atomic because other threads read it (e.g. a worker changing a label's text)

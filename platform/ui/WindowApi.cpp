@@ -18,7 +18,7 @@ namespace ui {
 
 // ---- creation and destruction ----
 
-Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
+Hwnd CreateWindowWithStyles(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
                     int y, int cx, int cy, Hwnd parent, int id, Window* object) {
     return WindowLifecycle::Create(exStyle, className, textCp936, style, x, y, cx, cy, parent, id, object);
 }
@@ -30,7 +30,7 @@ bool DestroyWindow(Hwnd hwnd) {
 
 // ---- messages ----
 
-LResult SendMessage(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
+LResult SendWindowMessage(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
     auto data = WindowManager::Find(hwnd);
     if (!data) return 0;
     if (WindowManager::IsCurrentThread(*data)) return WindowManager::Dispatch(hwnd, msg, wParam, lParam);
@@ -38,7 +38,7 @@ LResult SendMessage(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
     return WindowManager::CallOnWindowThread(hwnd, [=] { return WindowManager::Dispatch(hwnd, msg, wParam, lParam); });
 }
 
-bool PostMessage(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
+bool PostWindowMessage(Hwnd hwnd, uint32_t msg, WParam wParam, LParam lParam) {
     return WindowManager::Post(hwnd, msg, wParam, lParam);
 }
 
@@ -96,17 +96,17 @@ Hwnd GetWindow(Hwnd hwnd, uint32_t relation) {
     });
 }
 
-std::string GetClassName(Hwnd hwnd) {
+std::string GetWindowClassName(Hwnd hwnd) {
     return WindowManager::OnWindowThread<std::string>(hwnd, {}, [](WindowData& d) { return d.className; });
 }
 
 // ---- state ----
 
-bool SetWindowText(Hwnd hwnd, const std::string& textCp936) {
-    return SendMessage(hwnd, WM_SETTEXT, 0, LParam(textCp936.c_str())) != 0;
+bool SetCaption(Hwnd hwnd, const std::string& textCp936) {
+    return SendWindowMessage(hwnd, WM_SETTEXT, 0, LParam(textCp936.c_str())) != 0;
 }
 
-std::string GetWindowText(Hwnd hwnd) {
+std::string GetCaption(Hwnd hwnd) {
     return WindowManager::OnWindowThread<std::string>(hwnd, {}, [hwnd](WindowData&) {
         LResult length = WindowManager::Dispatch(hwnd, WM_GETTEXTLENGTH, 0, 0);
         if (length <= 0) return std::string();
@@ -155,25 +155,25 @@ void SetStyle(Hwnd hwnd, uint32_t style) {
     });
 }
 
-const gfx::Font* GetFont(Hwnd hwnd) { return reinterpret_cast<const gfx::Font*>(SendMessage(hwnd, WM_GETFONT, 0, 0)); }
+const gfx::Font* GetFont(Hwnd hwnd) { return reinterpret_cast<const gfx::Font*>(SendWindowMessage(hwnd, WM_GETFONT, 0, 0)); }
 
 // ---- properties ----
 
-bool SetProp(Hwnd hwnd, const std::string& name, uintptr_t value) {
+bool SetProperty(Hwnd hwnd, const std::string& name, uintptr_t value) {
     return WindowManager::OnWindowThread<bool>(hwnd, false, [&](WindowData& d) {
         d.props[name] = value;
         return true;
     });
 }
 
-uintptr_t GetProp(Hwnd hwnd, const std::string& name) {
+uintptr_t GetProperty(Hwnd hwnd, const std::string& name) {
     return WindowManager::OnWindowThread<uintptr_t>(hwnd, 0, [&](WindowData& d) -> uintptr_t {
         auto it = d.props.find(name);
         return it == d.props.end() ? 0 : it->second;
     });
 }
 
-uintptr_t RemoveProp(Hwnd hwnd, const std::string& name) {
+uintptr_t RemoveProperty(Hwnd hwnd, const std::string& name) {
     return WindowManager::OnWindowThread<uintptr_t>(hwnd, 0, [&](WindowData& d) -> uintptr_t {
         auto it = d.props.find(name);
         if (it == d.props.end()) return 0;
@@ -270,7 +270,7 @@ bool TrackMouseEvent(TrackMouseEventRecord* request) {
     WindowData* top = WindowGeometry::TopLevelOf(*d);
     if (!top || top->hover != d->hwnd) {
         // The mouse is not over the window: the leave is due at once.
-        PostMessage(d->hwnd, WM_MOUSELEAVE, 0, 0);
+        PostWindowMessage(d->hwnd, WM_MOUSELEAVE, 0, 0);
         d->leaveTracked = false;
         return true;
     }
@@ -295,7 +295,7 @@ Hwnd GetCapture() { return WindowManager::CurrentQueue()->capture; }
 
 // ---- message box ----
 
-int MessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type) {
+int ShowMessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type) {
     (void)type;  // the box always shows the information sign and one OK button
     if (owner && IsWindow(owner)) {
         return WindowManager::OnWindowThread<int>(
@@ -322,6 +322,6 @@ gfx::Rect MapDialogRect(const gfx::Rect& units) {
     return {left, top, left + ScaleRounded(units.Width(), 6, 4), top + ScaleRounded(units.Height(), 12, 8)};
 }
 
-Hwnd FindWindow(const std::string& className) { return WindowManager::FindTopLevel(className); }
+Hwnd FindTopWindow(const std::string& className) { return WindowManager::FindTopLevel(className); }
 
 }  // namespace ui

@@ -23,30 +23,30 @@ class Window;
 // parent's client area (screen for a top-level window). `object`, when given, is
 // bound before the first message. Sends WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
 // WM_SIZE, and shows the window when the style has WS_VISIBLE. 0 on failure.
-Hwnd CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
+Hwnd CreateWindowWithStyles(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style, int x,
                     int y, int cx, int cy, Hwnd parent, int id, Window* object = nullptr);
 
 // Messages.
-LResult SendMessage(Hwnd hwnd, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
-bool PostMessage(Hwnd hwnd, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
+LResult SendWindowMessage(Hwnd hwnd, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
+bool PostWindowMessage(Hwnd hwnd, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
 // Ends the calling thread's message loop with `exitCode` once its posted messages are handled.
 void PostQuitMessage(int exitCode = 0);
 
 // Existence, relations, Z order (children are listed topmost first).
 bool IsWindow(Hwnd hwnd);
 // The oldest top-level window of this process with the class name (any thread); 0 when none.
-Hwnd FindWindow(const std::string& className);
+Hwnd FindTopWindow(const std::string& className);
 Hwnd GetParent(Hwnd hwnd);
 Hwnd GetOwner(Hwnd hwnd);
 Hwnd GetDlgItem(Hwnd dialog, int id);
 int GetDlgCtrlID(Hwnd hwnd);
 Hwnd GetTopWindow(Hwnd parent);                // topmost child, 0 when none
 Hwnd GetWindow(Hwnd hwnd, uint32_t relation);  // GW_*
-std::string GetClassName(Hwnd hwnd);
+std::string GetWindowClassName(Hwnd hwnd);
 
 // State.
-bool SetWindowText(Hwnd hwnd, const std::string& textCp936);
-std::string GetWindowText(Hwnd hwnd);
+bool SetCaption(Hwnd hwnd, const std::string& textCp936);
+std::string GetCaption(Hwnd hwnd);
 bool EnableWindow(Hwnd hwnd, bool enable);  // result: whether the window was disabled before
 bool IsWindowEnabled(Hwnd hwnd);
 bool ShowWindow(Hwnd hwnd, int command);  // result: whether the window was visible before
@@ -58,9 +58,9 @@ void SetStyle(Hwnd hwnd, uint32_t style);
 const gfx::Font* GetFont(Hwnd hwnd);  // WM_GETFONT
 
 // Properties (a value of 0 means "none").
-bool SetProp(Hwnd hwnd, const std::string& name, uintptr_t value);
-uintptr_t GetProp(Hwnd hwnd, const std::string& name);
-uintptr_t RemoveProp(Hwnd hwnd, const std::string& name);
+bool SetProperty(Hwnd hwnd, const std::string& name, uintptr_t value);
+uintptr_t GetProperty(Hwnd hwnd, const std::string& name);
+uintptr_t RemoveProperty(Hwnd hwnd, const std::string& name);
 
 // Geometry. Window rectangles are in screen coordinates; the client rectangle has
 // its top-left at (0, 0).
@@ -102,7 +102,7 @@ bool DestroyWindow(Hwnd hwnd);
 // the owner's thread, which keeps handling messages meanwhile; the call returns IDOK
 // once the box was answered (OK, Enter, Esc, or WM_COMMAND IDOK sent from outside),
 // or 0 when the owner is destroyed first.
-int MessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type);
+int ShowMessageBox(Hwnd owner, const std::string& textCp936, const std::string& captionCp936, uint32_t type);
 
 // Dialog units of the 12-pixel dialog font to pixels (6 x 12 pixels per 4 x 8 units);
 // the position and the size are each rounded on their own.

@@ -13,7 +13,7 @@ class Window;
 
 class WindowLifecycle {
 public:
-    // See CreateWindowEx; the calling thread becomes the window's thread.
+    // See CreateWindowWithStyles; the calling thread becomes the window's thread.
     static Hwnd Create(uint32_t exStyle, const std::string& className, const std::string& textCp936, uint32_t style,
                        int x, int y, int cx, int cy, Hwnd parent, int id, Window* object);
     // Owned windows and children first, then WM_DESTROY and WM_NCDESTROY; false when

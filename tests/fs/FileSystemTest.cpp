@@ -31,13 +31,13 @@ protected:
 };
 
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel) {
-    EXPECT_TRUE(fs::CreateDirectory(m_temp / "a"));
+    EXPECT_TRUE(fs::CreateFolder(m_temp / "a"));
     EXPECT_TRUE(fs::PathIsDirectory(m_temp / "a"));
-    EXPECT_FALSE(fs::CreateDirectory(m_temp / "a"));    // exists already
-    EXPECT_FALSE(fs::CreateDirectory(m_temp / "x/y"));  // parent missing
+    EXPECT_FALSE(fs::CreateFolder(m_temp / "a"));    // exists already
+    EXPECT_FALSE(fs::CreateFolder(m_temp / "x/y"));  // parent missing
     EXPECT_FALSE(fs::PathFileExists(m_temp / "x"));
-    EXPECT_FALSE(fs::CreateDirectory(""));
-    EXPECT_TRUE(fs::RemoveDirectory(m_temp / "a"));
+    EXPECT_FALSE(fs::CreateFolder(""));
+    EXPECT_TRUE(fs::RemoveFolder(m_temp / "a"));
 }
 
 TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
@@ -58,15 +58,15 @@ TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
         const std::string src = m_temp / "src.bin";
         const std::string dst = m_temp / "dst.bin";
         testsupport::WriteFile(src, "new data");
-        fs::DeleteFile(dst);
+        fs::RemoveFile(dst);
         if (c.destinationExists) testsupport::WriteFile(dst, "old");
-        EXPECT_EQ(fs::MoveFileEx(src, dst, c.flags), c.moved);
+        EXPECT_EQ(fs::MovePath(src, dst, c.flags), c.moved);
         const std::optional<std::string> expected =
             c.moved ? "new data" : (c.destinationExists ? std::optional<std::string>("old") : std::nullopt);
         EXPECT_EQ(testsupport::ReadFileIfPresent(dst), expected);
         EXPECT_EQ(fs::PathFileExists(src), !c.moved);
     }
-    EXPECT_FALSE(fs::MoveFileEx(m_temp / "missing", m_temp / "dst2", fs::moveReplaceExisting));
+    EXPECT_FALSE(fs::MovePath(m_temp / "missing", m_temp / "dst2", fs::moveReplaceExisting));
 }
 
 TEST_F(FileSystemTest, MoveFileExKeepsTheReplacedFilesPermissions) {
@@ -76,20 +76,20 @@ TEST_F(FileSystemTest, MoveFileExKeepsTheReplacedFilesPermissions) {
     testsupport::WriteFile(dst, "y");
     ASSERT_EQ(chmod(src.c_str(), 0755), 0);
     ASSERT_EQ(chmod(dst.c_str(), 0600), 0);
-    ASSERT_TRUE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting));
+    ASSERT_TRUE(fs::MovePath(src, dst, fs::moveReplaceExisting));
     EXPECT_EQ(PermissionBits(dst), 0600u);
 
     // Nothing replaced: the source's bits go with it.
     testsupport::WriteFile(src, "x");
     ASSERT_EQ(chmod(src.c_str(), 0750), 0);
-    ASSERT_TRUE(fs::MoveFileEx(src, m_temp / "fresh", 0));
+    ASSERT_TRUE(fs::MovePath(src, m_temp / "fresh", 0));
     EXPECT_EQ(PermissionBits(m_temp / "fresh"), 0750u);
 }
 
 TEST_F(FileSystemTest, MoveFileExRefusesToReplaceAFolder) {
     testsupport::WriteFile(m_temp / "src", "x");
-    ASSERT_TRUE(fs::CreateDirectory(m_temp / "dir"));
-    EXPECT_FALSE(fs::MoveFileEx(m_temp / "src", m_temp / "dir", fs::moveReplaceExisting));
+    ASSERT_TRUE(fs::CreateFolder(m_temp / "dir"));
+    EXPECT_FALSE(fs::MovePath(m_temp / "src", m_temp / "dir", fs::moveReplaceExisting));
     EXPECT_TRUE(fs::PathIsDirectory(m_temp / "dir"));
     EXPECT_TRUE(fs::PathFileExists(m_temp / "src"));
 }
@@ -110,28 +110,28 @@ TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
     testsupport::WriteFile(dst, "old");
     ASSERT_EQ(chmod(dst.c_str(), 0700), 0);
 
-    EXPECT_FALSE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting));  // copying not allowed
+    EXPECT_FALSE(fs::MovePath(src, dst, fs::moveReplaceExisting));  // copying not allowed
     EXPECT_EQ(testsupport::ReadFile(dst), "old");
     EXPECT_TRUE(fs::PathFileExists(src));
 
-    ASSERT_TRUE(fs::MoveFileEx(src, dst, fs::moveReplaceExisting | fs::moveCopyAllowed));
+    ASSERT_TRUE(fs::MovePath(src, dst, fs::moveReplaceExisting | fs::moveCopyAllowed));
     EXPECT_EQ(testsupport::ReadFile(dst), data);
     EXPECT_FALSE(fs::PathFileExists(src));
     EXPECT_EQ(PermissionBits(dst), 0700u);
     EXPECT_EQ(fs::ListDirectory(m_temp.Path()), std::vector<std::string>{"installed.bin"});  // no leftovers
 
     testsupport::WriteFile(src, "again");
-    EXPECT_FALSE(fs::MoveFileEx(src, dst, fs::moveCopyAllowed));  // exists, no replace flag
+    EXPECT_FALSE(fs::MovePath(src, dst, fs::moveCopyAllowed));  // exists, no replace flag
     EXPECT_EQ(testsupport::ReadFile(dst), data);
 }
 
 TEST_F(FileSystemTest, DeleteFileOnlyDeletesFiles) {
     testsupport::WriteFile(m_temp / "f", "x");
-    ASSERT_TRUE(fs::CreateDirectory(m_temp / "d"));
-    EXPECT_TRUE(fs::DeleteFile(m_temp / "f"));
+    ASSERT_TRUE(fs::CreateFolder(m_temp / "d"));
+    EXPECT_TRUE(fs::RemoveFile(m_temp / "f"));
     EXPECT_FALSE(fs::PathFileExists(m_temp / "f"));
-    EXPECT_FALSE(fs::DeleteFile(m_temp / "f"));
-    EXPECT_FALSE(fs::DeleteFile(m_temp / "d"));
+    EXPECT_FALSE(fs::RemoveFile(m_temp / "f"));
+    EXPECT_FALSE(fs::RemoveFile(m_temp / "d"));
     EXPECT_TRUE(fs::PathIsDirectory(m_temp / "d"));
 }
 
@@ -140,9 +140,9 @@ TEST_F(FileSystemTest, DeleteTreeNeverFollowsSymbolicLinks) {
     ASSERT_TRUE(std::filesystem::is_directory(outside.Path()));
     testsupport::WriteFile(outside / "precious.txt", "keep me");
     const std::string tree = m_temp / "pkg";
-    ASSERT_TRUE(fs::CreateDirectory(tree));
-    ASSERT_TRUE(fs::CreateDirectory(tree + "/sub"));
-    ASSERT_TRUE(fs::CreateDirectory(tree + "/sub/deeper"));
+    ASSERT_TRUE(fs::CreateFolder(tree));
+    ASSERT_TRUE(fs::CreateFolder(tree + "/sub"));
+    ASSERT_TRUE(fs::CreateFolder(tree + "/sub/deeper"));
     testsupport::WriteFile(tree + "/a.txt", "a");
     testsupport::WriteFile(tree + "/sub/deeper/b.txt", "b");
     ASSERT_EQ(chmod((tree + "/sub/deeper/b.txt").c_str(), 0400), 0);
@@ -169,7 +169,7 @@ TEST_F(FileSystemTest, DeleteTreeOnALinkRemovesOnlyTheLink) {
 
 TEST_F(FileSystemTest, ListDirectory) {
     testsupport::WriteFile(m_temp / "b", "");
-    ASSERT_TRUE(fs::CreateDirectory(m_temp / "a"));
+    ASSERT_TRUE(fs::CreateFolder(m_temp / "a"));
     auto names = fs::ListDirectory(m_temp.Path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
@@ -177,15 +177,15 @@ TEST_F(FileSystemTest, ListDirectory) {
 }
 
 TEST_F(FileSystemTest, CurrentDirectory) {
-    const std::string before = fs::GetCurrentDirectory();
+    const std::string before = fs::GetCurrentFolder();
     ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(fs::SetCurrentDirectory(m_temp.Path()));
+    ASSERT_TRUE(fs::SetCurrentFolder(m_temp.Path()));
     char resolved[4096];
     ASSERT_NE(realpath(m_temp.Path().c_str(), resolved), nullptr);
-    EXPECT_EQ(fs::GetCurrentDirectory(), resolved);
-    EXPECT_FALSE(fs::SetCurrentDirectory(m_temp / "missing"));
-    EXPECT_EQ(fs::GetCurrentDirectory(), resolved);
-    ASSERT_TRUE(fs::SetCurrentDirectory(before));
+    EXPECT_EQ(fs::GetCurrentFolder(), resolved);
+    EXPECT_FALSE(fs::SetCurrentFolder(m_temp / "missing"));
+    EXPECT_EQ(fs::GetCurrentFolder(), resolved);
+    ASSERT_TRUE(fs::SetCurrentFolder(before));
 }
 
 }  // namespace

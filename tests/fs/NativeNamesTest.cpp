@@ -69,11 +69,11 @@ const Writer kWriters[] = {
          file.Close();
          return true;
      }},
-    {"Folder::CreateFile",
+    {"Folder::CreateNewFile",
      [](const std::string& folder, const std::string& name) {
          auto dir = fs::Folder::Open(folder);
          if (!dir) return false;
-         fs::OutputFile out = dir->CreateFile(name, 0644);
+         fs::OutputFile out = dir->CreateNewFile(name, 0644);
          return out.IsOpen() && out.Write("data", 4) && out.Close();
      }},
     {"Folder::CreateSubfolders",
@@ -81,17 +81,17 @@ const Writer kWriters[] = {
          auto dir = fs::Folder::Open(folder);
          return dir && dir->CreateSubfolders(name);
      }},
-    {"CreateDirectory",
-     [](const std::string& folder, const std::string& name) { return fs::CreateDirectory(fs::Combine(folder, name)); }},
-    {"WritePrivateProfileString",
+    {"CreateFolder",
+     [](const std::string& folder, const std::string& name) { return fs::CreateFolder(fs::Combine(folder, name)); }},
+    {"WriteIniString",
      [](const std::string& folder, const std::string& name) {
-         return fs::WritePrivateProfileString("Version", "maps", "1", fs::Combine(folder, name));
+         return fs::WriteIniString("Version", "maps", "1", fs::Combine(folder, name));
      }},
-    {"MoveFileEx",
+    {"MovePath",
      [](const std::string& folder, const std::string& name) {
          const std::string source = fs::Combine(folder, "source.tmp");
          testsupport::WriteFile(source, "data");
-         const bool moved = fs::MoveFileEx(source, fs::Combine(folder, name), fs::moveReplaceExisting);
+         const bool moved = fs::MovePath(source, fs::Combine(folder, name), fs::moveReplaceExisting);
          unlink(source.c_str());
          return moved;
      }},
@@ -130,13 +130,13 @@ TEST(NativeNames, ReadersFindTheUtf8Name) {
         const auto stat = fs::GetFileStat(file);
         ASSERT_TRUE(stat.has_value());
         EXPECT_TRUE(stat->regular);
-        EXPECT_EQ(fs::GetPrivateProfileString("Version", "maps", "", file), "7");
+        EXPECT_EQ(fs::ReadIniString("Version", "maps", "", file), "7");
         fs::File opened;
         EXPECT_TRUE(opened.Open(file, fs::File::modeRead));
         EXPECT_EQ(opened.GetFilePath(), file);  // the object keeps the name as it was given
         opened.Close();
         EXPECT_EQ(fs::ListDirectory(temp.Path().string()), std::vector<std::string>{c.cp936});
-        EXPECT_TRUE(fs::DeleteFile(file));
+        EXPECT_TRUE(fs::RemoveFile(file));
         EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
     }
 }
@@ -146,16 +146,16 @@ TEST(NativeNames, FolderOperationsOnChineseNames) {
     ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
     const std::string levels = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8");  // 关卡
     const std::string staged = fs::Combine(temp.Path().string(), "\xB9\xD8\xBF\xA8.new");
-    ASSERT_TRUE(fs::CreateDirectory(levels));
-    ASSERT_TRUE(fs::CreateDirectory(staged));
+    ASSERT_TRUE(fs::CreateFolder(levels));
+    ASSERT_TRUE(fs::CreateFolder(staged));
     testsupport::WriteFile(temp / "关卡.new/第一关.map", "new");
     EXPECT_TRUE(fs::ExchangePaths(levels, staged));
     EXPECT_EQ(testsupport::ReadFile(temp / "关卡/第一关.map"), "new");
     EXPECT_TRUE(fs::DeleteTree(staged));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{"关卡"});
-    EXPECT_FALSE(fs::RemoveDirectory(levels));                                         // not empty
-    EXPECT_TRUE(fs::DeleteFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
-    EXPECT_TRUE(fs::RemoveDirectory(levels));
+    EXPECT_FALSE(fs::RemoveFolder(levels));                                         // not empty
+    EXPECT_TRUE(fs::RemoveFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
+    EXPECT_TRUE(fs::RemoveFolder(levels));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
 }
 
@@ -182,22 +182,22 @@ TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
 TEST(NativeNames, CurrentFolderComesBackInCodePage936) {
     testsupport::TempFolder temp;
     ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
-    const std::string saved = fs::GetCurrentDirectory();
+    const std::string saved = fs::GetCurrentFolder();
     ASSERT_FALSE(saved.empty());
     ASSERT_EQ(mkdir((temp / "地图").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((temp / "\xEA\xB0\x80").c_str(), 0755), 0);
 
     const std::string chinese = fs::Combine(temp.Path().string(), "\xB5\xD8\xCD\xBC");
-    ASSERT_TRUE(fs::SetCurrentDirectory(chinese));
-    EXPECT_EQ(fs::GetCurrentDirectory(), chinese);
+    ASSERT_TRUE(fs::SetCurrentFolder(chinese));
+    EXPECT_EQ(fs::GetCurrentFolder(), chinese);
 
     ASSERT_EQ(chdir((temp / "\xEA\xB0\x80").c_str()), 0);
     errno = 0;
-    EXPECT_EQ(fs::GetCurrentDirectory(), "");  // has no name inside: unknown, not a wrong name
+    EXPECT_EQ(fs::GetCurrentFolder(), "");  // has no name inside: unknown, not a wrong name
     EXPECT_EQ(errno, EILSEQ);
 
-    EXPECT_FALSE(fs::SetCurrentDirectory(fs::Combine(temp.Path().string(), "\xFF")));
-    ASSERT_TRUE(fs::SetCurrentDirectory(saved));
+    EXPECT_FALSE(fs::SetCurrentFolder(fs::Combine(temp.Path().string(), "\xFF")));
+    ASSERT_TRUE(fs::SetCurrentFolder(saved));
 }
 
 TEST(NativeNames, RefusalIsExplainedByTheFileException) {

@@ -64,21 +64,21 @@ TEST_F(ProfileTest, ReadsWithTheReferenceRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_EQ(fs::GetPrivateProfileString(c.section, c.key, c.defaultValue, Ini()), c.expected);
+        EXPECT_EQ(fs::ReadIniString(c.section, c.key, c.defaultValue, Ini()), c.expected);
     }
 }
 
 TEST_F(ProfileTest, MissingFileGivesDefault) {
-    EXPECT_EQ(fs::GetPrivateProfileString("Setup", "TempDir", "def", m_temp / "none.ini"), "def");
-    EXPECT_EQ(fs::GetPrivateProfileString("Setup", "TempDir", "def", m_temp.Path()), "def");  // a folder
+    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", m_temp / "none.ini"), "def");
+    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", m_temp.Path()), "def");  // a folder
 }
 
 TEST_F(ProfileTest, ReadsIntegers) {
     testsupport::WriteFile(Ini(), "[n]\na= 42\nb=-7x\nc=abc\n");
-    EXPECT_EQ(fs::GetPrivateProfileInt("n", "a", 0, Ini()), 42);
-    EXPECT_EQ(fs::GetPrivateProfileInt("n", "b", 0, Ini()), -7);
-    EXPECT_EQ(fs::GetPrivateProfileInt("n", "c", 5, Ini()), 5);
-    EXPECT_EQ(fs::GetPrivateProfileInt("n", "d", 9, Ini()), 9);
+    EXPECT_EQ(fs::ReadIniInt("n", "a", 0, Ini()), 42);
+    EXPECT_EQ(fs::ReadIniInt("n", "b", 0, Ini()), -7);
+    EXPECT_EQ(fs::ReadIniInt("n", "c", 5, Ini()), 5);
+    EXPECT_EQ(fs::ReadIniInt("n", "d", 9, Ini()), 9);
 }
 
 TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
@@ -104,11 +104,11 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.before.empty()) {
-            fs::DeleteFile(Ini());
+            fs::RemoveFile(Ini());
         } else {
             testsupport::WriteFile(Ini(), c.before);
         }
-        ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+        ASSERT_TRUE(fs::WriteIniString(c.section, c.key, c.value, Ini()));
         EXPECT_EQ(testsupport::ReadFile(Ini()), c.after);
     }
 }
@@ -134,20 +134,20 @@ TEST_F(ProfileTest, LoneCarriageReturnAtTheEndIsKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::WriteFile(Ini(), c.before);
-        const std::string kept = fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini());
-        ASSERT_TRUE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+        const std::string kept = fs::ReadIniString("S", c.keptKey, "<none>", Ini());
+        ASSERT_TRUE(fs::WriteIniString(c.section, c.key, c.value, Ini()));
         EXPECT_EQ(testsupport::ReadFile(Ini()), c.after);
-        EXPECT_EQ(fs::GetPrivateProfileString("S", c.keptKey, "<none>", Ini()), kept);
-        EXPECT_EQ(fs::GetPrivateProfileString(c.section, c.key, "<none>", Ini()), c.value);
+        EXPECT_EQ(fs::ReadIniString("S", c.keptKey, "<none>", Ini()), kept);
+        EXPECT_EQ(fs::ReadIniString(c.section, c.key, "<none>", Ini()), c.value);
     }
 }
 
 TEST_F(ProfileTest, WrittenValuesReadBack) {
-    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "base", "d41d8cd98f00b204e9800998ecf8427e", Ini()));
-    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "quoted", "\"x y\"", Ini()));
-    ASSERT_TRUE(fs::WritePrivateProfileString("Version", "base", "0123456789abcdef0123456789abcdef", Ini()));
-    EXPECT_EQ(fs::GetPrivateProfileString("version", "BASE", "", Ini()), "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(fs::GetPrivateProfileString("Version", "quoted", "", Ini()), "x y");
+    ASSERT_TRUE(fs::WriteIniString("Version", "base", "d41d8cd98f00b204e9800998ecf8427e", Ini()));
+    ASSERT_TRUE(fs::WriteIniString("Version", "quoted", "\"x y\"", Ini()));
+    ASSERT_TRUE(fs::WriteIniString("Version", "base", "0123456789abcdef0123456789abcdef", Ini()));
+    EXPECT_EQ(fs::ReadIniString("version", "BASE", "", Ini()), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(fs::ReadIniString("Version", "quoted", "", Ini()), "x y");
 }
 
 TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
@@ -161,16 +161,16 @@ TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
                  {"A]", "k", "v"}, {"A", "k", "v\nx=y"}, {"A", "k\r", "v"}, {"A", ";k", "v"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
-        EXPECT_FALSE(fs::WritePrivateProfileString(c.section, c.key, c.value, Ini()));
+        EXPECT_FALSE(fs::WriteIniString(c.section, c.key, c.value, Ini()));
     }
     EXPECT_EQ(testsupport::ReadFile(Ini()), before);
 }
 
 TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
-    EXPECT_FALSE(fs::WritePrivateProfileString("A", "k", "v", m_temp / "missing/settings.ini"));
+    EXPECT_FALSE(fs::WriteIniString("A", "k", "v", m_temp / "missing/settings.ini"));
     testsupport::WriteFile(Ini(), "[A]\n");
     ASSERT_EQ(chmod(Ini().c_str(), 0640), 0);
-    ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "v", Ini()));
+    ASSERT_TRUE(fs::WriteIniString("A", "k", "v", Ini()));
     struct stat st {};
     ASSERT_EQ(stat(Ini().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permission bits
@@ -180,7 +180,7 @@ TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
 TEST_F(ProfileTest, WriteGoesThroughASymbolicLink) {
     testsupport::WriteFile(m_temp / "real.ini", "[A]\nk=old\n");
     ASSERT_EQ(symlink((m_temp / "real.ini").c_str(), Ini().c_str()), 0);
-    ASSERT_TRUE(fs::WritePrivateProfileString("A", "k", "new", Ini()));
+    ASSERT_TRUE(fs::WriteIniString("A", "k", "new", Ini()));
     EXPECT_EQ(testsupport::ReadFile(m_temp / "real.ini"), "[A]\nk=new\n");
     struct stat st {};
     ASSERT_EQ(lstat(Ini().c_str(), &st), 0);

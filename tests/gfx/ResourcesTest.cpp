@@ -18,7 +18,7 @@ TEST(Resources, RegisteredPicturesLoadByNumberAndType) {
     const std::vector<uint8_t> junk = {1, 2, 3};
     gfx::RegisterResource(9001, gfx::ResourceType::bitmap, junk);
     EXPECT_FALSE(gfx::LoadBitmapResource(9001));
-    EXPECT_EQ(gfx::FindResource(9001, gfx::ResourceType::bitmap), junk);
+    EXPECT_EQ(gfx::LookUpResource(9001, gfx::ResourceType::bitmap), junk);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
         dc.SetBkMode(bkMode);
         dc.SetBkColor(Rgb(0, 0, 255));
         dc.SetTextColor(Rgb(0, 0, 0));
-        dc.DrawText(text, rect, flags);
+        dc.DrawFormattedText(text, rect, flags);
         return picture;
     }
 
@@ -146,7 +146,7 @@ TEST_F(TextTest, EmptyTextDrawsNothingAndCalcRectMeasures) {
     gfx::Dc dc;
     dc.SelectFont(&font);
     gfx::Rect r{5, 5, 6, 6};
-    EXPECT_EQ(dc.DrawText(kCancel, r, gfx::DT_SINGLELINE | gfx::DT_CALCRECT), 12);
+    EXPECT_EQ(dc.DrawFormattedText(kCancel, r, gfx::DT_SINGLELINE | gfx::DT_CALCRECT), 12);
     EXPECT_EQ(r, (gfx::Rect{5, 5, 29, 17}));
     EXPECT_EQ(dc.GetTextExtent(kCancel), (gfx::Size{24, 12}));
 }
@@ -160,13 +160,13 @@ TEST_F(TextTest, OriginAndClipRectApplyToText) {
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetOrigin({10, 5});
     gfx::Rect r{0, 0, 110, 25};
-    dc.DrawText(kCancel, r, gfx::DT_SINGLELINE);
+    dc.DrawFormattedText(kCancel, r, gfx::DT_SINGLELINE);
     EXPECT_EQ(shifted, direct);
     // Clipped to the first character's columns.
     Bitmap clipped(120, 30, kPaper);
     dc.SelectBitmap(&clipped);
     dc.SetClipRect(gfx::Rect{10, 0, 22, 30});
-    dc.DrawText(kCancel, r, gfx::DT_SINGLELINE);
+    dc.DrawFormattedText(kCancel, r, gfx::DT_SINGLELINE);
     EXPECT_EQ(InkCount(clipped, {22, 0, 120, 30}), 0);
     EXPECT_GT(InkCount(clipped, {10, 0, 22, 30}), 0);
 }

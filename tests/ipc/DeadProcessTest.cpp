@@ -27,7 +27,7 @@ protected:
     }
 
     static std::optional<ipc::WindowInfo> FindOf(int pid, const std::string& className) {
-        std::optional<ipc::WindowInfo> w = ipc::FindWindow(className);
+        std::optional<ipc::WindowInfo> w = ipc::FindTopWindow(className);
         return w && w->pid == pid ? w : std::nullopt;
     }
 
@@ -44,11 +44,11 @@ TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess) {
     std::optional<ipc::WindowInfo> window = FindOf(pid, "TestWindow");
     ASSERT_TRUE(window);
     EXPECT_EQ(window->titleUtf8, "title of TestWindow");
-    EXPECT_EQ(ipc::SendMessage(*window, {1126, 40, 2}), 42);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {1126, 40, 2}), 42);
 
     EXPECT_TRUE(proc::Terminate(pid));
     EXPECT_EQ(proc::WaitExitCode(pid), 0) << "a terminated window process ends cleanly";
-    EXPECT_FALSE(ipc::FindWindow("TestWindow"));
+    EXPECT_FALSE(ipc::FindTopWindow("TestWindow"));
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "a clean exit removes the registration";
 }
 
@@ -62,7 +62,7 @@ TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned) {
     proc::WaitExitCode(pid);
     EXPECT_GT(ipctest::FolderContents(folder).size(), 2u) << "the killed process left its entry behind";
 
-    EXPECT_EQ(ipc::SendMessage(*window, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {1, 0, 0}), std::nullopt);
     std::vector<ipc::WindowInfo> windows = ipc::ListWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].className, "Survivor");
@@ -73,7 +73,7 @@ TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept) {
     ipc::WindowRegistration survivor("Survivor", "s", [](const ipc::Message&) { return 3; });
     std::string dead = "w" + std::to_string(DeadPid()) + "-000001-0000abcd";
     // A garbled description of a live process may be one being replaced: ignored, not removed.
-    std::string live = "w" + std::to_string(ipc::FindWindow("Survivor")->pid) + "-999999-0000abcd";
+    std::string live = "w" + std::to_string(ipc::FindTopWindow("Survivor")->pid) + "-999999-0000abcd";
     for (const char* suffix : {".tmp", ".sock", ".win"}) {
         testsupport::WriteFile(folder / (dead + suffix), "garbage");
         testsupport::WriteFile(folder / (live + suffix), "garbage");

@@ -70,7 +70,7 @@ TEST_F(BadFrames, NeverReachTheHandler) {
         ASSERT_EQ(ConnectUnix(window.GetEndpoint(), false, socket), ConnectResult::connected);
         ASSERT_TRUE(bytes.empty() || SendAll(socket.Get(), bytes.data(), bytes.size()));
     }
-    EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), {1, 9, 0}), 9);
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {1, 9, 0}), 9);
     EXPECT_EQ(calls.load(), 1);
 }
 

@@ -20,7 +20,7 @@ protected:
     void ExpectRefused() {
         EXPECT_THROW(ipc::WindowRegistration("Dialog", "t", Answer), ipc::RegistryError);
         EXPECT_TRUE(ipc::ListWindows().empty());
-        EXPECT_FALSE(ipc::FindWindow("Dialog"));
+        EXPECT_FALSE(ipc::FindTopWindow("Dialog"));
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(RegistryFolderTest, AMissingFolderIsMadePrivate) {
     EXPECT_FALSE(fs::exists(fresh));
     ipc::WindowRegistration window("Dialog", "t", Answer);
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), Ping()), 1);
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), Ping()), 1);
 }
 
 TEST_F(RegistryFolderTest, AFolderNameTooLongForASocketIsRefusedClearly) {

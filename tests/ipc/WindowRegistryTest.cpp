@@ -63,12 +63,12 @@ TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase) {
     ipc::WindowRegistration newer("Dialog", "newer", [](const ipc::Message&) { return 0; });
 
     for (const char* name : {"Dialog", "dialog", "DIALOG"}) {
-        std::optional<ipc::WindowInfo> found = ipc::FindWindow(name);
+        std::optional<ipc::WindowInfo> found = ipc::FindTopWindow(name);
         ASSERT_TRUE(found) << name;
         EXPECT_EQ(found->titleUtf8, "older");
     }
-    EXPECT_FALSE(ipc::FindWindow("Dialo"));
-    EXPECT_FALSE(ipc::FindWindow(""));
+    EXPECT_FALSE(ipc::FindTopWindow("Dialo"));
+    EXPECT_FALSE(ipc::FindTopWindow(""));
 }
 
 TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheResult) {
@@ -82,7 +82,7 @@ TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheRe
         {0xFFFFFFFF, 0, INT64_MIN + 1},
     };
     for (const ipc::Message& m : messages) {
-        std::optional<int64_t> result = ipc::SendMessage(*ipc::FindWindow("B"), m);
+        std::optional<int64_t> result = ipc::SendWindowMessage(*ipc::FindTopWindow("B"), m);
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, int64_t{2000} + m.msg + static_cast<int64_t>(m.wParam) + m.lParam);
     }
@@ -101,41 +101,41 @@ TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished) {
     const std::string titles[] = {"", "two\nlines", "100% \x01 \\ end", std::string(5000, 'x'), "自动更新"};
     for (const std::string& title : titles) {
         window.SetTitle(title);
-        EXPECT_EQ(ipc::FindWindow("Dialog")->titleUtf8, title);
+        EXPECT_EQ(ipc::FindTopWindow("Dialog")->titleUtf8, title);
     }
     window.SetVisible(true);
-    EXPECT_TRUE(ipc::FindWindow("Dialog")->visible);
+    EXPECT_TRUE(ipc::FindTopWindow("Dialog")->visible);
     window.SetVisible(false);
-    EXPECT_FALSE(ipc::FindWindow("Dialog")->visible);
+    EXPECT_FALSE(ipc::FindTopWindow("Dialog")->visible);
 }
 
 TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo) {
     std::optional<ipc::WindowInfo> info;
     {
         ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
-        info = ipc::FindWindow("Dialog");
+        info = ipc::FindTopWindow("Dialog");
         ASSERT_TRUE(info);
-        EXPECT_EQ(ipc::SendMessage(*info, {1, 0, 0}), 7);
+        EXPECT_EQ(ipc::SendWindowMessage(*info, {1, 0, 0}), 7);
     }
-    EXPECT_FALSE(ipc::FindWindow("Dialog"));
-    EXPECT_EQ(ipc::SendMessage(*info, {1, 0, 0}), std::nullopt);
+    EXPECT_FALSE(ipc::FindTopWindow("Dialog"));
+    EXPECT_EQ(ipc::SendWindowMessage(*info, {1, 0, 0}), std::nullopt);
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "the registration leaves nothing behind";
 }
 
 TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult) {
     ipc::WindowInfo nowhere;
-    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
     nowhere.endpoint = (folder / "missing.sock").string();
-    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
     nowhere.endpoint = std::string(300, 'a');
-    EXPECT_EQ(ipc::SendMessage(nowhere, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
 }
 
 TEST_F(WindowRegistryTest, AWindowOfAnotherProcessIdIsNotTrusted) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
-    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
+    ipc::WindowInfo info = *ipc::FindTopWindow("Dialog");
     info.pid += 1;  // the description claims another owner than the one that answers
-    EXPECT_EQ(ipc::SendMessage(info, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(info, {1, 0, 0}), std::nullopt);
 }
 
 TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult) {
@@ -143,9 +143,9 @@ TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult) {
         if (m.msg == 1) throw std::runtime_error("boom");
         return 2;
     });
-    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
-    EXPECT_EQ(ipc::SendMessage(info, {1, 0, 0}), std::nullopt);
-    EXPECT_EQ(ipc::SendMessage(info, {2, 0, 0}), 2) << "the window keeps answering";
+    ipc::WindowInfo info = *ipc::FindTopWindow("Dialog");
+    EXPECT_EQ(ipc::SendWindowMessage(info, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(info, {2, 0, 0}), 2) << "the window keeps answering";
 }
 
 TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow) {
@@ -154,10 +154,10 @@ TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow) {
         if (m.msg == 2) return 40;
         ipc::WindowInfo me;
         me.endpoint = self.load()->GetEndpoint();
-        return *ipc::SendMessage(me, {2, 0, 0}) + 2;
+        return *ipc::SendWindowMessage(me, {2, 0, 0}) + 2;
     });
     self = &window;
-    EXPECT_EQ(ipc::SendMessage(*ipc::FindWindow("Dialog"), {1, 0, 0}), 42);
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {1, 0, 0}), 42);
 }
 
 TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
@@ -171,14 +171,14 @@ TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
         --inHandler;
         return static_cast<int64_t>(m.wParam) * 2;
     });
-    ipc::WindowInfo info = *ipc::FindWindow("Dialog");
+    ipc::WindowInfo info = *ipc::FindTopWindow("Dialog");
     std::atomic<int> wrong{0};
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t)
         senders.emplace_back([&, t] {
             for (int i = 1; i <= 25; ++i) {
                 uint64_t value = static_cast<uint64_t>(t * 100 + i);
-                if (ipc::SendMessage(info, {5, value, 0}) != static_cast<int64_t>(value * 2)) ++wrong;
+                if (ipc::SendWindowMessage(info, {5, value, 0}) != static_cast<int64_t>(value * 2)) ++wrong;
             }
         });
     std::thread lister([&] {
@@ -204,7 +204,7 @@ TEST_F(WindowRegistryTest, TitleUpdatesFromManyThreadsNeverShowATornDescription)
     });
     int seen = 0;
     while (!done) {
-        std::optional<ipc::WindowInfo> info = ipc::FindWindow("Dialog");
+        std::optional<ipc::WindowInfo> info = ipc::FindTopWindow("Dialog");
         ASSERT_TRUE(info) << "the window disappeared during an update";
         const std::string& t = info->titleUtf8;
         EXPECT_TRUE(t == "aaaa" || t == std::string(3000, 'b') || t == std::string(3000, 'c'));

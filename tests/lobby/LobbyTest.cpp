@@ -34,10 +34,10 @@ TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero) {
     int pid = StartLobby({"-noupdate"});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
-    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
-    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
-    EXPECT_EQ(ipc::SendMessage(*window, {0x10, 1, 0}), 0) << "other messages are answered, not logged";
-    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 7, 0}), 0);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {0x10, 1, 0}), 0) << "other messages are answered, not logged";
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {updateNotify, 7, 0}), 0);
     EXPECT_EQ(LogLines(), (Lines{"start -noupdate", "notify 0", "notify 0", "notify 7"}));
     EXPECT_TRUE(LobbyWindow(pid));
     StopLobby(pid);
@@ -47,7 +47,7 @@ TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows) {
     int pid = StartLobby({"-noupdate"});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
-    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 1, 0}), 0) << "the sender gets its answer";
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {updateNotify, 1, 0}), 0) << "the sender gets its answer";
     EXPECT_EQ(proc::WaitExitCode(pid), 0);
     running.clear();
     EXPECT_EQ(LogLines(), (Lines{"start -noupdate", "notify 1"}));
@@ -88,7 +88,7 @@ TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby) {
     int pid = StartLobby({});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
-    EXPECT_EQ(ipc::SendMessage(*window, {updateNotify, 0, 0}), 0);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {updateNotify, 0, 0}), 0);
     EXPECT_EQ(LogLines(), (Lines{"start", "notify 0"}));
     StopLobby(pid);
 }
@@ -97,10 +97,10 @@ TEST_F(LobbyTest, TwoLobbiesShareOneLogWithoutLosingLines) {
     int first = StartLobby({"-noupdate", "first"});
     int second = StartLobby({"-noupdate", "second"});
     ASSERT_EQ(ipc::ListWindows().size(), 2u);
-    EXPECT_EQ(ipc::FindWindow("QVXOrrinvaleClass")->pid, first) << "the oldest window is found first";
+    EXPECT_EQ(ipc::FindTopWindow("QVXOrrinvaleClass")->pid, first) << "the oldest window is found first";
     for (int i = 0; i < 20; ++i) {
-        ipc::SendMessage(*LobbyWindow(first), {updateNotify, 0, 0});
-        ipc::SendMessage(*LobbyWindow(second), {updateNotify, 0, 0});
+        ipc::SendWindowMessage(*LobbyWindow(first), {updateNotify, 0, 0});
+        ipc::SendWindowMessage(*LobbyWindow(second), {updateNotify, 0, 0});
     }
     StopLobby(first);
     StopLobby(second);

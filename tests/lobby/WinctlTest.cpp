@@ -42,7 +42,7 @@ TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst) {
     b.SetVisible(true);
     std::string output;
     EXPECT_EQ(RunWinctl({"list"}, &output), 0);
-    std::string pid = std::to_string(ipc::FindWindow("Dialog")->pid);
+    std::string pid = std::to_string(ipc::FindTopWindow("Dialog")->pid);
     EXPECT_EQ(output, pid + "\tDialog\t自动更新\thidden\n" + pid + "\tMessageBox\ttwo?parts?line\tvisible\n");
 }
 

@@ -73,9 +73,9 @@ TEST_F(EmbeddedPictures, BackgroundHasBorderHighlightAndGradientBody) {
     EXPECT_EQ(bg.GetPixel(200, h - 3), Rgb(0x6D, 0xBC, 0xF7));
     for (int y = 3; y < h - 2; ++y) {
         const Color above = bg.GetPixel(200, y - 1), here = bg.GetPixel(200, y);
-        EXPECT_LE(gfx::GetRValue(here), gfx::GetRValue(above));
-        EXPECT_LE(gfx::GetGValue(here), gfx::GetGValue(above));
-        EXPECT_LE(gfx::GetBValue(here), gfx::GetBValue(above));
+        EXPECT_LE(gfx::RedOf(here), gfx::RedOf(above));
+        EXPECT_LE(gfx::GreenOf(here), gfx::GreenOf(above));
+        EXPECT_LE(gfx::BlueOf(here), gfx::BlueOf(above));
     }
 }
 
@@ -104,7 +104,7 @@ double AverageLuminance(const Bitmap& strip, int frame) {
     for (int y = 0; y < 22; ++y)
         for (int x = frame * 65; x < frame * 65 + 65; ++x) {
             const Color c = strip.GetPixel(x, y);
-            sum += 0.299 * gfx::GetRValue(c) + 0.587 * gfx::GetGValue(c) + 0.114 * gfx::GetBValue(c);
+            sum += 0.299 * gfx::RedOf(c) + 0.587 * gfx::GreenOf(c) + 0.114 * gfx::BlueOf(c);
         }
     return sum / (65 * 22);
 }
@@ -124,7 +124,7 @@ TEST_F(EmbeddedPictures, ButtonStripHasFourFramesWithoutMagenta) {
         for (int y = 4; y < 18; ++y)
             for (int x = frame * 65 + 18; x < frame * 65 + 47; ++x) {
                 const Color c = strip.GetPixel(x, y);
-                dark += gfx::GetRValue(c) + gfx::GetGValue(c) + gfx::GetBValue(c) < 3 * 150;
+                dark += gfx::RedOf(c) + gfx::GreenOf(c) + gfx::BlueOf(c) < 3 * 150;
             }
         EXPECT_GT(dark, 30) << "frame " << frame;
     }
@@ -158,7 +158,7 @@ TEST(PictureGenerator, EmbeddedBytesAreTheCommittedFiles) {
     RegisterUpdaterResources();
     for (const auto& file : pictures::MakePictureFiles()) {
         const auto type = file.resourceId == 128 ? gfx::ResourceType::icon : gfx::ResourceType::bitmap;
-        EXPECT_EQ(gfx::FindResource(file.resourceId, type), CommittedFile(file.name)) << file.name;
+        EXPECT_EQ(gfx::LookUpResource(file.resourceId, type), CommittedFile(file.name)) << file.name;
     }
 }
 

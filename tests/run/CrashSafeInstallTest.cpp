@@ -116,7 +116,7 @@ protected:
     }
 
     static std::string Recorded(const fsys::path& install, const std::string& key) {
-        return fs::GetPrivateProfileString("Version", key, "", (install / "verinfo.ini").string());
+        return fs::ReadIniString("Version", key, "", (install / "verinfo.ini").string());
     }
 
     // Every item as it was or as the release has it, and no record ahead of its folder.

@@ -246,8 +246,8 @@ TEST_F(WholeRunTest, FailingItemShowsAMessageBoxAnsweredThroughTheWindowTool) {
                                     Digest(std::string(5000, 'l')) + "\"/></velmora></manifest>");
     WriteSettings(server.BaseUrl());
     StartLobby();
-    ASSERT_TRUE(WaitUntil([&] { return ipc::FindWindow("MessageBox").has_value(); }));
-    EXPECT_EQ(ipc::FindWindow("MessageBox")->titleUtf8, "提示");
+    ASSERT_TRUE(WaitUntil([&] { return ipc::FindTopWindow("MessageBox").has_value(); }));
+    EXPECT_EQ(ipc::FindTopWindow("MessageBox")->titleUtf8, "提示");
     EXPECT_EQ(Winctl({"send", "MessageBox", "0x111", "1", "0"}), 0);
     ASSERT_TRUE(WaitUntil([&] { return QuillarnEnded(); }));
 

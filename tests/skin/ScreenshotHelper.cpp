@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
     if (display::IsHeadless()) return 3;
     skintest::TestUpdateDlg dlg;
     if (!dlg.Create(CUpdateDlg::IDD)) return 4;
-    ui::SetWindowText(dlg.m_staticSize.m_hWnd, "\xB4\xF3\xD0\xA1 512 KB  \xD2\xD1\xCF\xC2\xD4\xD8 256 KB");
-    ui::SendMessage(dlg.m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, 512);
-    ui::SendMessage(dlg.m_progressFile.m_hWnd, ui::PBM_SETPOS, 256, 0);
-    ui::SendMessage(dlg.m_progressTotal.m_hWnd, ui::PBM_SETPOS, 30, 0);
+    ui::SetCaption(dlg.m_staticSize.m_hWnd, "\xB4\xF3\xD0\xA1 512 KB  \xD2\xD1\xCF\xC2\xD4\xD8 256 KB");
+    ui::SendWindowMessage(dlg.m_progressFile.m_hWnd, ui::PBM_SETRANGE32, 0, 512);
+    ui::SendWindowMessage(dlg.m_progressFile.m_hWnd, ui::PBM_SETPOS, 256, 0);
+    ui::SendWindowMessage(dlg.m_progressTotal.m_hWnd, ui::PBM_SETPOS, 30, 0);
     // Let the window be mapped and its frames reach the server.
     for (int i = 0; i < 20; ++i) {
         ui::PumpPendingMessages();

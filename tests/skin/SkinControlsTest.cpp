@@ -47,7 +47,7 @@ class SkinControls : public ::testing::Test {
 protected:
     void SetUp() override {
         Prepare();
-        top = ui::CreateWindowEx(0, "plain", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0, 200, 100, 0, 0, &parent);
+        top = ui::CreateWindowWithStyles(0, "plain", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0, 200, 100, 0, 0, &parent);
         ui::PumpPendingMessages();
         parent.requestDcs.clear();
         parent.eraseDcs.clear();
@@ -57,7 +57,7 @@ protected:
         ui::PumpPendingMessages();
     }
     ui::Hwnd Child(const char* className, uint32_t style, int x, int y, int cx, int cy, int id) {
-        return ui::CreateWindowEx(0, className, "", ui::WS_CHILD | ui::WS_VISIBLE | style, x, y, cx, cy, top, id);
+        return ui::CreateWindowWithStyles(0, className, "", ui::WS_CHILD | ui::WS_VISIBLE | style, x, y, cx, cy, top, id);
     }
     PlainParent parent;
     ui::Hwnd top = 0;
@@ -68,7 +68,7 @@ TEST_F(SkinControls, ParentAnsweringZeroIsAskedToEraseIntoTheChildsDc) {
     CSkinButton button;
     ASSERT_TRUE(label.SubclassWindow(Child("static", 0, 10, 10, 100, 12, 1)));
     ASSERT_TRUE(button.SubclassWindow(Child("button", 0, 10, 40, 62, 20, 2)));
-    label.SetWindowText("text");
+    label.SetCaption("text");
     ui::PumpPendingMessages();
     ASSERT_EQ(parent.requestDcs.size(), 2u);
     EXPECT_EQ(parent.eraseDcs, parent.requestDcs) << "each fallback erase gets the DC of the request";
@@ -81,12 +81,12 @@ TEST_F(SkinControls, BindingKeepsAnExistingTag) {
     CSkinButton button;
     ui::Hwnd l = Child("static", 0, 10, 10, 100, 12, 1);
     ui::Hwnd b = Child("button", 0, 10, 40, 62, 20, 2);
-    ui::SetProp(l, kTransparentCtrlTag, 77);
-    ui::SetProp(b, kTransparentCtrlTag, 78);
+    ui::SetProperty(l, kTransparentCtrlTag, 77);
+    ui::SetProperty(b, kTransparentCtrlTag, 78);
     ASSERT_TRUE(label.SubclassWindow(l));
     ASSERT_TRUE(button.SubclassWindow(b));
-    EXPECT_EQ(ui::GetProp(l, kTransparentCtrlTag), 77u);
-    EXPECT_EQ(ui::GetProp(b, kTransparentCtrlTag), 78u);
+    EXPECT_EQ(ui::GetProperty(l, kTransparentCtrlTag), 77u);
+    EXPECT_EQ(ui::GetProperty(b, kTransparentCtrlTag), 78u);
 }
 
 TEST_F(SkinControls, ButtonTakesTheFrameSizeWhateverItWasGiven) {
@@ -107,7 +107,7 @@ TEST_F(SkinControls, ButtonTakesTheFrameSizeWhateverItWasGiven) {
 }
 
 TEST_F(SkinControls, StripWidthNotAMultipleOfFourTruncatesTheFrame) {
-    std::optional<std::vector<uint8_t>> original = gfx::FindResource(132, gfx::ResourceType::bitmap);
+    std::optional<std::vector<uint8_t>> original = gfx::LookUpResource(132, gfx::ResourceType::bitmap);
     ASSERT_TRUE(original);
     gfx::Bitmap wide(261, 22, gfx::Rgb(10, 20, 30));
     std::vector<uint8_t> bytes = gfx::WriteBmp(wide);

@@ -25,12 +25,12 @@ AppContext& TestContext() {
 
 bool TestUpdateDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();  // binds the controls
-    SendMessage(ui::WM_SETICON, ui::ICON_BIG, ui::LParam(&m_hIcon));
-    SendMessage(ui::WM_SETICON, ui::ICON_SMALL, ui::LParam(&m_hIcon));
-    SetWindowText("\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");  // 自动更新
+    SendWindowMessage(ui::WM_SETICON, ui::ICON_BIG, ui::LParam(&m_hIcon));
+    SendWindowMessage(ui::WM_SETICON, ui::ICON_SMALL, ui::LParam(&m_hIcon));
+    SetCaption("\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");  // 自动更新
     SetWindowPos(0, 0, 0, m_bmpBackground.Width(), m_bmpBackground.Height(),
                  ui::SWP_NOZORDER | ui::SWP_NOACTIVATE | ui::SWP_NOCOPYBITS | ui::SWP_NOMOVE);
-    ui::SendMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, 100);
+    ui::SendWindowMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, 100);
     const uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;
     ui::SetWindowPos(m_progressFile.m_hWnd, 0, 0, 0, 0, 0, frameChange);
     ui::SetWindowPos(m_progressTotal.m_hWnd, 0, 0, 0, 0, 0, frameChange);

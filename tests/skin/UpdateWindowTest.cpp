@@ -49,7 +49,7 @@ TEST_F(UpdateWindow, AfterStartUpTheWindowIsThePictureSize) {
     ASSERT_TRUE(dlg->m_pMemDC && dlg->m_pMemBitmap);
     EXPECT_EQ(*dlg->m_pMemBitmap, Background()) << "the surface is the picture, unchanged";
     EXPECT_EQ(dlg->m_pMemDC->GetBitmap(), dlg->m_pMemBitmap.get());
-    EXPECT_EQ(ui::GetWindowText(dlg->m_hWnd), "\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");
+    EXPECT_EQ(ui::GetCaption(dlg->m_hWnd), "\xD7\xD4\xB6\xAF\xB8\xFC\xD0\xC2");
 }
 
 TEST_F(UpdateWindow, OutsideTheControlsTheFrameIsTheBackground) {
@@ -82,7 +82,7 @@ TEST_F(UpdateWindow, ControlsSitWhereTheTemplatePutsThem) {
 
 TEST_F(UpdateWindow, SizeChangeToTheSameSizeStillRebuildsTheSurface) {
     dlg->m_pMemBitmap->SetPixel(5, 5, gfx::Rgb(1, 2, 3));  // a mark the rebuild must wipe out
-    dlg->SendMessage(ui::WM_SIZE, 0, ui::MakeLParam(368, 100));
+    dlg->SendWindowMessage(ui::WM_SIZE, 0, ui::MakeLParam(368, 100));
     EXPECT_EQ(*dlg->m_pMemBitmap, Background());
 }
 
@@ -103,7 +103,7 @@ TEST_F(UpdateWindow, MinimisedTheWindowShowsItsIconCentred) {
         }
     }
     EXPECT_GT(opaque, 0);
-    EXPECT_EQ(dlg->SendMessage(ui::WM_QUERYDRAGICON), ui::LResult(&dlg->m_hIcon));
+    EXPECT_EQ(dlg->SendWindowMessage(ui::WM_QUERYDRAGICON), ui::LResult(&dlg->m_hIcon));
 }
 
 TEST_F(UpdateWindow, EnterDoesNothingAndEscapeCancels) {
@@ -148,8 +148,8 @@ class Bars : public UpdateWindow, public ::testing::WithParamInterface<BarCase> 
 TEST_P(Bars, FillFollowsThePosition) {
     const BarCase& c = GetParam();
     for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) {
-        ui::SendMessage(Item(id), ui::PBM_SETRANGE32, ui::WParam(intptr_t(c.low)), c.high);
-        ui::SendMessage(Item(id), ui::PBM_SETPOS, ui::WParam(intptr_t(c.pos)), 0);
+        ui::SendWindowMessage(Item(id), ui::PBM_SETRANGE32, ui::WParam(intptr_t(c.low)), c.high);
+        ui::SendWindowMessage(Item(id), ui::PBM_SETPOS, ui::WParam(intptr_t(c.pos)), 0);
     }
     Pump();
     ExpectBar(ItemPixels(IDC_PROGRESS_FILE), c.fillWidth);
@@ -169,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, Bars,
 TEST_F(UpdateWindow, BarsStartAsABareTrack) { ExpectBar(ItemPixels(IDC_PROGRESS_FILE), 0); }
 
 TEST_F(UpdateWindow, ShorterFillLeavesNoTraceOfTheLongerOne) {
-    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETRANGE32, 0, 100);
-    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 100, 0);
+    ui::SendWindowMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETRANGE32, 0, 100);
+    ui::SendWindowMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 100, 0);
     Pump();
-    ui::SendMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 10, 0);
+    ui::SendWindowMessage(Item(IDC_PROGRESS_FILE), ui::PBM_SETPOS, 10, 0);
     Pump();
     ExpectBar(ItemPixels(IDC_PROGRESS_FILE), 33);
 }
@@ -181,7 +181,7 @@ TEST_F(UpdateWindow, BarsTakeNoRoomForABorderAfterTheFrameChange) {
     ui::Hwnd bar = Item(IDC_PROGRESS_FILE);
     EXPECT_EQ(ui::GetClientRect(bar), (gfx::Rect{0, 0, 336, 14}));
     gfx::Rect proposed{0, 0, 336, 14};
-    ui::SendMessage(bar, ui::WM_NCCALCSIZE, 0, ui::LParam(&proposed));
+    ui::SendWindowMessage(bar, ui::WM_NCCALCSIZE, 0, ui::LParam(&proposed));
     EXPECT_EQ(proposed, (gfx::Rect{1, 1, 335, 13})) << "without valid-area request: the system's calculation";
 }
 
@@ -197,7 +197,7 @@ gfx::Bitmap ExpectedLabel(const gfx::Bitmap& background, const std::string& text
     dc.SetBkMode(gfx::TRANSPARENT);
     dc.SetTextColor(kBlack);
     gfx::Rect r{0, 0, out.Width(), out.Height()};
-    dc.DrawText(text, r, gfx::DT_SINGLELINE | extraFlags);
+    dc.DrawFormattedText(text, r, gfx::DT_SINGLELINE | extraFlags);
     return out;
 }
 
@@ -236,7 +236,7 @@ TEST_F(UpdateWindow, LabelTextCases) {
     for (const Case& c :
          {Case{"", "", false}, Case{"abc", "abc", false}, Case{"a&&b", "a&b", false}, Case{longText, longText, false},
           Case{"line1\nline2", "line1\nline2", false}, Case{"&x.zip", "x.zip", true}}) {
-        dlg->m_staticSize.SetWindowText(c.text);
+        dlg->m_staticSize.SetCaption(c.text);
         Pump();
         gfx::Bitmap label = ItemPixels(IDC_STATIC_SIZE);
         gfx::Bitmap background = BackgroundUnder(IDC_STATIC_SIZE);
@@ -255,7 +255,7 @@ TEST_F(UpdateWindow, LabelTextCases) {
             EXPECT_EQ(label, plain) << c.text;
         }
     }
-    dlg->m_staticSize.SetWindowText(longText);
+    dlg->m_staticSize.SetCaption(longText);
     Pump();
     gfx::Bitmap full = ItemPixels(IDC_STATIC_SIZE);
     bool inkAtRightEdge = false;
@@ -263,7 +263,7 @@ TEST_F(UpdateWindow, LabelTextCases) {
         inkAtRightEdge = inkAtRightEdge || full.GetPixel(full.Width() - 1, y) == kBlack ||
                          full.GetPixel(full.Width() - 2, y) == kBlack;
     EXPECT_TRUE(inkAtRightEdge) << "a long text runs to the edge and is cut there";
-    dlg->m_staticSize.SetWindowText("ab");
+    dlg->m_staticSize.SetCaption("ab");
     Pump();
     EXPECT_EQ(ItemPixels(IDC_STATIC_SIZE), ExpectedLabel(BackgroundUnder(IDC_STATIC_SIZE), "ab"))
         << "nothing of the old text remains";
@@ -271,8 +271,8 @@ TEST_F(UpdateWindow, LabelTextCases) {
 
 TEST_F(UpdateWindow, ControlsCarryTheTagWithTheirOwnHandle) {
     for (int id : {ui::IDCANCEL, IDC_STATIC_FILE, IDC_STATIC_SIZE})
-        EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
-    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(ui::GetProp(Item(id), kTransparentCtrlTag), 0u);
+        EXPECT_EQ(ui::GetProperty(Item(id), kTransparentCtrlTag), uintptr_t(Item(id)));
+    for (int id : {IDC_PROGRESS_FILE, IDC_PROGRESS_TOTAL}) EXPECT_EQ(ui::GetProperty(Item(id), kTransparentCtrlTag), 0u);
     EXPECT_EQ(ui::GetStyle(Item(IDC_STATIC_FILE)) & ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
     EXPECT_EQ(ui::GetStyle(Item(ui::IDCANCEL)) & ui::BS_TYPEMASK, ui::BS_OWNERDRAW);
 }
@@ -297,12 +297,12 @@ TEST_F(UpdateWindow, ButtonFramesFollowTheStateByPriority) {
     ui::EnableWindow(button, false);
     Pump();
     EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(3)) << "disabled wins over pressed";
-    ui::SendMessage(button, ui::BM_SETSTATE, 1, 0);
+    ui::SendWindowMessage(button, ui::BM_SETSTATE, 1, 0);
     Pump();
     EXPECT_EQ(ItemPixels(ui::IDCANCEL), StripFrame(3));
 
     ui::EnableWindow(button, true);
-    ui::SendMessage(button, ui::BM_SETSTATE, 0, 0);
+    ui::SendWindowMessage(button, ui::BM_SETSTATE, 0, 0);
     ui::InputMouseButton(dlg->m_hWnd, 5, 5, false);
     ui::InputMouseMove(dlg->m_hWnd, 5, 5);
     Pump();
@@ -355,7 +355,7 @@ gfx::Rect InkBounds(const gfx::Bitmap& drawn, const gfx::Bitmap& frame) {
 
 TEST_F(UpdateWindow, ButtonTextIsCentredAndMovesWhenPressed) {
     EXPECT_EQ(InkBounds(ItemPixels(ui::IDCANCEL), StripFrame(0)).right, -1) << "no text: only the frame";
-    dlg->m_btnCancel.SetWindowText("X");
+    dlg->m_btnCancel.SetCaption("X");
     dlg->m_btnCancel.Invalidate(false);
     Pump();
     gfx::Rect normal = InkBounds(ItemPixels(ui::IDCANCEL), StripFrame(0));
@@ -391,8 +391,8 @@ TEST_F(UpdateWindow, RebuildRefreshesTaggedChildrenUnlessTheyAskToBeSkipped) {
     ExtraChild skipping, refreshed, untagged;
     skipping.skip = 1;
     auto make = [&](ExtraChild& o, int id, bool tag) {
-        ui::Hwnd h = ui::CreateWindowEx(0, "plain", "", ui::WS_CHILD | ui::WS_VISIBLE, 0, 0, 5, 5, dlg->m_hWnd, id, &o);
-        if (tag) ui::SetProp(h, kTransparentCtrlTag, h);
+        ui::Hwnd h = ui::CreateWindowWithStyles(0, "plain", "", ui::WS_CHILD | ui::WS_VISIBLE, 0, 0, 5, 5, dlg->m_hWnd, id, &o);
+        if (tag) ui::SetProperty(h, kTransparentCtrlTag, h);
     };
     make(skipping, 50, true);
     make(refreshed, 51, true);
@@ -416,11 +416,11 @@ TEST_F(UpdateWindow, RebuildRefreshesTaggedChildrenUnlessTheyAskToBeSkipped) {
 
 TEST_F(UpdateWindow, HiddenWindowsRebuildInvalidatesNothing) {
     ExtraChild child;
-    ui::Hwnd h = ui::CreateWindowEx(0, "plain", "", ui::WS_CHILD | ui::WS_VISIBLE, 0, 0, 5, 5, dlg->m_hWnd, 50, &child);
-    ui::SetProp(h, kTransparentCtrlTag, h);
+    ui::Hwnd h = ui::CreateWindowWithStyles(0, "plain", "", ui::WS_CHILD | ui::WS_VISIBLE, 0, 0, 5, 5, dlg->m_hWnd, 50, &child);
+    ui::SetProperty(h, kTransparentCtrlTag, h);
     dlg->ShowWindow(ui::SW_HIDE);
     Pump();
-    dlg->SendMessage(ui::WM_SIZE, 0, ui::MakeLParam(368, 100));
+    dlg->SendWindowMessage(ui::WM_SIZE, 0, ui::MakeLParam(368, 100));
     EXPECT_EQ(child.queries, 0) << "no child of a hidden window counts as visible";
 }
 
@@ -429,7 +429,7 @@ TEST_F(UpdateWindow, ChildBackgroundIsExactlyThePictureUnderIt) {
     gfx::Bitmap target(249, 12, gfx::Rgb(1, 2, 3));
     gfx::Dc dc;
     dc.SelectBitmap(&target);
-    EXPECT_EQ(dlg->SendMessage(WM_DRAWCHILDBKGND, ui::WParam(&dc), ui::LParam(label)), 1);
+    EXPECT_EQ(dlg->SendWindowMessage(WM_DRAWCHILDBKGND, ui::WParam(&dc), ui::LParam(label)), 1);
     EXPECT_EQ(target, BackgroundUnder(IDC_STATIC_SIZE));
 }
 

@@ -47,14 +47,14 @@ void PrintTo(const RangeCase& c, std::ostream* out) {
 class ProgressClamp : public Controls, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(ProgressClamp, PositionStaysWithinTheRange) {
-    Hwnd bar = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000);
+    Hwnd bar = CreateWindowWithStyles(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000);
     const RangeCase& c = GetParam();
-    SendMessage(bar, PBM_SETRANGE32, WParam(intptr_t(c.low)), LParam(c.high));
-    SendMessage(bar, PBM_SETPOS, WParam(intptr_t(c.set)));
-    EXPECT_EQ(SendMessage(bar, PBM_GETPOS), c.expected);
+    SendWindowMessage(bar, PBM_SETRANGE32, WParam(intptr_t(c.low)), LParam(c.high));
+    SendWindowMessage(bar, PBM_SETPOS, WParam(intptr_t(c.set)));
+    EXPECT_EQ(SendWindowMessage(bar, PBM_GETPOS), c.expected);
     ProgressRange range;
-    EXPECT_EQ(SendMessage(bar, PBM_GETRANGE, 1, LParam(&range)), c.low);
-    EXPECT_EQ(SendMessage(bar, PBM_GETRANGE, 0, 0), c.high);
+    EXPECT_EQ(SendWindowMessage(bar, PBM_GETRANGE, 1, LParam(&range)), c.low);
+    EXPECT_EQ(SendWindowMessage(bar, PBM_GETRANGE, 0, 0), c.high);
     EXPECT_EQ(range.iLow, c.low);
     EXPECT_EQ(range.iHigh, c.high);
 }
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressClamp,
 
 TEST_F(Controls, ProgressRangeChangeMovesThePositionIntoIt) {
     ProgressCtrl bar;
-    Hwnd h = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000);
+    Hwnd h = CreateWindowWithStyles(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000);
     ASSERT_TRUE(bar.SubclassWindow(h));
     bar.SetRange32(0, 1000);
     EXPECT_EQ(bar.SetPos(800), 0) << "the previous position";
@@ -81,30 +81,30 @@ TEST_F(Controls, ProgressRangeChangeMovesThePositionIntoIt) {
 
 TEST_F(Controls, ProgressChangesRepaintWithEraseOnlyWhenSomethingChanged) {
     RecordingWindow spy;
-    Hwnd bar = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000, &spy);
+    Hwnd bar = CreateWindowWithStyles(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000, &spy);
     uitest::PumpAll();
     spy.log.clear();
-    SendMessage(bar, PBM_SETPOS, 10);
-    SendMessage(bar, PBM_SETPOS, 20);
+    SendWindowMessage(bar, PBM_SETPOS, 10);
+    SendWindowMessage(bar, PBM_SETPOS, 20);
     uitest::PumpAll();
     EXPECT_EQ(spy.Count(WM_PAINT), 1);
     EXPECT_EQ(spy.Count(WM_ERASEBKGND), 1);
     spy.log.clear();
-    SendMessage(bar, PBM_SETPOS, 20);
+    SendWindowMessage(bar, PBM_SETPOS, 20);
     uitest::PumpAll();
     EXPECT_EQ(spy.Count(WM_PAINT), 0);
 }
 
 TEST_F(Controls, ProgressRangeSetAgainRedrawsNothing) {
     RecordingWindow spy;
-    Hwnd bar = CreateWindowEx(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000, &spy);
-    SendMessage(bar, PBM_SETRANGE32, 0, 500);
+    Hwnd bar = CreateWindowWithStyles(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 14, top, 1000, &spy);
+    SendWindowMessage(bar, PBM_SETRANGE32, 0, 500);
     uitest::PumpAll();
     spy.log.clear();
-    EXPECT_EQ(SendMessage(bar, PBM_SETRANGE32, 0, 500), MakeLParam(0, 500)) << "the previous range all the same";
+    EXPECT_EQ(SendWindowMessage(bar, PBM_SETRANGE32, 0, 500), MakeLParam(0, 500)) << "the previous range all the same";
     uitest::PumpAll();
     EXPECT_EQ(spy.Count(WM_PAINT), 0);
-    SendMessage(bar, PBM_SETRANGE32, 0, 600);
+    SendWindowMessage(bar, PBM_SETRANGE32, 0, 600);
     uitest::PumpAll();
     EXPECT_EQ(spy.Count(WM_PAINT), 1);
 }
@@ -114,30 +114,30 @@ TEST_F(Controls, TheSameTextAgainRedrawsNothing) {
     for (const char* className : {"static", "button"}) {
         SCOPED_TRACE(className);
         RecordingWindow spy;
-        Hwnd h = CreateWindowEx(0, className, "12 KB", WS_CHILD | WS_VISIBLE, 0, 0, 80, 14, top, 1001, &spy);
+        Hwnd h = CreateWindowWithStyles(0, className, "12 KB", WS_CHILD | WS_VISIBLE, 0, 0, 80, 14, top, 1001, &spy);
         uitest::PumpAll();
         spy.log.clear();
-        EXPECT_TRUE(SetWindowText(h, "12 KB"));
+        EXPECT_TRUE(SetCaption(h, "12 KB"));
         uitest::PumpAll();
         EXPECT_EQ(spy.Count(WM_PAINT), 0);
         EXPECT_EQ(spy.Count(WM_ERASEBKGND), 0);
-        EXPECT_TRUE(SetWindowText(h, "16 KB"));
+        EXPECT_TRUE(SetCaption(h, "16 KB"));
         uitest::PumpAll();
         EXPECT_EQ(spy.Count(WM_PAINT), 1);
-        EXPECT_EQ(GetWindowText(h), "16 KB");
-        EXPECT_TRUE(SetWindowText(h, ""));
-        EXPECT_EQ(GetWindowText(h), "");
+        EXPECT_EQ(GetCaption(h), "16 KB");
+        EXPECT_TRUE(SetCaption(h, ""));
+        EXPECT_EQ(GetCaption(h), "");
         DestroyWindow(h);
     }
 }
 
 TEST_F(Controls, ButtonClickNotifiesTheParent) {
-    Hwnd button = CreateWindowEx(0, "button", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, top, 7);
+    Hwnd button = CreateWindowWithStyles(0, "button", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, top, 7);
     InputMouseButton(top, 25, 35, true);
-    EXPECT_EQ(SendMessage(button, BM_GETSTATE) & BST_PUSHED, LResult(BST_PUSHED)) << "pressed while held";
+    EXPECT_EQ(SendWindowMessage(button, BM_GETSTATE) & BST_PUSHED, LResult(BST_PUSHED)) << "pressed while held";
     EXPECT_TRUE(Commands().empty());
     InputMouseButton(top, 26, 36, false);
-    EXPECT_EQ(SendMessage(button, BM_GETSTATE) & BST_PUSHED, 0);
+    EXPECT_EQ(SendWindowMessage(button, BM_GETSTATE) & BST_PUSHED, 0);
     auto commands = Commands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, MakeWParam(7, BN_CLICKED));
@@ -145,23 +145,23 @@ TEST_F(Controls, ButtonClickNotifiesTheParent) {
 }
 
 TEST_F(Controls, ButtonReleasedOutsideDoesNotClick) {
-    Hwnd button = CreateWindowEx(0, "button", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, top, 7);
+    Hwnd button = CreateWindowWithStyles(0, "button", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, top, 7);
     InputMouseButton(top, 25, 35, true);
     InputMouseMove(top, 150, 90);
-    EXPECT_EQ(SendMessage(button, BM_GETSTATE) & BST_PUSHED, 0) << "not pressed while the mouse is off it";
+    EXPECT_EQ(SendWindowMessage(button, BM_GETSTATE) & BST_PUSHED, 0) << "not pressed while the mouse is off it";
     InputMouseMove(top, 30, 35);
-    EXPECT_EQ(SendMessage(button, BM_GETSTATE) & BST_PUSHED, LResult(BST_PUSHED)) << "pressed again when back";
+    EXPECT_EQ(SendWindowMessage(button, BM_GETSTATE) & BST_PUSHED, LResult(BST_PUSHED)) << "pressed again when back";
     InputMouseMove(top, 150, 90);
     InputMouseButton(top, 150, 90, false);
     EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(Controls, DisabledButtonIgnoresTheMouse) {
-    Hwnd button = CreateWindowEx(0, "button", "OK", WS_CHILD | WS_VISIBLE | WS_DISABLED, 20, 30, 60, 20, top, 7);
+    Hwnd button = CreateWindowWithStyles(0, "button", "OK", WS_CHILD | WS_VISIBLE | WS_DISABLED, 20, 30, 60, 20, top, 7);
     InputMouseButton(top, 25, 35, true);
     InputMouseButton(top, 25, 35, false);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(SendMessage(button, BM_GETSTATE), 0);
+    EXPECT_EQ(SendWindowMessage(button, BM_GETSTATE), 0);
 }
 
 // Records the draw requests the parent passes back.
@@ -176,7 +176,7 @@ public:
 
 TEST_F(Controls, OwnerDrawingIsHandedBackToTheControlsObject) {
     OwnerDrawn object;
-    Hwnd button = CreateWindowEx(0, "button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 20, 30, 60, 20, top, 9);
+    Hwnd button = CreateWindowWithStyles(0, "button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 20, 30, 60, 20, top, 9);
     ASSERT_TRUE(object.SubclassWindow(button));
     uitest::PumpAll();
     ASSERT_FALSE(object.records.empty());
@@ -207,11 +207,11 @@ TEST_F(Controls, OwnerDrawnStaticAsksAsAStatic) {
         void DrawItem(DrawItemRecord* r) override { types.push_back(r->CtlType); }
         std::vector<uint32_t> types;
     } label;
-    Hwnd h = CreateWindowEx(0, "static", "x", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 50, 12, top, 5);
+    Hwnd h = CreateWindowWithStyles(0, "static", "x", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 50, 12, top, 5);
     ASSERT_TRUE(label.SubclassWindow(h));
     uitest::PumpAll();
     label.types.clear();
-    SetWindowText(h, "changed");
+    SetCaption(h, "changed");
     uitest::PumpAll();
     EXPECT_EQ(label.types, std::vector<uint32_t>{ODT_STATIC}) << "a text change redraws the label";
 }
@@ -234,7 +234,7 @@ public:
 
 TEST_F(Controls, MouseLeaveFollowsATrackingRequest) {
     Tracker tracker;
-    Hwnd h = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, top, 3, &tracker);
+    Hwnd h = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, top, 3, &tracker);
     InputMouseMove(top, 55, 55);
     InputMouseMove(top, 60, 55);
     uitest::PumpAll();
@@ -255,7 +255,7 @@ TEST_F(Controls, MouseLeaveFollowsATrackingRequest) {
 
 TEST_F(Controls, TrackingRequestsAreChecked) {
     Tracker tracker;
-    Hwnd h = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, top, 3, &tracker);
+    Hwnd h = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, top, 3, &tracker);
     TrackMouseEventRecord tooSmall;
     tooSmall.cbSize = 8;
     tooSmall.dwFlags = TME_LEAVE;

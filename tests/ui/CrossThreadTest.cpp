@@ -38,9 +38,9 @@ TEST(CrossThread, SendBlocksUntilTheWindowsThreadHandledIt) {
     std::atomic<bool> finished{false};
     LResult result = 0;
     std::thread worker([&] {
-        result = SendMessage(h, WM_USER + 5, 21, 0);
+        result = SendWindowMessage(h, WM_USER + 5, 21, 0);
         finished = true;
-        PostMessage(h, WM_NULL, 0, 0);
+        PostWindowMessage(h, WM_NULL, 0, 0);
     });
     PumpUntil([&] { return finished.load(); });
     worker.join();
@@ -51,21 +51,21 @@ TEST(CrossThread, SendBlocksUntilTheWindowsThreadHandledIt) {
 
 TEST(CrossThread, StateChangesFromAWorkerReachTheControls) {
     Hwnd top = uitest::MakeTopLevel(100, 40, false);
-    Hwnd label = CreateWindowEx(0, "static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, top, 1);
+    Hwnd label = CreateWindowWithStyles(0, "static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, top, 1);
     ProgressCtrl bar;
-    ASSERT_TRUE(bar.SubclassWindow(CreateWindowEx(0, "msctls_progress32", "", WS_CHILD, 0, 20, 50, 14, top, 2)));
+    ASSERT_TRUE(bar.SubclassWindow(CreateWindowWithStyles(0, "msctls_progress32", "", WS_CHILD, 0, 20, 50, 14, top, 2)));
     std::atomic<bool> finished{false};
     std::string seenText;
     std::thread worker([&] {
         for (int i = 0; i <= 100; ++i) {
-            SetWindowText(label, "block " + std::to_string(i));
+            SetCaption(label, "block " + std::to_string(i));
             bar.SetRange32(0, 100);
             bar.SetPos(i);
         }
-        seenText = GetWindowText(label);
+        seenText = GetCaption(label);
         EnableWindow(label, false);
         finished = true;
-        PostMessage(top, WM_NULL, 0, 0);
+        PostWindowMessage(top, WM_NULL, 0, 0);
     });
     PumpUntil([&] { return finished.load(); });
     worker.join();
@@ -79,11 +79,11 @@ TEST(CrossThread, SendToAWindowThatIsGoneGivesZero) {
     Hwnd h = uitest::MakeTopLevel(10, 10, false);
     DestroyWindow(h);
     LResult result = -1;
-    std::thread worker([&] { result = SendMessage(h, WM_GETTEXTLENGTH, 0, 0); });
+    std::thread worker([&] { result = SendWindowMessage(h, WM_GETTEXTLENGTH, 0, 0); });
     worker.join();
     EXPECT_EQ(result, 0);
     std::string text = "x";
-    std::thread reader([&] { text = GetWindowText(h); });
+    std::thread reader([&] { text = GetCaption(h); });
     reader.join();
     EXPECT_EQ(text, "");
 }
@@ -95,7 +95,7 @@ TEST(CrossThread, WindowDestroyedWhileASendWaitsReleasesTheSender) {
     LResult result = -1;
     std::thread worker([&] {
         sending = true;
-        result = SendMessage(h, WM_USER + 5, 21, 0);
+        result = SendWindowMessage(h, WM_USER + 5, 21, 0);
     });
     while (!sending) std::this_thread::yield();
     // Give the send a moment to be queued; either way the window is gone before its turn.
@@ -110,17 +110,17 @@ TEST(CrossThread, WindowDestroyedWhileASendWaitsReleasesTheSender) {
 TEST(CrossThread, ManySendersWhileTheWindowCloses) {
     Answering object;
     Hwnd top = uitest::MakeTopLevel(100, 40, true, &object);
-    Hwnd label = CreateWindowEx(0, "static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, top, 1);
+    Hwnd label = CreateWindowWithStyles(0, "static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, top, 1);
     std::atomic<int> running{4};
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                SetWindowText(label, std::to_string(t * 1000 + i));
-                SendMessage(top, WM_USER + 5, WParam(i), 0);
+                SetCaption(label, std::to_string(t * 1000 + i));
+                SendWindowMessage(top, WM_USER + 5, WParam(i), 0);
             }
             --running;
-            PostMessage(top, WM_NULL, 0, 0);
+            PostWindowMessage(top, WM_NULL, 0, 0);
         });
     }
     int rounds = 0;
@@ -144,8 +144,8 @@ TEST(CrossThread, AThreadThatEndsReleasesItsSenders) {
     });
     uiThread.join();
     EXPECT_TRUE(created);
-    EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH, 0, 0), 0);
-    EXPECT_FALSE(PostMessage(h, WM_NULL, 0, 0));
+    EXPECT_EQ(SendWindowMessage(h, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_FALSE(PostWindowMessage(h, WM_NULL, 0, 0));
 }
 
 }  // namespace

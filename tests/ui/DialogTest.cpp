@@ -91,14 +91,14 @@ TEST_F(Dialogs, ControlsComeFromTheTemplateInPixels) {
         gfx::Rect r = GetWindowRect(h);
         gfx::Point tl = dialog.ScreenToClient({r.left, r.top});
         EXPECT_EQ((gfx::Rect{tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()}), e.rect) << e.id;
-        EXPECT_EQ(GetClassName(h), e.className);
+        EXPECT_EQ(GetWindowClassName(h), e.className);
         const gfx::Font* font = GetFont(h);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->PointSize(), 9);
     }
     EXPECT_EQ(dialog.GetClientRect(), (gfx::Rect{0, 0, 366, 99}));
     EXPECT_FALSE(dialog.IsWindowVisible()) << "the template is not visible";
-    EXPECT_EQ(GetWindowText(dialog.GetDlgItem(kLabelId)), "label");
+    EXPECT_EQ(GetCaption(dialog.GetDlgItem(kLabelId)), "label");
 }
 
 TEST_F(Dialogs, InitialisationBindsTheControlsOnce) {
@@ -120,7 +120,7 @@ TEST_F(Dialogs, EscapeIsCancelAndEnterIsOk) {
     EXPECT_EQ(dialog.cancelCount, 1);
     InputKeyDown(dialog.m_hWnd, VK_RETURN);
     EXPECT_EQ(dialog.okCount, 1);
-    PostMessage(dialog.GetDlgItem(kBarId), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostWindowMessage(dialog.GetDlgItem(kBarId), WM_KEYDOWN, VK_ESCAPE, 0);
     PumpPendingMessages();
     EXPECT_EQ(dialog.cancelCount, 2) << "keys for a control work the dialog";
 }
@@ -134,7 +134,7 @@ TEST_F(Dialogs, CancelButtonClickIsTheCancelCommand) {
 }
 
 TEST_F(Dialogs, CloseOfAPlainDialogIsCancel) {
-    dialog.SendMessage(WM_CLOSE);
+    dialog.SendWindowMessage(WM_CLOSE);
     EXPECT_EQ(dialog.cancelCount, 1);
     EXPECT_TRUE(IsWindow(dialog.m_hWnd));
 }
@@ -145,8 +145,8 @@ TEST(DialogLifetime, DestroyingTheMainWindowEndsTheLoop) {
     ASSERT_TRUE(dialog.Create(kTemplate));
     EXPECT_EQ(GetMainWindow(), dialog.m_hWnd);
     Hwnd bar = dialog.GetDlgItem(kBarId);
-    dialog.PostMessage(WM_USER + 1);
-    PostMessage(dialog.m_hWnd, WM_CLOSE + 0x1000, 0, 0);
+    dialog.PostWindowMessage(WM_USER + 1);
+    PostWindowMessage(dialog.m_hWnd, WM_CLOSE + 0x1000, 0, 0);
     DestroyWindow(dialog.m_hWnd);
     EXPECT_EQ(dialog.m_hWnd, 0u);
     EXPECT_EQ(dialog.m_bar.m_hWnd, 0u) << "the bound control is let go";

@@ -32,9 +32,9 @@ TEST(MessageBoxTest, WorkerBoxIsAnsweredThroughTheRegistry) {
     std::atomic<bool> finished{false};
     int result = -1;
     std::thread worker([&] {
-        result = MessageBox(owner, "download failed", kCaption, MB_ICONINFORMATION);
+        result = ShowMessageBox(owner, "download failed", kCaption, MB_ICONINFORMATION);
         finished = true;
-        PostMessage(owner, WM_NULL, 0, 0);
+        PostWindowMessage(owner, WM_NULL, 0, 0);
     });
     bool ownerDisabledMeanwhile = false;
     std::optional<int64_t> pointerAnswer;
@@ -43,8 +43,8 @@ TEST(MessageBoxTest, WorkerBoxIsAnsweredThroughTheRegistry) {
         EXPECT_EQ(box->titleUtf8, kCaptionUtf8);
         ownerDisabledMeanwhile = !IsWindowEnabled(owner);
         // A message whose parameter would be read as a pointer is refused.
-        pointerAnswer = ipc::SendMessage(*box, {WM_SETTEXT, 0, 0x1234});
-        ipc::SendMessage(*box, {WM_COMMAND, IDOK, 0});
+        pointerAnswer = ipc::SendWindowMessage(*box, {WM_SETTEXT, 0, 0x1234});
+        ipc::SendWindowMessage(*box, {WM_COMMAND, IDOK, 0});
     });
     while (!finished) PumpMessagesOnce();
     worker.join();
@@ -64,13 +64,13 @@ TEST(MessageBoxTest, OwnerDestroyedWhileTheBoxIsUpEndsIt) {
     std::atomic<bool> finished{false};
     int result = -1;
     std::thread worker([&] {
-        result = MessageBox(owner, "x", kCaption, MB_ICONINFORMATION);
+        result = ShowMessageBox(owner, "x", kCaption, MB_ICONINFORMATION);
         finished = true;
     });
     std::thread closer([&] {
         std::optional<ipc::WindowInfo> box = WaitForVisibleBox();
         (void)box;
-        PostMessage(owner, WM_USER + 99, 0, 0);
+        PostWindowMessage(owner, WM_USER + 99, 0, 0);
         DestroyWindow(owner);  // carried out on the UI thread
     });
     while (!finished) PumpMessagesOnce();
@@ -82,7 +82,7 @@ TEST(MessageBoxTest, OwnerDestroyedWhileTheBoxIsUpEndsIt) {
 }
 
 TEST(MessageBoxTest, DialogWindowIsPublishedWithItsTitleAndVisibility) {
-    Hwnd h = CreateWindowEx(0, "Dialog", kCaption, WS_POPUP, 0, 0, 50, 20, 0, 0);
+    Hwnd h = CreateWindowWithStyles(0, "Dialog", kCaption, WS_POPUP, 0, 0, 50, 20, 0, 0);
     auto find = [] {
         for (const ipc::WindowInfo& w : ipc::ListWindows()) {
             if (w.className == "Dialog" && w.pid == getpid()) return std::optional<ipc::WindowInfo>(w);

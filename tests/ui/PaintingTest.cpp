@@ -68,8 +68,8 @@ TEST_F(Painting, EraseComesFromBeginPaintWhenAnyInvalidationAskedForIt) {
 
 TEST_F(Painting, PaintingWaitsUntilTheQueueIsEmpty) {
     InvalidateRect(top, nullptr, false);
-    PostMessage(top, WM_USER + 7, 0, 0);
-    PostMessage(top, WM_USER + 8, 0, 0);
+    PostWindowMessage(top, WM_USER + 7, 0, 0);
+    PostWindowMessage(top, WM_USER + 8, 0, 0);
     uitest::PumpAll();
     EXPECT_EQ(topObject.Sequence({WM_USER + 7, WM_USER + 8, WM_PAINT}),
               (std::vector<uint32_t>{WM_USER + 7, WM_USER + 8, WM_PAINT}));
@@ -95,8 +95,8 @@ TEST_F(Painting, UpdateWindowPaintsAtOnce) {
 
 TEST_F(Painting, ChildrenAreComposedInZOrderAndClippedToTheParent) {
     ColorWindow lower(kRed), upper(kGreen);
-    Hwnd a = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top, 1, &upper);
-    Hwnd b = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 30, top, 2, &lower);
+    Hwnd a = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top, 1, &upper);
+    Hwnd b = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 30, top, 2, &lower);
     uitest::PumpAll();
     gfx::Bitmap frame = ComposeFrame(top);
     ASSERT_EQ(frame.Width(), 100);
@@ -116,7 +116,7 @@ TEST_F(Painting, ChildrenAreComposedInZOrderAndClippedToTheParent) {
 
 TEST_F(Painting, AChildPaintsOnlyItself) {
     ColorWindow child(kRed);
-    Hwnd c = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, 1, &child);
+    Hwnd c = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, 1, &child);
     uitest::PumpAll();
     topObject.log.clear();
     InvalidateRect(c, nullptr, true);
@@ -161,7 +161,7 @@ public:
 
 TEST_F(Painting, FrameChangeRecalculatesTheClientArea) {
     FrameKeeper keeper;
-    Hwnd c = CreateWindowEx(0, "plain", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 40, 20, top, 1, &keeper);
+    Hwnd c = CreateWindowWithStyles(0, "plain", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 40, 20, top, 1, &keeper);
     EXPECT_EQ(GetClientRect(c), (gfx::Rect{0, 0, 38, 18}));
     uitest::PumpAll();
     EXPECT_EQ(GetWindowSurface(c).GetPixel(0, 0), gfx::Rgb(100, 100, 100)) << "the default border is painted";

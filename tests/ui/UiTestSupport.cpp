@@ -34,7 +34,7 @@ std::vector<uint32_t> RecordingWindow::Sequence(const std::vector<uint32_t>& int
 
 ui::Hwnd MakeTopLevel(int width, int height, bool shown, ui::Window* object) {
     uint32_t style = ui::WS_POPUP | (shown ? ui::WS_VISIBLE : 0);
-    return ui::CreateWindowEx(0, "TestTop", "top", style, 10, 20, width, height, 0, 0, object);
+    return ui::CreateWindowWithStyles(0, "TestTop", "top", style, 10, 20, width, height, 0, 0, object);
 }
 
 bool SameColorIn(const gfx::Bitmap& bitmap, const gfx::Rect& area, gfx::Color color) {

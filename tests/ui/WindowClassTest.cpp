@@ -47,24 +47,24 @@ protected:
 };
 
 TEST_F(WindowClasses, EachWindowKeepsItsOwnState) {
-    Hwnd a = CreateWindowEx(0, "QuillarnTally", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, 1);
-    Hwnd b = CreateWindowEx(0, "quillarntally", "", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, top, 2);
+    Hwnd a = CreateWindowWithStyles(0, "QuillarnTally", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, 1);
+    Hwnd b = CreateWindowWithStyles(0, "quillarntally", "", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, top, 2);
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
-    SendMessage(a, kAddOne);
-    SendMessage(a, kAddOne);
-    SendMessage(b, kAddOne);
-    EXPECT_EQ(SendMessage(a, kGetCount), 2);
-    EXPECT_EQ(SendMessage(b, kGetCount), 1) << "the class name is found whatever its letter case";
-    EXPECT_EQ(GetClassName(b), "quillarntally") << "the name stays as it was given";
+    SendWindowMessage(a, kAddOne);
+    SendWindowMessage(a, kAddOne);
+    SendWindowMessage(b, kAddOne);
+    EXPECT_EQ(SendWindowMessage(a, kGetCount), 2);
+    EXPECT_EQ(SendWindowMessage(b, kGetCount), 1) << "the class name is found whatever its letter case";
+    EXPECT_EQ(GetWindowClassName(b), "quillarntally") << "the name stays as it was given";
 }
 
 TEST_F(WindowClasses, AClassFallsBackOnThePlainProcessing) {
-    Hwnd tally = CreateWindowEx(0, "QuillarnTally", "x", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, 1);
-    Hwnd plain = CreateWindowEx(0, "NoSuchClass", "y", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, top, 2);
+    Hwnd tally = CreateWindowWithStyles(0, "QuillarnTally", "x", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, 1);
+    Hwnd plain = CreateWindowWithStyles(0, "NoSuchClass", "y", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, top, 2);
     uitest::PumpAll();
-    EXPECT_EQ(GetWindowText(tally), "x");
-    EXPECT_EQ(SendMessage(plain, kAddOne), 0) << "an unknown class knows no such message";
+    EXPECT_EQ(GetCaption(tally), "x");
+    EXPECT_EQ(SendWindowMessage(plain, kAddOne), 0) << "an unknown class knows no such message";
     gfx::Bitmap frame = ComposeFrame(top);
     EXPECT_TRUE(uitest::SameColorIn(frame, {0, 0, 20, 20}, kTallyFace))
         << "its own background, erased by the plain path";

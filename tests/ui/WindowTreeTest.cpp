@@ -16,7 +16,7 @@ protected:
         ASSERT_NE(top, 0u);
         for (int i = 0; i < 3; ++i) {
             children[i] =
-                CreateWindowEx(0, "static", "child", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, top, 100 + i);
+                CreateWindowWithStyles(0, "static", "child", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, top, 100 + i);
             ASSERT_NE(children[i], 0u);
         }
     }
@@ -59,19 +59,19 @@ TEST_F(WindowTree, VisibilityIncludesEveryAncestor) {
 
 TEST_F(WindowTree, TextIsKeptAsCodePage936) {
     const std::string text = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 a&b";  // 正在下载 a&b
-    EXPECT_TRUE(SetWindowText(children[0], text));
-    EXPECT_EQ(GetWindowText(children[0]), text);
-    EXPECT_TRUE(SetWindowText(children[0], ""));
-    EXPECT_EQ(GetWindowText(children[0]), "");
+    EXPECT_TRUE(SetCaption(children[0], text));
+    EXPECT_EQ(GetCaption(children[0]), text);
+    EXPECT_TRUE(SetCaption(children[0], ""));
+    EXPECT_EQ(GetCaption(children[0]), "");
 }
 
 TEST_F(WindowTree, PropertiesByName) {
-    EXPECT_EQ(GetProp(children[0], "tag"), 0u);
-    EXPECT_TRUE(SetProp(children[0], "tag", 42));
-    EXPECT_EQ(GetProp(children[0], "tag"), 42u);
-    EXPECT_EQ(GetProp(children[1], "tag"), 0u);
-    EXPECT_EQ(RemoveProp(children[0], "tag"), 42u);
-    EXPECT_EQ(GetProp(children[0], "tag"), 0u);
+    EXPECT_EQ(GetProperty(children[0], "tag"), 0u);
+    EXPECT_TRUE(SetProperty(children[0], "tag", 42));
+    EXPECT_EQ(GetProperty(children[0], "tag"), 42u);
+    EXPECT_EQ(GetProperty(children[1], "tag"), 0u);
+    EXPECT_EQ(RemoveProperty(children[0], "tag"), 42u);
+    EXPECT_EQ(GetProperty(children[0], "tag"), 0u);
 }
 
 TEST_F(WindowTree, EnableReportsThePreviousState) {
@@ -103,15 +103,15 @@ TEST_F(WindowTree, DestroyTakesChildrenFirstAndInvalidatesEveryHandle) {
     for (Hwnd h : children) EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(DestroyWindow(top)) << "a second destroy finds nothing";
-    EXPECT_EQ(SendMessage(top, WM_GETTEXTLENGTH), 0);
+    EXPECT_EQ(SendWindowMessage(top, WM_GETTEXTLENGTH), 0);
     Hwnd next = uitest::MakeTopLevel(10, 10, false);
     EXPECT_GT(next, children[2]) << "handles are never reused";
     DestroyWindow(next);
 }
 
 TEST_F(WindowTree, PostedMessagesArriveThroughTheLoopInOrder) {
-    PostMessage(top, WM_USER + 1, 1, 0);
-    PostMessage(top, WM_USER + 2, 2, 0);
+    PostWindowMessage(top, WM_USER + 1, 1, 0);
+    PostWindowMessage(top, WM_USER + 2, 2, 0);
     EXPECT_EQ(topObject.Count(WM_USER + 1), 0) << "nothing is handled before the loop runs";
     uitest::PumpAll();
     EXPECT_EQ(topObject.Sequence({WM_USER + 1, WM_USER + 2}), (std::vector<uint32_t>{WM_USER + 1, WM_USER + 2}));
@@ -119,7 +119,7 @@ TEST_F(WindowTree, PostedMessagesArriveThroughTheLoopInOrder) {
 
 TEST(WindowCreation, SendsTheCreationMessagesInOrder) {
     RecordingWindow object;
-    Hwnd h = CreateWindowEx(0, "plain", "x", WS_POPUP | WS_BORDER, 0, 0, 50, 40, 0, 0, &object);
+    Hwnd h = CreateWindowWithStyles(0, "plain", "x", WS_POPUP | WS_BORDER, 0, 0, 50, 40, 0, 0, &object);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(object.Sequence({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE}),
               (std::vector<uint32_t>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE}));
@@ -133,12 +133,12 @@ TEST(WindowCreation, RefusedByCreateGivesNoWindow) {
             return msg == WM_CREATE ? -1 : ui::Window::WindowProc(msg, w, l);
         }
     } object;
-    EXPECT_EQ(CreateWindowEx(0, "plain", "", WS_POPUP, 0, 0, 5, 5, 0, 0, &object), 0u);
+    EXPECT_EQ(CreateWindowWithStyles(0, "plain", "", WS_POPUP, 0, 0, 5, 5, 0, 0, &object), 0u);
     EXPECT_EQ(object.m_hWnd, 0u);
 }
 
 TEST(WindowCreation, ChildOfAMissingParentIsRefused) {
-    EXPECT_EQ(CreateWindowEx(0, "static", "", WS_CHILD, 0, 0, 5, 5, 0xFFFFFF, 1), 0u);
+    EXPECT_EQ(CreateWindowWithStyles(0, "static", "", WS_CHILD, 0, 0, 5, 5, 0xFFFFFF, 1), 0u);
 }
 
 }  // namespace

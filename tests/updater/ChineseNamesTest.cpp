@@ -94,7 +94,7 @@ TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames) {
     std::string labelAtDeep;
     m_site.Route(SitePath(kDeep), [&](const httplib::Request&, httplib::Response& response) {
         while (m_dialog.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        labelAtDeep = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(m_dialog.load(), IDC_STATIC_FILE)));
+        labelAtDeep = text::ToUtf8(ui::GetCaption(ui::GetDlgItem(m_dialog.load(), IDC_STATIC_FILE)));
         response.set_content(items[2].second, "application/octet-stream");
     });
     RunUpdater();
@@ -187,9 +187,9 @@ TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten) {
         auto box = WaitForWindow("MessageBox");
         if (!box) return;
         ++boxes;
-        if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
-        ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+        if (ui::Hwnd local = ui::FindTopWindow("MessageBox"))
+            message = text::ToUtf8(ui::GetCaption(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
+        ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
 
     EXPECT_EQ(boxes, 1);

@@ -124,9 +124,9 @@ TEST_P(FailureBoxTest, NamesTheCauseInChinese) {
     RunUpdater([&](ui::Hwnd) {
         auto box = WaitForWindow("MessageBox");
         if (!box) return;
-        if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = text::ToUtf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
-        ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+        if (ui::Hwnd local = ui::FindTopWindow("MessageBox"))
+            message = text::ToUtf8(ui::GetCaption(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
+        ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
     limit.reset();
 

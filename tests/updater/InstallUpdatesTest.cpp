@@ -51,7 +51,7 @@ protected:
     }
 
     std::string Recorded(const std::string& key) const {
-        return fs::GetPrivateProfileString("Version", key, "", m_folder.Path() + "verinfo.ini");
+        return fs::ReadIniString("Version", key, "", m_folder.Path() + "verinfo.ini");
     }
 
     // Everything below a folder of the installation, as one comparable value.

@@ -58,7 +58,7 @@ protected:
     void RunAnsweringBoxes() {
         RunUpdater([](ui::Hwnd) {
             if (auto box = WaitForWindow("MessageBox", 8000))
-                ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+                ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
         });
     }
 

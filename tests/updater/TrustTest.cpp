@@ -269,7 +269,7 @@ TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox) {
     RunUpdater([&](ui::Hwnd) {
         if (auto box = WaitForWindow("MessageBox")) {
             ++boxes;
-            ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+            ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
         }
     });
     EXPECT_EQ(boxes, 1);

@@ -90,7 +90,7 @@ protected:
     static std::optional<ipc::WindowInfo> WaitForWindow(const char* className, int timeoutMs = 20000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
-            if (auto info = ipc::FindWindow(className)) return info;
+            if (auto info = ipc::FindTopWindow(className)) return info;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return std::nullopt;

@@ -28,12 +28,12 @@ struct ControlSnapshot {
 
 ControlSnapshot Snapshot(ui::Hwnd dialog) {
     ControlSnapshot s;
-    s.fileLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_FILE)));
-    s.sizeLine = Utf8(ui::GetWindowText(ui::GetDlgItem(dialog, IDC_STATIC_SIZE)));
-    s.fileHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETRANGE, 0, 0));
-    s.filePos = long(ui::SendMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETPOS, 0, 0));
-    s.totalHigh = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETRANGE, 0, 0));
-    s.totalPos = long(ui::SendMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETPOS, 0, 0));
+    s.fileLine = Utf8(ui::GetCaption(ui::GetDlgItem(dialog, IDC_STATIC_FILE)));
+    s.sizeLine = Utf8(ui::GetCaption(ui::GetDlgItem(dialog, IDC_STATIC_SIZE)));
+    s.fileHigh = long(ui::SendWindowMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETRANGE, 0, 0));
+    s.filePos = long(ui::SendWindowMessage(ui::GetDlgItem(dialog, IDC_PROGRESS_FILE), ui::PBM_GETPOS, 0, 0));
+    s.totalHigh = long(ui::SendWindowMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETRANGE, 0, 0));
+    s.totalPos = long(ui::SendWindowMessage(ui::GetDlgItem(dialog, 1003), ui::PBM_GETPOS, 0, 0));
     return s;
 }
 
@@ -177,9 +177,9 @@ TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalle
         if (!box) return;
         ++boxes;
         caption = box->titleUtf8;
-        if (ui::Hwnd local = ui::FindWindow("MessageBox"))
-            message = Utf8(ui::GetWindowText(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
-        ipc::SendMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+        if (ui::Hwnd local = ui::FindTopWindow("MessageBox"))
+            message = Utf8(ui::GetCaption(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
+        ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
     });
 
     EXPECT_EQ(boxes, 1);
@@ -241,7 +241,7 @@ TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing
     RunUpdater([&](ui::Hwnd) {
         auto dialog = WaitForWindow("Dialog");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (dialog) ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
+        if (dialog) ipc::SendWindowMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
         *cancelled = true;
     });
     EXPECT_EQ(m_finalState, CUpdateDlg::kStateCancelled);
@@ -260,8 +260,8 @@ TEST_F(UpdateRunTest, CancelAfterAFailureWasReportedDestroysTheWindow) {
     m_site.Serve("/bad.dat", "short");
     RunUpdater([&](ui::Hwnd) {
         if (!WaitForWindow("MessageBox")) return;
-        if (auto dialog = ipc::FindWindow("Dialog"))
-            ipc::SendMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
+        if (auto dialog = ipc::FindTopWindow("Dialog"))
+            ipc::SendWindowMessage(*dialog, ipc::Message{ui::WM_COMMAND, ui::IDCANCEL, 0});
     });
     EXPECT_EQ(m_finalState, CUpdateDlg::kStateFailed);
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
@@ -289,7 +289,7 @@ TEST_F(UpdateRunTest, CloseWhileTheWorkerIsBlockedInAReadEndsTheProgram) {
     RunUpdater([&](ui::Hwnd) {
         auto dialog = WaitForWindow("Dialog");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (dialog) ipc::SendMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
+        if (dialog) ipc::SendWindowMessage(*dialog, ipc::Message{ui::WM_CLOSE, 0, 0});
     });
     *release = true;
     EXPECT_FALSE(m_folder.Exists("stuck.dat"));

@@ -57,7 +57,7 @@ TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
         unsigned expected;
     } cases[] = {{"a", 0644, 0644}, {"b", 0755, 0755}, {"c", 0444, 0444}, {"d", 04755, 0755}, {"e", 01777, 0777}};
     for (const Case& c : cases) {
-        fs::OutputFile file = folder.CreateFile(c.name, c.mode);
+        fs::OutputFile file = folder.CreateNewFile(c.name, c.mode);
         ASSERT_TRUE(file.IsOpen()) << c.name;
         EXPECT_TRUE(file.Write("data", 4));
         EXPECT_TRUE(file.Close());
@@ -74,19 +74,19 @@ TEST_F(FolderTest, CreateFileRefusesNamesThatLeaveOrNameAFolder) {
     MakeFolder("base/sub");
     fs::Folder folder = Open(base);
     const char* refused[] = {"../x", "/x", "sub/../../x", "link/x", "missing/x", "sub/", "sub", "", ".", "sub/."};
-    for (const char* name : refused) EXPECT_FALSE(folder.CreateFile(name, 0644).IsOpen()) << name;
+    for (const char* name : refused) EXPECT_FALSE(folder.CreateNewFile(name, 0644).IsOpen()) << name;
     EXPECT_TRUE(TreeOf(outside).empty());
-    EXPECT_TRUE(folder.CreateFile("sub\\inner.txt", 0644).IsOpen());
+    EXPECT_TRUE(folder.CreateNewFile("sub\\inner.txt", 0644).IsOpen());
     EXPECT_TRUE(sfs::exists(base + "/sub/inner.txt"));
 }
 
 TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
     WriteFile(Path("victim"), "victim");
     sfs::create_symlink(Path("victim"), Path("name"));
-    fs::OutputFile file = fs::Folder::Current().CreateFile(Path("name").substr(1), 0600);
+    fs::OutputFile file = fs::Folder::Current().CreateNewFile(Path("name").substr(1), 0600);
     EXPECT_FALSE(file.IsOpen()) << "an absolute name is not below the current folder";
     sfs::current_path(Root());
-    file = fs::Folder::Current().CreateFile("name", 0600);
+    file = fs::Folder::Current().CreateNewFile("name", 0600);
     ASSERT_TRUE(file.IsOpen());
     EXPECT_TRUE(file.Write("new", 3));
     EXPECT_TRUE(file.Close());
@@ -97,13 +97,13 @@ TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
 
 TEST_F(FolderTest, SetTimesLeavesATimeGivenAsNone) {
     fs::Folder folder = Open(Root());
-    fs::OutputFile both = folder.CreateFile("both", 0644);
+    fs::OutputFile both = folder.CreateNewFile("both", 0644);
     ASSERT_TRUE(both.SetTimes(FileTimeOfUnix(1500000000), FileTimeOfUnix(1600000000)));
     both.Close();
     EXPECT_EQ(LastAccessSeconds(Path("both")), 1500000000);
     EXPECT_EQ(LastWriteSeconds(Path("both")), 1600000000);
 
-    fs::OutputFile writeOnly = folder.CreateFile("write-only", 0644);
+    fs::OutputFile writeOnly = folder.CreateNewFile("write-only", 0644);
     const int64_t accessBefore = LastAccessSeconds(Path("write-only"));
     ASSERT_TRUE(writeOnly.SetTimes(fs::kNoFileTime, FileTimeOfUnix(1600000000)));
     writeOnly.Close();

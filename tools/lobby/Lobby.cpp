@@ -33,7 +33,7 @@ int Lobby::Run(proc::TerminationRequests& termination) {
     PutUpdaterCopyInPlace();
     LogStart();
     // The lobby's files (Companion.DAT among them) are found relative to its own folder.
-    if (!fs::SetCurrentDirectory(m_folder))
+    if (!fs::SetCurrentFolder(m_folder))
         std::cerr << "Orrinvale: cannot make " << m_folder << " the current folder\n";
     ComponentReport(m_folder, m_log).Run();
     try {
@@ -54,7 +54,7 @@ int Lobby::Run(proc::TerminationRequests& termination) {
 void Lobby::PutUpdaterCopyInPlace() {
     std::string copy = fs::Combine(m_folder, "Quillarn.EX_");
     if (!fs::PathFileExists(copy)) return;
-    if (!fs::MoveFileEx(copy, fs::Combine(m_folder, "Quillarn"), fs::moveReplaceExisting | fs::moveCopyAllowed))
+    if (!fs::MovePath(copy, fs::Combine(m_folder, "Quillarn"), fs::moveReplaceExisting | fs::moveCopyAllowed))
         std::cerr << "Orrinvale: could not put Quillarn.EX_ in place of Quillarn\n";
 }
 

@@ -20,8 +20,8 @@ Color Mix(Color a, Color b, int i, int n) {
     auto channel = [&](uint8_t from, uint8_t to) {
         return uint8_t(std::lround(from + double(to - from) * i / (n - 1)));
     };
-    return Rgb(channel(gfx::GetRValue(a), gfx::GetRValue(b)), channel(gfx::GetGValue(a), gfx::GetGValue(b)),
-               channel(gfx::GetBValue(a), gfx::GetBValue(b)));
+    return Rgb(channel(gfx::RedOf(a), gfx::RedOf(b)), channel(gfx::GreenOf(a), gfx::GreenOf(b)),
+               channel(gfx::BlueOf(a), gfx::BlueOf(b)));
 }
 
 // Capital letters 10 x 12, two-pixel strokes.
@@ -77,7 +77,7 @@ void PaintFrame(gfx::Bitmap& strip, int index, const FrameStyle& style, const gf
     dc.SetTextColor(style.text);
     gfx::Rect r{left + style.textShift, style.textShift, left + kFrameWidth + style.textShift,
                 kFrameHeight + style.textShift};
-    dc.DrawText("\xC8\xA1\xCF\xFB", r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);  // 取消
+    dc.DrawFormattedText("\xC8\xA1\xCF\xFB", r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);  // 取消
 }
 
 // The icon: a blue disc with a white arrow pointing down, sampled 4 x 4 per pixel.
@@ -112,9 +112,9 @@ gfx::IconImage RenderIcon(int size, bool paletted) {
                     const IconSample s = SampleIcon((x + (sx + 0.5) / kSub) / size, (y + (sy + 0.5) / kSub) / size);
                     if (!s.inside) continue;
                     ++hits;
-                    sum[0] += gfx::GetRValue(s.color);
-                    sum[1] += gfx::GetGValue(s.color);
-                    sum[2] += gfx::GetBValue(s.color);
+                    sum[0] += gfx::RedOf(s.color);
+                    sum[1] += gfx::GreenOf(s.color);
+                    sum[2] += gfx::BlueOf(s.color);
                 }
             uint8_t alpha = uint8_t((hits * 255 + kSub * kSub / 2) / (kSub * kSub));
             Color c = hits ? Rgb(uint8_t((sum[0] + hits / 2) / hits), uint8_t((sum[1] + hits / 2) / hits),
@@ -123,7 +123,7 @@ gfx::IconImage RenderIcon(int size, bool paletted) {
             if (paletted) {
                 // 256-colour images: the 6 x 6 x 6 colour cube and an on/off mask.
                 auto level = [](uint8_t v) { return uint8_t((v + 25) / 51 * 51); };
-                c = Rgb(level(gfx::GetRValue(c)), level(gfx::GetGValue(c)), level(gfx::GetBValue(c)));
+                c = Rgb(level(gfx::RedOf(c)), level(gfx::GreenOf(c)), level(gfx::BlueOf(c)));
                 alpha = alpha >= 128 ? 255 : 0;
             }
             if (alpha == 0) c = Rgb(0, 0, 0);

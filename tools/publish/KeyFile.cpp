@@ -40,16 +40,16 @@ void WritePrivately(const stdfs::path& file, const std::string& text) {
     const std::optional<fs::Folder> opened = fs::Folder::Open(folder.string());
     if (!opened) throw Refusal({file.string() + ": the folder " + folder.string() + " does not exist"});
     const std::string temporary = TemporaryName(file);
-    fs::OutputFile output = opened->CreateFile(temporary, kPrivateMode);
+    fs::OutputFile output = opened->CreateNewFile(temporary, kPrivateMode);
     const bool written = output.IsOpen() && output.Write(text.data(), text.size()) && output.Close();
     const int writeError = errno;
     if (!written) {
-        fs::DeleteFile((folder / temporary).string());
+        fs::RemoveFile((folder / temporary).string());
         throw WriteFailure("cannot write " + file.string() + ": " + std::strerror(writeError));
     }
-    if (!fs::MoveFileEx((folder / temporary).string(), file.string(), 0)) {
+    if (!fs::MovePath((folder / temporary).string(), file.string(), 0)) {
         const int moveError = errno;
-        fs::DeleteFile((folder / temporary).string());
+        fs::RemoveFile((folder / temporary).string());
         if (moveError == EEXIST)
             throw Refusal({file.string() + ": the file exists already; a key file is never overwritten"});
         throw WriteFailure("cannot write " + file.string() + ": " + std::strerror(moveError));

@@ -71,13 +71,13 @@ int WindowTool::Send(const std::vector<std::string>& args) {
         m_err << "quillarn-winctl: not a number: " << (!msg ? args[2] : !wParam ? args[3] : args[4]) << "\n";
         return exitUsage;
     }
-    std::optional<ipc::WindowInfo> window = ipc::FindWindow(args[1]);
+    std::optional<ipc::WindowInfo> window = ipc::FindTopWindow(args[1]);
     if (!window) {
         m_err << "quillarn-winctl: no window of class " << args[1] << "\n";
         return exitNoWindow;
     }
     std::optional<int64_t> result =
-        ipc::SendMessage(*window, ipc::Message{*msg, static_cast<uint64_t>(*wParam), *lParam});
+        ipc::SendWindowMessage(*window, ipc::Message{*msg, static_cast<uint64_t>(*wParam), *lParam});
     if (!result) {
         m_err << "quillarn-winctl: the window of class " << args[1] << " (pid " << window->pid << ") did not answer\n";
         return exitNoWindow;
@@ -94,7 +94,7 @@ int WindowTool::Wait(const std::vector<std::string>& args) {
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min<int64_t>(*limitMs, 86400000));
     for (;;) {
-        if (ipc::FindWindow(args[1])) return exitOk;
+        if (ipc::FindTopWindow(args[1])) return exitOk;
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -52,11 +52,11 @@ void CSkinButton::DrawItem(ui::DrawItemRecord* lpDrawItemStruct) {
     dc->TransparentBlt(0, 0, rect.Width(), rect.Height(), memDC, frame * frameWidth, 0, frameWidth, frameHeight,
                        kTransparentColor);
 
-    std::string text = GetWindowText();
+    std::string text = GetCaption();
     if (!text.empty()) {
         dc->SetBkMode(gfx::TRANSPARENT);
         if (state & ui::ODS_SELECTED) rect.Offset(1, 1);
-        dc->DrawText(text, rect, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+        dc->DrawFormattedText(text, rect, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
     }
 }
 

@@ -57,7 +57,7 @@ bool CSkinProgressCtrl::OnEraseBkgnd(gfx::Dc* pDC) {
 void CSkinProgressCtrl::OnPaint() {
     ui::PaintDc dc(*this);
     ui::ProgressRange range;
-    SendMessage(ui::PBM_GETRANGE, 1, ui::LParam(&range));
+    SendWindowMessage(ui::PBM_GETRANGE, 1, ui::LParam(&range));
     int64_t low = range.iLow;
     int64_t high = range.iHigh;
     int64_t pos = GetPos();

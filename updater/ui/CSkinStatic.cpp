@@ -18,14 +18,14 @@ void CSkinStatic::PreSubclassWindow() {
 void CSkinStatic::DrawItem(ui::DrawItemRecord* lpDrawItemStruct) {
     gfx::Dc* dc = lpDrawItemStruct->hDC;
     DrawParentBackground(m_hWnd, dc);
-    std::string text = GetWindowText();
+    std::string text = GetCaption();
     gfx::Rect rect = GetClientRect();
     gfx::DcStateGuard restoreDC(*dc);
     dc->SetBkMode(gfx::TRANSPARENT);
     if (const gfx::Font* font = GetFont()) dc->SelectFont(font);
     dc->SetTextColor(m_crText);
     // One line at the top-left corner, clipped, mnemonic prefixes processed.
-    dc->DrawText(text, rect, gfx::DT_SINGLELINE);
+    dc->DrawFormattedText(text, rect, gfx::DT_SINGLELINE);
 }
 
 bool CSkinStatic::OnEraseBkgnd(gfx::Dc* pDC) {

@@ -29,7 +29,7 @@ void CUpdateDlg::OnPaint() {
     ui::PaintDc dc(*this);
     gfx::Rect rc = GetClientRect();
     if (IsIconic()) {
-        SendMessage(ui::WM_ICONERASEBKGND, ui::WParam(&dc.Dc()), 0);
+        SendWindowMessage(ui::WM_ICONERASEBKGND, ui::WParam(&dc.Dc()), 0);
         int x = (rc.Width() - gfx::kSystemIconSize + 1) / 2;
         int y = (rc.Height() - gfx::kSystemIconSize + 1) / 2;
         dc->DrawIcon(x, y, m_hIcon);

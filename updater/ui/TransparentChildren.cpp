@@ -15,19 +15,19 @@ void CopyParentBackground(ui::Hwnd child, gfx::Dc* source, gfx::Dc* destination)
 void RefreshTransparentChildren(ui::Hwnd parent) {
     for (ui::Hwnd child = ui::GetTopWindow(parent); child; child = ui::GetWindow(child, ui::GW_HWNDNEXT)) {
         if (!ui::IsWindowVisible(child)) continue;
-        if (!ui::GetProp(child, kTransparentCtrlTag)) continue;
-        if (ui::SendMessage(child, WM_QUERYSKIPREFRESH, 0, 0) == 1) continue;
+        if (!ui::GetProperty(child, kTransparentCtrlTag)) continue;
+        if (ui::SendWindowMessage(child, WM_QUERYSKIPREFRESH, 0, 0) == 1) continue;
         ui::InvalidateRect(child, nullptr, true);
     }
 }
 
 void TagTransparentChild(ui::Hwnd child) {
-    if (!ui::GetProp(child, kTransparentCtrlTag)) ui::SetProp(child, kTransparentCtrlTag, uintptr_t(child));
+    if (!ui::GetProperty(child, kTransparentCtrlTag)) ui::SetProperty(child, kTransparentCtrlTag, uintptr_t(child));
 }
 
 void DrawParentBackground(ui::Hwnd child, gfx::Dc* dc) {
     ui::Hwnd parent = ui::GetParent(child);
-    if (ui::SendMessage(parent, WM_DRAWCHILDBKGND, ui::WParam(dc), ui::LParam(child)) == 0) {
-        ui::SendMessage(parent, ui::WM_ERASEBKGND, ui::WParam(dc), 0);
+    if (ui::SendWindowMessage(parent, WM_DRAWCHILDBKGND, ui::WParam(dc), ui::LParam(child)) == 0) {
+        ui::SendWindowMessage(parent, ui::WM_ERASEBKGND, ui::WParam(dc), 0);
     }
 }

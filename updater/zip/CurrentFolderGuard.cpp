@@ -2,8 +2,8 @@
 
 #include "platform/fs/FileSystem.h"
 
-CurrentFolderGuard::CurrentFolderGuard() : m_saved(fs::GetCurrentDirectory()) {}
+CurrentFolderGuard::CurrentFolderGuard() : m_saved(fs::GetCurrentFolder()) {}
 
 CurrentFolderGuard::~CurrentFolderGuard() {
-    if (IsSaved()) fs::SetCurrentDirectory(m_saved);
+    if (IsSaved()) fs::SetCurrentFolder(m_saved);
 }

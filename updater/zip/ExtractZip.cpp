@@ -50,7 +50,7 @@ int ExtractZip(const char* zipPath, const char* destFolder) {
     if (!EnsurePathExists(destFolder)) return -1;
     CurrentFolderGuard currentFolder;
     // The reader's root and the targets of file entries are taken relative to the current folder.
-    if (!currentFolder.IsSaved() || !fs::SetCurrentDirectory(destFolder)) return -1;
+    if (!currentFolder.IsSaved() || !fs::SetCurrentFolder(destFolder)) return -1;
     ZipReaderPtr reader(ZipReader::Open(zipPath));
     if (!reader) return -1;
     return ExtractEntries(reader.get(), destFolder);
@@ -66,8 +66,8 @@ bool EnsurePathExists(const char* path) {
     if (native.front() != fs::kSeparator) return false;  // relative: nothing is created
     for (size_t cut = native.find(fs::kSeparator, 1); cut != std::string::npos;
          cut = native.find(fs::kSeparator, cut + 1))
-        fs::CreateDirectory(native.substr(0, cut));
-    fs::CreateDirectory(native);
+        fs::CreateFolder(native.substr(0, cut));
+    fs::CreateFolder(native);
     return true;
 }
 

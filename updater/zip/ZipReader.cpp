@@ -55,7 +55,7 @@ ZipReader* ZipReader::Open(const char* zipPath, int* code) {
         return nullptr;
     };
     if (!zipPath || !*zipPath) return fail(kZipBadArgument);
-    const std::string current = fs::GetCurrentDirectory();
+    const std::string current = fs::GetCurrentFolder();
     if (current.empty()) return fail(kZipFileError);
     std::string root = fs::WithTrailingSeparator(current);
     if (root.size() >= rules::kMaxPath) return fail(kZipPathTooLong);
@@ -238,7 +238,7 @@ int ZipReader::CreateDirectoryEntry() {
 
 int ZipReader::CopyEntryData(const char* targetName) {
     const unsigned mode = FilePermissions(m_record.attributes, m_recordUnixMode);
-    fs::OutputFile target = fs::Folder::Current().CreateFile(targetName, mode);
+    fs::OutputFile target = fs::Folder::Current().CreateNewFile(targetName, mode);
     if (!target.IsOpen()) {
         CloseEntryData();
         return kZipFileError;

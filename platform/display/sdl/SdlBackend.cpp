@@ -29,8 +29,8 @@ SurfacePtr IconSurface(const gfx::Icon& icon) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch);
         for (int x = 0; x < image->Width(); ++x) {
             const gfx::Color c = image->color.GetPixel(x, y);
-            row[x] = (uint32_t(image->AlphaAt(x, y)) << 24) | (uint32_t(gfx::GetRValue(c)) << 16) |
-                     (uint32_t(gfx::GetGValue(c)) << 8) | gfx::GetBValue(c);
+            row[x] = (uint32_t(image->AlphaAt(x, y)) << 24) | (uint32_t(gfx::RedOf(c)) << 16) |
+                     (uint32_t(gfx::GreenOf(c)) << 8) | gfx::BlueOf(c);
         }
     }
     return surface;

@@ -83,7 +83,7 @@ bool CopyIntoPlace(const std::string& src, const struct stat& srcStatus, const s
     return ok;
 }
 
-// MoveFileEx on names in the system's own form.
+// MovePath on names in the system's own form.
 bool MoveNative(const std::string& src, const std::string& dst, unsigned flags) {
     const bool replace = (flags & moveReplaceExisting) != 0;
     auto srcStatus = LinkStatus(src.c_str());
@@ -126,17 +126,17 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
 
 }  // namespace
 
-bool CreateDirectory(const std::string& path) {
+bool CreateFolder(const std::string& path) {
     NativePath native(path);
     return !path.empty() && native.Valid() && mkdir(native.c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(const std::string& path) {
+bool RemoveFolder(const std::string& path) {
     NativePath native(path);
     return !path.empty() && native.Valid() && rmdir(native.c_str()) == 0;
 }
 
-bool MoveFileEx(const std::string& src, const std::string& dst, unsigned flags) {
+bool MovePath(const std::string& src, const std::string& dst, unsigned flags) {
     NativePath nativeSrc(src);
     if (!nativeSrc.Valid()) return false;
     NativePath nativeDst(dst);
@@ -153,7 +153,7 @@ bool ExchangePaths(const std::string& first, const std::string& second) {
     return renameat2(AT_FDCWD, nativeFirst.c_str(), AT_FDCWD, nativeSecond.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
     NativePath native(path);
     if (!native.Valid()) return false;
     auto status = LinkStatus(native.c_str());
@@ -196,7 +196,7 @@ std::vector<std::string> ListDirectory(const std::string& path) {
     return names;
 }
 
-std::string GetCurrentDirectory() {
+std::string GetCurrentFolder() {
     std::string buffer(256, '\0');
     for (;;) {
         if (getcwd(buffer.data(), buffer.size())) {
@@ -208,7 +208,7 @@ std::string GetCurrentDirectory() {
     }
 }
 
-bool SetCurrentDirectory(const std::string& path) {
+bool SetCurrentFolder(const std::string& path) {
     NativePath native(path);
     return !path.empty() && native.Valid() && chdir(native.c_str()) == 0;
 }

@@ -119,7 +119,7 @@ bool Folder::CreateSubfolders(std::string_view relative, unsigned mode) const {
     return WalkDown(m_fd, parts, parts.size(), &mode, holder) != -1;
 }
 
-OutputFile Folder::CreateFile(std::string_view relative, unsigned mode) const {
+OutputFile Folder::CreateNewFile(std::string_view relative, unsigned mode) const {
     std::vector<std::string> parts;
     bool folderOnly = false;
     if (!SplitRelative(relative, parts, &folderOnly)) return OutputFile();

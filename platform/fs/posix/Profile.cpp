@@ -231,7 +231,7 @@ bool ReplaceAtomically(const std::string& target, std::string_view content, std:
 
 }  // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+std::string ReadIniString(const std::string& section, const std::string& key, const std::string& defaultValue,
                                     const std::string& iniPath) {
     std::string fallback = defaultValue;
     while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
@@ -246,9 +246,9 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     return std::string(DropQuotes(KeyValue(lines[*at].text)->second));
 }
 
-long GetPrivateProfileInt(const std::string& section, const std::string& key, long defaultValue,
+long ReadIniInt(const std::string& section, const std::string& key, long defaultValue,
                           const std::string& iniPath) {
-    std::string value = GetPrivateProfileString(section, key, "", iniPath);
+    std::string value = ReadIniString(section, key, "", iniPath);
     const char* start = value.c_str();
     char* end = nullptr;
     errno = 0;
@@ -257,7 +257,7 @@ long GetPrivateProfileInt(const std::string& section, const std::string& key, lo
     return number;
 }
 
-bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& iniPath) {
     std::string sectionName(Trim(section));
     std::string keyName(Trim(key));

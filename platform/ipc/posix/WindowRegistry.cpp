@@ -126,13 +126,13 @@ std::vector<WindowInfo> ListWindows() {
     return windows;
 }
 
-std::optional<WindowInfo> FindWindow(std::string_view className) {
+std::optional<WindowInfo> FindTopWindow(std::string_view className) {
     for (WindowInfo& window : ListWindows())
         if (SameClassName(window.className, className)) return std::move(window);
     return std::nullopt;
 }
 
-std::optional<int64_t> SendMessage(const WindowInfo& window, const Message& message) {
+std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message) {
     int64_t result = 0;
     if (RegistrationServer::TryDispatchOnServingThread(window.endpoint, message, result)) return result;
     detail::UniqueFd socket;

@@ -14,7 +14,7 @@ public:
         : m_registration(className, titleUtf8, [hwnd](const ipc::Message& m) -> int64_t {
               if (!AcceptsRemoteMessage(m.msg)) return 0;
               // Delivered on the window's thread as if sent; 0 once the window is gone.
-              return int64_t(ui::SendMessage(hwnd, m.msg, WParam(m.wParam), LParam(m.lParam)));
+              return int64_t(ui::SendWindowMessage(hwnd, m.msg, WParam(m.wParam), LParam(m.lParam)));
           }) {}
 
     void SetTitle(const std::string& titleUtf8) override { m_registration.SetTitle(titleUtf8); }
