@@ -1,4 +1,4 @@
-#include "platform/xml/posix/EntityPolicy.h"
+#include "platform/xml/libxml2/EntityPolicy.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/xml/posix/EntityPolicy.h"
-#include "platform/xml/posix/ErrorCollector.h"
+#include "platform/xml/libxml2/EntityPolicy.h"
+#include "platform/xml/libxml2/ErrorCollector.h"
 
 namespace xml {
 namespace {

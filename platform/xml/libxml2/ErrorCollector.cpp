@@ -1,4 +1,4 @@
-#include "platform/xml/posix/ErrorCollector.h"
+#include "platform/xml/libxml2/ErrorCollector.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
