@@ -4,8 +4,6 @@
 #include "platform/proc/Signals.h"
 #include "tests/support/TestFiles.h"
 
-#include <signal.h>
-
 #include <stdexcept>
 #include <thread>
 
@@ -16,21 +14,14 @@ namespace {
 const char* const kOut = "out";
 const char* const kErr = "err";
 
-// The platform's spawn passes no redirections, so a shell sets them up and then becomes the
-// program; the arguments reach it through "$@" untouched.
-const char* const kRedirectingShell = "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"";
-
-// The shell makes the files only once it runs.
+// The files appear only once the child runs.
 std::string ReadIfPresent(const std::filesystem::path& file) { return ReadFileIfPresent(file).value_or(""); }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::string& workDir) {
-    std::vector<std::string> shellArgs = {
-        "-c", kRedirectingShell, "sh", (m_outputs / kOut).string(), (m_outputs / kErr).string(), program};
-    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-    m_pid = proc::SpawnWaitable("/bin/sh", shellArgs, workDir);
+    m_pid = StartCaptured(program, args, workDir, m_outputs / kOut, m_outputs / kErr);
     if (m_pid <= 0) throw std::runtime_error("cannot start " + program);
 }
 
@@ -55,6 +46,7 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience)
         if (newline != std::string::npos) {
             std::string line = out.substr(m_outRead, newline - m_outRead);
             m_outRead = newline + 1;
+            if (line.ends_with('\r')) line.pop_back();  // text-mode output on Windows
             return line;
         }
         if (m_exitCode || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -62,8 +54,8 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::seconds patience)
     }
 }
 
-void ChildProcess::Signal(int signalNumber) {
-    if (!m_exitCode) kill(m_pid, signalNumber);
+void ChildProcess::Terminate() {
+    if (!m_exitCode) proc::Terminate(m_pid);
 }
 
 ChildProcess::Result ChildProcess::Wait() {

@@ -2,6 +2,7 @@
 // A window registry folder of the test process's own (and, unless told otherwise, the
 // headless screen), so tests never meet the user's windows or each other's. Call it
 // before the display or the registry is first used; the folder goes when the process ends.
+// On Windows the system's own window list is the registry: only the screen choice applies.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,14 @@
 #include "tests/support/TempFolder.h"
 
 namespace testsupport {
+
+#ifdef _WIN32
+
+inline void UsePrivateWindowRegistry(const std::string&, bool headless = true) {
+    if (headless) _putenv_s("QUILLARN_HEADLESS", "1");
+}
+
+#else
 
 inline void UsePrivateWindowRegistry(const std::string& name, bool headless = true) {
     if (headless) setenv("QUILLARN_HEADLESS", "1", 1);
@@ -18,5 +27,7 @@ inline void UsePrivateWindowRegistry(const std::string& name, bool headless = tr
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     setenv("QUILLARN_WINDOW_DIR", dir.c_str(), 1);
 }
+
+#endif
 
 }  // namespace testsupport

@@ -155,7 +155,7 @@ public:
     // Every test ends the server as a script would; a clean exit also means the sanitizers of
     // an instrumented build found nothing in it.
     ~RunningSite() {
-        m_process->Signal(SIGTERM);
+        m_process->Terminate();
         const ChildProcess::Result result = m_process->Wait();
         EXPECT_EQ(result.exitCode, 0) << result.err;
     }
@@ -338,7 +338,7 @@ TEST_F(SiteServerTest, OnlyReadingMethodsAreAnswered) {
 }
 
 TEST_F(SiteServerTest, EndsCleanlyOnSigterm) {
-    m_site.Process().Signal(SIGTERM);
+    m_site.Process().Terminate();
     EXPECT_EQ(m_site.Process().Wait().exitCode, 0);
 }
 
