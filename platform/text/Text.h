@@ -46,8 +46,15 @@ std::string TruncateCp936(std::string_view cp936, std::size_t maxBytes);
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
-// printf-style formatting into a narrow string (any length).
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+// printf-style formatting into a narrow string (any length), with the ISO conversions (%zu, %lld)
+// on every OS: mingw's C++ runtime formats with its own printf, which GCC checks as gnu_printf.
+#if defined(__MINGW32__)
+#define QUILLARN_PRINTF_LIKE(formatIndex, firstArgument) \
+    __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define QUILLARN_PRINTF_LIKE(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+std::string Format(const char* fmt, ...) QUILLARN_PRINTF_LIKE(1, 2);
+std::string FormatV(const char* fmt, va_list args) QUILLARN_PRINTF_LIKE(1, 0);
 
 }  // namespace text

@@ -106,6 +106,52 @@ TEST(TextConversion, StrictFormsRefuseWhatHasNoExactCounterpart) {
     }
 }
 
+// The two systems' tables agree on every character of GBK, the euro sign at 0x80 included. They
+// differ where GBK has none: Windows reads the user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0)
+// and the cells GBK left empty as private-use characters, glibc's iconv reads no character there.
+#ifdef _WIN32
+constexpr bool kSystemReadsUserDefinedAreas = true;
+#else
+constexpr bool kSystemReadsUserDefinedAreas = false;
+#endif
+
+TEST(TextConversion, UserDefinedAreasFollowTheSystemsTable) {
+    struct Case {
+        std::string cp936;
+        char32_t privateUse;  // what Windows reads
+    } cases[] = {
+        {"\xAA\xA1", U'\uE000'},  // first cell of the first user-defined area
+        {"\xAF\xFE", U'\uE233'},  // its last
+        {"\xF8\xA1", U'\uE234'},  // the second area
+        {"\xA1\x40", U'\uE4C6'},  // the third (its trail byte is '@')
+        {"\xD7\xFA", U'\uE810'},  // a cell GBK left empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cp936);
+        const std::string privateUseUtf8 = text::Utf32ToUtf8(std::u32string(1, c.privateUse));
+        if (kSystemReadsUserDefinedAreas) {
+            EXPECT_EQ(text::ToUtf32(c.cp936), std::u32string(1, c.privateUse));
+            EXPECT_EQ(text::ToUtf8Strict(c.cp936), std::optional<std::string>(privateUseUtf8));
+            EXPECT_EQ(text::FromUtf8Strict(privateUseUtf8), std::optional<std::string>(c.cp936));
+        } else {
+            EXPECT_EQ(text::ToUtf32(c.cp936).front(), U'\uFFFD');
+            EXPECT_EQ(text::ToUtf8Strict(c.cp936), std::nullopt);
+            EXPECT_EQ(text::FromUtf8Strict(privateUseUtf8), std::nullopt);
+            EXPECT_EQ(text::FromUtf8(privateUseUtf8), "?");
+        }
+    }
+}
+
+TEST(TextConversion, OneWayMappingsAreNotCharacters) {
+    // Windows writes U+F8F5 as the byte 0xFF, which reads back as no character: a name holding it
+    // would not be the same name after the round trip, on any system.
+    const char* privateUseF8F5 = "\xEF\xA3\xB5";
+    EXPECT_EQ(text::FromUtf8Strict(privateUseF8F5), std::nullopt);
+    EXPECT_EQ(text::FromUtf8(privateUseF8F5), "?");
+    EXPECT_EQ(text::ToUtf8Strict("\xFF"), std::nullopt);
+    EXPECT_EQ(text::FromUtf32(U"a\U0001F600"), "a?");  // beyond the basic plane: never in code page 936
+}
+
 TEST(TextConversion, IsAsciiLooksAtEveryByte) {
     EXPECT_TRUE(text::IsAscii(""));
     EXPECT_TRUE(text::IsAscii("maps/a b.zip\x7F"));
@@ -141,6 +187,12 @@ TEST(TextFormat, PrintfStyle) {
     EXPECT_EQ(text::Format("%d KB %u %05.1f %x", -12, 7u, 3.14159, 255), "-12 KB 7 003.1 ff");
     EXPECT_EQ(text::Format("%s", ""), "");
     EXPECT_EQ(text::Format("\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 %s ", "a.txt"), "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8 a.txt ");
+}
+
+TEST(TextFormat, IsoLengthModifiers) {
+    // ISO length modifiers that the printf of Windows' own msvcrt.dll lacks (%zu, %hhd).
+    EXPECT_EQ(text::Format("%zu %lld %llu %hhd", std::size_t{1} << 40, -(1LL << 40), ~0ULL, 300),
+              "1099511627776 -1099511627776 18446744073709551615 44");
 }
 
 TEST(TextFormat, LongOutputIsNotCut) {

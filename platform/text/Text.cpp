@@ -1,67 +1,29 @@
 #include "platform/text/Text.h"
 
-#include <iconv.h>
+#include "platform/text/Cp936Codec.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// One iconv conversion descriptor, closed on scope exit.
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (Valid()) iconv_close(m_cd);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
-// Converts one GBK character (1 or 2 bytes at the front of input) to a code point; returns the
-// number of bytes used, 0 when the bytes do not form a valid character.
-std::size_t DecodeGbkChar(iconv_t cd, const char* input, std::size_t available, char32_t& out) {
-    std::size_t length = IsLeadByte(static_cast<unsigned char>(input[0])) ? 2 : 1;
-    if (length > available) return 0;
-    char* in = const_cast<char*>(input);
-    std::size_t inLeft = length;
-    char32_t buffer[2];
-    char* outPtr = reinterpret_cast<char*>(buffer);
-    std::size_t outLeft = sizeof(buffer);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0 ||
-        outLeft != sizeof(buffer) - sizeof(char32_t)) {
-        return 0;
-    }
-    out = buffer[0];
-    return length;
-}
-
 // Code page 936 -> UTF-32; an invalid byte becomes U+FFFD, or ends the conversion with false
 // when strict.
 bool DecodeCp936(std::string_view cp936, bool strict, std::u32string& result) {
     result.reserve(cp936.size());
-    IconvHandle cd("UTF-32LE", "CP936");
+    Cp936Codec codec;
     std::size_t pos = 0;
     while (pos < cp936.size()) {
         unsigned char byte = static_cast<unsigned char>(cp936[pos]);
-        if (byte < 0x80) {  // ASCII is the same in both: skip iconv for speed
+        if (byte < 0x80) {  // ASCII is the same in both: no need to ask the code page
             result.push_back(byte);
             ++pos;
             continue;
         }
         char32_t cp = 0;
-        std::size_t used = cd.Valid() ? DecodeGbkChar(cd.Get(), cp936.data() + pos, cp936.size() - pos, cp) : 0;
+        std::size_t used = codec.DecodeChar(cp936.data() + pos, cp936.size() - pos, cp);
         if (used == 0 && strict) return false;
         if (used == 0) {
             result.push_back(kReplacement);
@@ -90,22 +52,13 @@ std::string ToUtf8(std::string_view cp936) {
 
 namespace {
 
-// Appends the GBK bytes of one code point; false when GBK has no such character.
-bool EncodeGbkChar(const IconvHandle& cd, char32_t cp, std::string& result) {
+// Appends the code page bytes of one code point; false when code page 936 has no such character.
+bool EncodeGbkChar(Cp936Codec& codec, char32_t cp, std::string& result) {
     if (cp < 0x80) {
         result.push_back(static_cast<char>(cp));
         return true;
     }
-    if (!cd.Valid()) return false;
-    char buffer[8];
-    char* in = reinterpret_cast<char*>(&cp);
-    std::size_t inLeft = sizeof(cp);
-    char* out = buffer;
-    std::size_t outLeft = sizeof(buffer);
-    iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd.Get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return false;
-    result.append(buffer, sizeof(buffer) - outLeft);
-    return true;
+    return codec.EncodeChar(cp, result);
 }
 
 // Length of the valid UTF-8 sequence at pos with its code point in cp; 0 when it is not one
@@ -134,9 +87,9 @@ std::size_t DecodeUtf8Char(std::string_view utf8, std::size_t pos, char32_t& cp)
 std::string FromUtf32(std::u32string_view utf32) {
     std::string result;
     result.reserve(utf32.size() * 2);
-    IconvHandle cd("CP936", "UTF-32LE");
+    Cp936Codec codec;
     for (char32_t cp : utf32) {
-        if (!EncodeGbkChar(cd, cp, result)) result.push_back('?');
+        if (!EncodeGbkChar(codec, cp, result)) result.push_back('?');
     }
     return result;
 }
@@ -197,12 +150,12 @@ std::optional<std::string> ToUtf8Strict(std::string_view cp936) {
 std::optional<std::string> FromUtf8Strict(std::string_view utf8) {
     std::string result;
     result.reserve(utf8.size());
-    IconvHandle cd("CP936", "UTF-32LE");
+    Cp936Codec codec;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
         std::size_t length = DecodeUtf8Char(utf8, pos, cp);
-        if (length == 0 || !EncodeGbkChar(cd, cp, result)) return std::nullopt;
+        if (length == 0 || !EncodeGbkChar(codec, cp, result)) return std::nullopt;
         pos += length;
     }
     return result;
