@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "ComponentApi/InterfaceIds.h"
+#include "components/common/ForeignObject.h"
 #include "components/common/VersionRule.h"
 #include "components/companion/CompanionFileHeader.h"
 #include "components/companion/FileChunkReader.h"
@@ -83,7 +84,7 @@ int32_t CCompanionManager::GetCount() try { return static_cast<int32_t>(m_live.s
     return 0;
 }
 
-bool CCompanionManager::SetSink(IComponent* host) try {
+QUILLARN_CALLS_FOREIGN_OBJECT bool CCompanionManager::SetSink(IComponent* host) try {
     if (host == nullptr) {
         return false;
     }
@@ -314,7 +315,7 @@ void CCompanionManager::StoreRecord(CompanionRecord* stored, CompanionRecord* gi
 
 // The host's sink is foreign code: whatever it does, the list is already up to date and the
 // operation's result stands.
-void CCompanionManager::Notify(Notice notice, CompanionRecord* record) {
+QUILLARN_CALLS_FOREIGN_OBJECT void CCompanionManager::Notify(Notice notice, CompanionRecord* record) {
     if (m_pSink == nullptr) {
         return;
     }

@@ -34,7 +34,7 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::CurrentFolder m_current{m_folder.Path()};
-    ComponentLibrary m_library{"libCompanion.so"};
+    ComponentLibrary m_library{kCompanionLibrary};
     ComponentPtr<ICompanionManager> m_manager;
 };
 

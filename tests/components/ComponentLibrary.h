@@ -1,32 +1,33 @@
 #pragma once
-// Test helpers: a component library loaded from the build's lib folder the way a host loads
-// it (dlopen, the factory by name), and ownership of the objects it hands out.
+// Test helpers: a component library loaded from the build the way a host loads it (the
+// platform's loader, the factory by name), and ownership of the objects it hands out.
 #include <memory>
 #include <string>
 
 #include "ComponentApi/Factories.h"
 #include "ComponentApi/IComponent.h"
+#include "platform/proc/SharedLibrary.h"
 
 namespace component_test {
 
+// Where the build put each library (libTessamont.so in <build>/lib, Tessamont.dll in <build>/bin).
+inline constexpr const char* kTessamontLibrary = QUILLARN_TESSAMONT_LIBRARY;
+inline constexpr const char* kCompanionLibrary = QUILLARN_COMPANION_LIBRARY;
+
 class ComponentLibrary {
 public:
-    // fileName inside the build's library folder, e.g. "libCompanion.so"; aborts the test
-    // (ASSERT) through IsLoaded() when the library cannot be loaded.
-    explicit ComponentLibrary(const std::string& fileName);
-    ~ComponentLibrary();
+    // Aborts the test (ASSERT) through IsLoaded() when the library cannot be loaded.
+    explicit ComponentLibrary(const std::string& path);
     ComponentLibrary(const ComponentLibrary&) = delete;
     ComponentLibrary& operator=(const ComponentLibrary&) = delete;
 
-    static std::string PathOf(const std::string& fileName);
-
-    bool IsLoaded() const { return m_handle != nullptr; }
+    bool IsLoaded() const { return m_library != nullptr; }
     const std::string& Error() const { return m_error; }
     ComponentFactory Factory(const char* name) const;
 
 private:
-    void* m_handle = nullptr;
     std::string m_error;
+    std::unique_ptr<proc::SharedLibrary> m_library;
 };
 
 struct ReleaseComponent {

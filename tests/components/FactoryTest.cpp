@@ -19,8 +19,8 @@ struct LibraryInfo {
     const InterfaceId* managerId;
     uint32_t managerVersion;
 };
-const LibraryInfo kTessamont{"libTessamont.so", kTessamontFactoryName, &IID_ITessamontManager, 0x01010000};
-const LibraryInfo kCompanion{"libCompanion.so", kCompanionFactoryName, &IID_ICompanionManager, 0x01020100};
+const LibraryInfo kTessamont{kTessamontLibrary, kTessamontFactoryName, &IID_ITessamontManager, 0x01010000};
+const LibraryInfo kCompanion{kCompanionLibrary, kCompanionFactoryName, &IID_ICompanionManager, 0x01020100};
 
 // IID_IComponent with its last byte changed: ids are compared in full.
 constexpr InterfaceId kNearlyComponent{0x92D87E91, 0x5A5B, 0x4A45, {0x8C, 0xFD, 0x38, 0x2F, 0xE6, 0xB3, 0x2B, 0x0C}};

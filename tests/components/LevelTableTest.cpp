@@ -67,7 +67,7 @@ protected:
     const std::vector<Row> kExampleRows{{"100", "1", "N1"}, {"500", "2", "N2"}, {"900", "3", "N3"}};
 
     testsupport::TempFolder m_folder;
-    ComponentLibrary m_library{"libTessamont.so"};
+    ComponentLibrary m_library{kTessamontLibrary};
     ComponentPtr<ITessamontManager> m_manager;
 };
 
