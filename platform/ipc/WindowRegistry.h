@@ -12,19 +12,23 @@
 
 namespace ipc {
 
-// The registry folder: $QUILLARN_WINDOW_DIR, else $XDG_RUNTIME_DIR/quillarn-windows,
-// else /tmp/quillarn-windows-<uid>.
+// POSIX: the registry folder: $QUILLARN_WINDOW_DIR, else $XDG_RUNTIME_DIR/quillarn-windows, else
+// /tmp/quillarn-windows-<uid>. Windows: "" (the registry is the desktop's own list of windows).
 std::string RegistryFolder();
 
-// Live windows of this user, oldest registration first. Entries of processes that are gone are
-// skipped and removed. Empty when the folder is missing or unsafe.
+// POSIX: the live registered windows of this user, oldest registration first; entries of processes
+// that are gone are skipped and removed; empty when the folder is missing or unsafe.
+// Windows: every top-level window of the desktop, in the system's order (topmost first; a window
+// made later comes before an older one of the same Z order).
 std::vector<WindowInfo> ListWindows();
 
-// The first live window whose class matches (letter case ignored, as window classes are).
+// The window of the class (letter case ignored, as window classes are) that a sender is meant to
+// reach: POSIX, the oldest registration; Windows, what FindWindow answers.
 std::optional<WindowInfo> FindTopWindow(std::string_view className);
 
 // Delivers the message and waits until the window's handler has returned its result.
-// nullopt when the window is gone or its owner is not a process of this user.
+// nullopt when the window is gone or did not answer, its owner is not a process of this user, or
+// (Windows) the system would read the message's parameters as addresses in this process.
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message);
 
 }  // namespace ipc

@@ -7,6 +7,10 @@ namespace proc {
 
 class SharedLibrary {
 public:
+    // The file name of the library of that base name on this system: "libName.so" on POSIX,
+    // "Name.dll" on Windows.
+    static std::string FileName(const std::string& baseName);
+
     // Loads the library at path (symbols resolved now, kept local). Null on failure, with the
     // loader's reason in *error when given.
     static std::unique_ptr<SharedLibrary> Load(const std::string& path, std::string* error = nullptr);

@@ -56,12 +56,13 @@ std::unique_ptr<proc::SharedLibrary> ComponentReport::OpenLibrary(const std::str
 }
 
 void ComponentReport::ReportLevel() {
-    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary("libTessamont.so", "level table");
+    const std::string fileName = proc::SharedLibrary::FileName("Tessamont");
+    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary(fileName, "level table");
     if (!library) return;
     auto levels =
         Create<ITessamontManager>(*library, kTessamontFactoryName, IID_ITessamontManager, kTessamontManagerVersion);
     if (!levels) {
-        std::cerr << "Orrinvale: libTessamont.so gave no level table\n";
+        std::cerr << "Orrinvale: " << fileName << " gave no level table\n";
         return;
     }
     std::string theme = fs::Combine(m_folder, "theme.xml");
@@ -75,12 +76,13 @@ void ComponentReport::ReportLevel() {
 }
 
 void ComponentReport::ReportCompanions() {
-    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary("libCompanion.so", "companion");
+    const std::string fileName = proc::SharedLibrary::FileName("Companion");
+    std::unique_ptr<proc::SharedLibrary> library = OpenLibrary(fileName, "companion");
     if (!library) return;
     auto companions =
         Create<ICompanionManager>(*library, kCompanionFactoryName, IID_ICompanionManager, kCompanionManagerVersion);
     if (!companions) {
-        std::cerr << "Orrinvale: libCompanion.so gave no companion list\n";
+        std::cerr << "Orrinvale: " << fileName << " gave no companion list\n";
         return;
     }
     // Companion.DAT is read from the current folder, which the lobby made its own folder.

@@ -54,8 +54,9 @@ int Lobby::Run(proc::TerminationRequests& termination) {
 void Lobby::PutUpdaterCopyInPlace() {
     std::string copy = fs::Combine(m_folder, "Quillarn.EX_");
     if (!fs::PathFileExists(copy)) return;
-    if (!fs::MovePath(copy, fs::Combine(m_folder, "Quillarn"), fs::moveReplaceExisting | fs::moveCopyAllowed))
-        std::cerr << "Orrinvale: could not put Quillarn.EX_ in place of Quillarn\n";
+    const std::string updater = proc::ExecutableFileName(updaterName);
+    if (!fs::MovePath(copy, fs::Combine(m_folder, updater), fs::moveReplaceExisting | fs::moveCopyAllowed))
+        std::cerr << "Orrinvale: could not put Quillarn.EX_ in place of " << updater << "\n";
 }
 
 void Lobby::LogStart() {
@@ -71,7 +72,7 @@ bool Lobby::UpdatesAllowed() const {
 }
 
 void Lobby::StartUpdater() {
-    std::string updater = fs::Combine(m_folder, "Quillarn");
+    std::string updater = fs::Combine(m_folder, proc::ExecutableFileName(updaterName));
     if (proc::Spawn(updater, {}, m_folder) < 0) std::cerr << "Orrinvale: could not start " << updater << "\n";
 }
 

@@ -18,9 +18,10 @@ constexpr const char* usageText =
     "       quillarn-winctl send <class> <msg> <wParam> <lParam>\n"
     "       quillarn-winctl wait <class> <milliseconds>\n"
     "\n"
-    "Lists and drives the top-level windows of this user's programs.\n"
+    "Lists and drives the local top-level windows.\n"
     "\n"
-    "  list   one line per window, oldest first, fields separated by tabs:\n"
+    "  list   one line per window (oldest first; on Windows in the desktop's order), fields\n"
+    "         separated by tabs:\n"
     "         <pid> <class> <title> <visible|hidden>\n"
     "         (control characters in a title are shown as '?')\n"
     "  send   sends a message to the first window of the class (letter case ignored), waits until\n"
@@ -29,7 +30,10 @@ constexpr const char* usageText =
     "\n"
     "Numbers are decimal or hexadecimal with a 0x prefix; a '-' in front of wParam or lParam\n"
     "gives the two's complement.\n"
-    "Exit status: 0 done, 1 no such window (or it did not answer), 2 wrong arguments.\n"
+    "Exit status: 0 done, 1 no such window (or it did not answer), 2 wrong arguments.\n";
+
+// Where the windows come from, when the system keeps them in a folder of ours.
+constexpr const char* folderText =
     "The registry folder is $QUILLARN_WINDOW_DIR, else $XDG_RUNTIME_DIR/quillarn-windows,\n"
     "else /tmp/quillarn-windows-<uid>.\n";
 
@@ -103,7 +107,9 @@ int WindowTool::Wait(const std::vector<std::string>& args) {
 }
 
 int WindowTool::Usage(int code) {
-    (code == exitOk ? m_out : m_err) << usageText;
+    std::ostream& out = code == exitOk ? m_out : m_err;
+    out << usageText;
+    if (!ipc::RegistryFolder().empty()) out << folderText;
     return code;
 }
 

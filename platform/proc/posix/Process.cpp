@@ -76,6 +76,8 @@ std::string ExecutablePath() {
     return fs::FromNativeName(std::string_view(buffer, static_cast<std::size_t>(length))).value_or(std::string());
 }
 
+std::string ExecutableFileName(const std::string& baseName) { return baseName; }
+
 int SpawnWaitable(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
     const fs::NativePath nativeProgram(program);
     const fs::NativePath nativeWorkDir(workDir);

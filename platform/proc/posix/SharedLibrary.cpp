@@ -4,6 +4,8 @@
 
 namespace proc {
 
+std::string SharedLibrary::FileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
+
 std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -25,11 +25,14 @@ TerminationRequests::TerminationRequests() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int TerminationRequests::Wait() {
+// The signals stay blocked: a request arriving while the program winds down must not cut it short.
+TerminationRequests::~TerminationRequests() = default;
+
+TerminationCause TerminationRequests::Wait() {
     sigset_t set = TerminationSet();
     int number = 0;
     while (sigwait(&set, &number) != 0) {}
-    return number;
+    return number == SIGINT ? TerminationCause::interrupted : TerminationCause::requested;
 }
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
