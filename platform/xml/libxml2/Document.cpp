@@ -1,19 +1,17 @@
 #include "platform/xml/Document.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/text/Text.h"
+#include "platform/xml/FileAccess.h"
+#include "platform/xml/libxml2/Cp936EncodingHandler.h"
 #include "platform/xml/libxml2/EntityPolicy.h"
 #include "platform/xml/libxml2/ErrorCollector.h"
 
@@ -24,7 +22,7 @@ namespace {
 // lifts the limits that stop entity-expansion bombs).
 constexpr int kBaseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 // Files larger than this are refused rather than read into memory.
-constexpr off_t kMaxFileSize = 256 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 256 * 1024 * 1024;
 
 struct ParserContextDeleter {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
@@ -50,41 +48,24 @@ struct ParseResult {
     bool valid = true;
 };
 
+// A converter leaves a character cut off at the end of its input for the next call; at the end of
+// the document such bytes are text that was never read, so the document is not whole.
+bool InputLeftUnconverted(const xmlParserCtxt* context) {
+    const xmlParserInput* input = context->input;
+    return input && input->buf && input->buf->raw && xmlBufUse(input->buf->raw) > 0;
+}
+
 ParseResult ParseBuffer(std::string_view text, const char* url, int options) {
     ParseResult result;
     if (text.size() > static_cast<std::size_t>(INT_MAX)) return result;
+    Cp936EncodingHandler::RegisterOnce();
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context) return result;
     result.doc.reset(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), url, nullptr, options));
-    if (result.doc && !context->wellFormed) result.doc.reset();
+    if (result.doc && (!context->wellFormed || InputLeftUnconverted(context.get()))) result.doc.reset();
     result.valid = context->valid != 0;
     return result;
-}
-
-bool ReadFileText(const std::string& path, std::string& content, std::string* error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
-    if (!ok) SetError(error, path + ": not a regular file of acceptable size");
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) SetError(error, path + ": " + std::strerror(errno));
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-        ok = content.size() <= static_cast<std::size_t>(kMaxFileSize);
-    }
-    close(fd);
-    return ok;
 }
 
 // Canonical path of the external DTD named by the document, when it is a local file in the
@@ -92,15 +73,10 @@ bool ReadFileText(const std::string& path, std::string& content, std::string* er
 std::string LocalDtdPath(const xmlDoc* doc, const std::string& documentPath) {
     if (!doc->intSubset || !doc->intSubset->SystemID) return std::string();
     const char* systemId = reinterpret_cast<const char*>(doc->intSubset->SystemID);
-    if (std::strstr(systemId, "://") || systemId[0] == '/') return std::string();
-    char folder[PATH_MAX];
-    char target[PATH_MAX];
-    std::string documentFolder = documentPath.substr(0, documentPath.find_last_of('/') + 1);
-    if (!realpath(documentFolder.empty() ? "." : documentFolder.c_str(), folder)) return std::string();
-    std::string candidate = std::string(folder) + "/" + systemId;
-    if (!realpath(candidate.c_str(), target)) return std::string();
-    std::string prefix = std::string(folder) + "/";
-    return std::string(target).rfind(prefix, 0) == 0 ? std::string(target) : std::string();
+    if (std::strstr(systemId, "://")) return std::string();
+    // libxml2 holds the name in UTF-8; names in this system are code page 936.
+    auto name = text::FromUtf8Strict(systemId);
+    return name ? FileAccess::CanonicalPathBeside(documentPath, *name) : std::string();
 }
 
 // Measures how much text the document holds once every entity reference is expanded, the way
@@ -178,7 +154,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view text, std::string* er
 
 std::unique_ptr<Document> Document::Load(const std::string& path, std::string* error) {
     std::string content;
-    if (!ReadFileText(path, content, error)) return nullptr;
+    if (!FileAccess::ReadWhole(path, kMaxFileSize, content, error)) return nullptr;
+    const std::string url = FileAccess::UrlOfPath(path);
     ErrorCollector errors;
     auto fail = [&](const char* fallback) {
         SetError(error, errors.Text().empty() ? std::string(fallback) : errors.Text());
@@ -188,7 +165,7 @@ std::unique_ptr<Document> Document::Load(const std::string& path, std::string* e
     ParseResult plain;
     {
         EntityPolicy noExternalFiles;
-        plain = ParseBuffer(content, path.c_str(), kBaseOptions);
+        plain = ParseBuffer(content, url.c_str(), kBaseOptions);
     }
     if (!plain.doc) return fail("document is not well-formed");
     if (!CheckExpansion(plain, content.size(), error)) return nullptr;
@@ -196,7 +173,7 @@ std::unique_ptr<Document> Document::Load(const std::string& path, std::string* e
 
     // Second pass validating; the only external file it may read is the DTD beside the document.
     EntityPolicy onlyTheDtd(LocalDtdPath(plain.doc.get(), path));
-    ParseResult validated = ParseBuffer(content, path.c_str(), kBaseOptions | XML_PARSE_DTDVALID);
+    ParseResult validated = ParseBuffer(content, url.c_str(), kBaseOptions | XML_PARSE_DTDVALID);
     if (!validated.doc) return fail("document is not well-formed");
     if (!validated.valid) return fail("document does not match its DTD");
     if (!CheckExpansion(validated, content.size(), error)) return nullptr;

@@ -2,12 +2,11 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/uri.h>
+#include <libxml/xmlIO.h>
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
+
+#include "platform/xml/FileAccess.h"
 
 namespace xml {
 namespace {
@@ -15,30 +14,32 @@ namespace {
 thread_local const EntityPolicy* t_activePolicy = nullptr;
 xmlExternalEntityLoader g_previousLoader = nullptr;
 
-// A plain path or a file: URL as a local path; "" for anything else (network schemes).
-std::string LocalPath(const char* url) {
-    if (!url) return std::string();
-    std::string text = url;
-    if (text.rfind("file://", 0) == 0) {
-        text = text.substr(7);
-        if (text.rfind("localhost/", 0) == 0) text = text.substr(9);
-        char* unescaped = xmlURIUnescapeString(text.c_str(), 0, nullptr);
-        if (!unescaped) return std::string();
-        text = unescaped;
-        xmlFree(unescaped);
-        return text;
+// The largest DTD read; a theme's is a few hundred bytes.
+constexpr std::size_t kMaxDtdSize = 16 * 1024 * 1024;
+
+// The allowed file is read here, not by libxml2, so the name is opened the way every name of this
+// system is (code page 936 converted by the file access of the OS).
+xmlParserInputPtr InputFromFile(xmlParserCtxtPtr context, const std::string& path, const char* url) {
+    std::string content;
+    if (!FileAccess::ReadWhole(path, kMaxDtdSize, content, nullptr)) return nullptr;
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(content.data(), static_cast<int>(content.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
     }
-    if (text.find("://") != std::string::npos) return std::string();
-    return text;
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    return input;
 }
 
 xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
     const EntityPolicy* policy = t_activePolicy;
     if (!policy) return g_previousLoader ? g_previousLoader(url, id, context) : nullptr;
-    std::string path = LocalPath(url);
-    char resolved[PATH_MAX];
-    if (path.empty() || !realpath(path.c_str(), resolved) || !policy->Allows(resolved)) return nullptr;
-    return xmlNewInputFromFile(context, resolved);
+    std::string path = FileAccess::CanonicalPath(FileAccess::PathOfUrl(url));
+    if (path.empty() || !policy->Allows(path)) return nullptr;
+    return InputFromFile(context, path, url);
 }
 
 void InstallLoaderOnce() {
