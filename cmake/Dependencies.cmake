@@ -1,3 +1,7 @@
+if(WIN32)
+  # Static runtimes: pkg-config's -lpthread must find libpthread.a, not the import library of the DLL.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
