@@ -71,20 +71,25 @@ function(add_child_subdirectories dir)
   endif()
 endfunction()
 
-# quillarn_add_gtest(NAME sources... [LIBS libs...] [LABELS labels...])
+# quillarn_add_gtest(NAME sources... [LIBS libs...] [LABELS labels...] [RESOURCE_LOCK name])
 # One GoogleTest executable registered with CTest; the test binaries find the
 # programs and libraries of the build through these definitions.
 function(quillarn_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QUILLARN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     QUILLARN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
     QUILLARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # RESOURCE_LOCK: tests sharing something of the whole machine (e.g. the desktop's windows).
+  set(lock_property)
+  if(T_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   if(T_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ${lock_property})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock_property})
   endif()
 endfunction()

@@ -28,7 +28,8 @@ std::optional<WindowInfo> FindTopWindow(std::string_view className);
 
 // Delivers the message and waits until the window's handler has returned its result.
 // nullopt when the window is gone or did not answer, its owner is not a process of this user, or
-// (Windows) the system would read the message's parameters as addresses in this process.
+// (Windows) the number is above 0xFFFF, where the window system has no messages, or the system
+// would read the message's parameters as addresses in this process.
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message);
 
 }  // namespace ipc

@@ -6,6 +6,9 @@
 
 namespace proc {
 
+// The id of this process, as Spawn gives ids of children and window descriptions name owners.
+int CurrentProcessId();
+
 // Full path of the running executable; "" when unknown.
 std::string ExecutablePath();
 

@@ -31,12 +31,14 @@ protected:
         return w && w->pid == pid ? w : std::nullopt;
     }
 
+#ifndef _WIN32
     // A pid that surely belongs to no process any more.
     static int DeadPid() {
         int pid = proc::SpawnWaitable(IPC_TEST_WINDOW, {}, "");  // exits at once: wrong arguments
         proc::WaitExitCode(pid);
         return pid;
     }
+#endif
 };
 
 TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess) {
@@ -49,9 +51,23 @@ TEST_F(OtherProcessWindow, AnswersMessagesFromThisProcess) {
     EXPECT_TRUE(proc::Terminate(pid));
     EXPECT_EQ(proc::WaitExitCode(pid), 0) << "a terminated window process ends cleanly";
     EXPECT_FALSE(ipc::FindTopWindow("TestWindow"));
+    EXPECT_FALSE(ipctest::Listed(window->endpoint));
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "a clean exit removes the registration";
 }
 
+#ifdef _WIN32
+TEST_F(OtherProcessWindow, OfAKilledProcessIsGoneAndCannotBeSentTo) {
+    int pid = StartWindowProcess("TestWindow");
+    std::optional<ipc::WindowInfo> window = FindOf(pid, "TestWindow");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(proc::Kill(pid));
+    EXPECT_EQ(proc::WaitExitCode(pid), proc::kKilledExitCode);
+    EXPECT_TRUE(ipctest::Eventually([&] { return !ipctest::Listed(window->endpoint); }));
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {0x401, 0, 0}), std::nullopt);
+}
+#else
+// The entries in the registry folder are the POSIX registry's own: a killed process leaves its
+// socket and description behind, and the next reader clears them.
 TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned) {
     int pid = StartWindowProcess("TestWindow");
     std::optional<ipc::WindowInfo> window = FindOf(pid, "TestWindow");
@@ -62,7 +78,7 @@ TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned) {
     proc::WaitExitCode(pid);
     EXPECT_GT(ipctest::FolderContents(folder).size(), 2u) << "the killed process left its entry behind";
 
-    EXPECT_EQ(ipc::SendWindowMessage(*window, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(*window, {0x401, 0, 0}), std::nullopt);
     std::vector<ipc::WindowInfo> windows = ipc::ListWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].className, "Survivor");
@@ -91,5 +107,6 @@ TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept) {
     }
     EXPECT_EQ(std::count(left.begin(), left.end(), "unrelated.txt"), 1);
 }
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ipc/WindowRegistration.h"
 #include "platform/ipc/WindowRegistry.h"
+#include "platform/proc/Process.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +12,14 @@
 namespace {
 
 using ipctest::RegistryFolderFixture;
+
+// A message no window system gives a meaning of its own (WM_USER + 1).
+constexpr uint32_t kPing = 0x401;
+#ifdef _WIN32
+constexpr uint32_t kHighestMessage = 0xFFFF;
+#else
+constexpr uint32_t kHighestMessage = 0xFFFFFFFF;
+#endif
 
 // Records what arrived and answers with a value derived from the whole message.
 // (Replies travel through the kernel, which the thread checker cannot see: shared state is locked.)
@@ -37,35 +46,59 @@ struct RecordingHandler {
 
 class WindowRegistryTest : public RegistryFolderFixture {};
 
-TEST_F(WindowRegistryTest, ListsWindowsOldestFirstWithTheirDescription) {
+TEST_F(WindowRegistryTest, NumbersBeyondTheWindowSystemsMessagesAreNotSent) {
+    RecordingHandler handler(0);
+    ipc::WindowRegistration window("A", "a", handler.Handler());
+#ifdef _WIN32
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("A"), {kHighestMessage + 1, 0, 0}), std::nullopt);
+    EXPECT_TRUE(handler.Received().empty());
+#else
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("A"), {kHighestMessage, 0, 0}), int64_t{kHighestMessage});
+#endif
+}
+
+TEST_F(WindowRegistryTest, ListsWindowsWithTheirDescription) {
     ipc::WindowRegistration first("QVXOrrinvaleClass", "Orrinvale", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration second("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
     second.SetVisible(true);
 
+    std::optional<ipc::WindowInfo> a = ipctest::Listed(first.GetEndpoint());
+    std::optional<ipc::WindowInfo> b = ipctest::Listed(second.GetEndpoint());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->className, "QVXOrrinvaleClass");
+    EXPECT_EQ(a->titleUtf8, "Orrinvale");
+    EXPECT_FALSE(a->visible);
+    EXPECT_EQ(b->className, "Dialog");
+    EXPECT_EQ(b->titleUtf8, "自动更新");
+    EXPECT_TRUE(b->visible);
+    EXPECT_EQ(a->pid, proc::CurrentProcessId());
+    EXPECT_EQ(b->pid, proc::CurrentProcessId());
+    EXPECT_NE(a->endpoint, b->endpoint);
+#ifndef _WIN32
+    // The private folder holds these two only, oldest first.
     std::vector<ipc::WindowInfo> windows = ipc::ListWindows();
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].className, "QVXOrrinvaleClass");
-    EXPECT_EQ(windows[0].titleUtf8, "Orrinvale");
-    EXPECT_FALSE(windows[0].visible);
-    EXPECT_EQ(windows[1].className, "Dialog");
-    EXPECT_EQ(windows[1].titleUtf8, "自动更新");
-    EXPECT_TRUE(windows[1].visible);
-    for (const ipc::WindowInfo& w : windows) {
-        EXPECT_EQ(w.pid, windows[0].pid);
-        EXPECT_EQ(w.endpoint.rfind(folder.string() + "/", 0), 0u) << w.endpoint;
-    }
     EXPECT_EQ(windows[0].endpoint, first.GetEndpoint());
+    EXPECT_EQ(windows[1].endpoint, second.GetEndpoint());
+    for (const ipc::WindowInfo& w : windows) EXPECT_EQ(w.endpoint.rfind(folder.string() + "/", 0), 0u) << w.endpoint;
+#endif
 }
 
-TEST_F(WindowRegistryTest, FindsTheFirstWindowOfAClassWhateverTheLetterCase) {
+TEST_F(WindowRegistryTest, FindsAWindowOfAClassWhateverTheLetterCase) {
     ipc::WindowRegistration other("Other", "x", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration older("Dialog", "older", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration newer("Dialog", "newer", [](const ipc::Message&) { return 0; });
 
-    for (const char* name : {"Dialog", "dialog", "DIALOG"}) {
+    std::optional<ipc::WindowInfo> first = ipc::FindTopWindow("Dialog");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->endpoint == older.GetEndpoint() || first->endpoint == newer.GetEndpoint());
+#ifndef _WIN32
+    EXPECT_EQ(first->titleUtf8, "older") << "the oldest registration is found";
+#endif
+    for (const char* name : {"dialog", "DIALOG"}) {
         std::optional<ipc::WindowInfo> found = ipc::FindTopWindow(name);
         ASSERT_TRUE(found) << name;
-        EXPECT_EQ(found->titleUtf8, "older");
+        EXPECT_EQ(found->endpoint, first->endpoint) << name;
     }
     EXPECT_FALSE(ipc::FindTopWindow("Dialo"));
     EXPECT_FALSE(ipc::FindTopWindow(""));
@@ -79,7 +112,7 @@ TEST_F(WindowRegistryTest, SendDeliversTheWholeMessageToItsWindowAndReturnsTheRe
     const ipc::Message messages[] = {
         {1126, 1, 0},
         {0x111, 0xFFFFFFFFFFFFFFF0ull, -5},
-        {0xFFFFFFFF, 0, INT64_MIN + 1},
+        {kHighestMessage, 0, INT64_MIN + 1},
     };
     for (const ipc::Message& m : messages) {
         std::optional<int64_t> result = ipc::SendWindowMessage(*ipc::FindTopWindow("B"), m);
@@ -101,7 +134,9 @@ TEST_F(WindowRegistryTest, TitleAndVisibilityUpdatesArePublished) {
     const std::string titles[] = {"", "two\nlines", "100% \x01 \\ end", std::string(5000, 'x'), "自动更新"};
     for (const std::string& title : titles) {
         window.SetTitle(title);
-        EXPECT_EQ(ipc::FindTopWindow("Dialog")->titleUtf8, title);
+        // Windows applies a title on the window's thread a moment later.
+        EXPECT_TRUE(ipctest::Eventually([&] { return ipc::FindTopWindow("Dialog")->titleUtf8 == title; }))
+            << ipc::FindTopWindow("Dialog")->titleUtf8;
     }
     window.SetVisible(true);
     EXPECT_TRUE(ipc::FindTopWindow("Dialog")->visible);
@@ -115,49 +150,57 @@ TEST_F(WindowRegistryTest, AGoneWindowIsNotFoundAndCannotBeSentTo) {
         ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
         info = ipc::FindTopWindow("Dialog");
         ASSERT_TRUE(info);
-        EXPECT_EQ(ipc::SendWindowMessage(*info, {1, 0, 0}), 7);
+        EXPECT_EQ(ipc::SendWindowMessage(*info, {kPing, 0, 0}), 7);
     }
     EXPECT_FALSE(ipc::FindTopWindow("Dialog"));
-    EXPECT_EQ(ipc::SendWindowMessage(*info, {1, 0, 0}), std::nullopt);
+    EXPECT_FALSE(ipctest::Listed(info->endpoint));
+    EXPECT_EQ(ipc::SendWindowMessage(*info, {kPing, 0, 0}), std::nullopt);
     EXPECT_TRUE(ipctest::FolderContents(folder).empty()) << "the registration leaves nothing behind";
 }
 
 TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult) {
     ipc::WindowInfo nowhere;
-    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt);
     nowhere.endpoint = (folder / "missing.sock").string();
-    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
-    nowhere.endpoint = std::string(300, 'a');
-    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt);
+    for (const std::string& endpoint : {std::string(300, 'a'), std::string("0"), std::string("12x"),
+                                        std::string("99999999999999999999999")}) {
+        nowhere.endpoint = endpoint;
+        EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt) << endpoint;
+    }
 }
 
 TEST_F(WindowRegistryTest, AWindowOfAnotherProcessIdIsNotTrusted) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message&) { return 7; });
     ipc::WindowInfo info = *ipc::FindTopWindow("Dialog");
     info.pid += 1;  // the description claims another owner than the one that answers
-    EXPECT_EQ(ipc::SendWindowMessage(info, {1, 0, 0}), std::nullopt);
+    EXPECT_EQ(ipc::SendWindowMessage(info, {kPing, 0, 0}), std::nullopt);
 }
 
 TEST_F(WindowRegistryTest, AHandlerThatThrowsLeavesTheSenderWithoutResult) {
     ipc::WindowRegistration window("Dialog", "t", [](const ipc::Message& m) -> int64_t {
-        if (m.msg == 1) throw std::runtime_error("boom");
+        if (m.msg == kPing) throw std::runtime_error("boom");
         return 2;
     });
     ipc::WindowInfo info = *ipc::FindTopWindow("Dialog");
-    EXPECT_EQ(ipc::SendWindowMessage(info, {1, 0, 0}), std::nullopt);
-    EXPECT_EQ(ipc::SendWindowMessage(info, {2, 0, 0}), 2) << "the window keeps answering";
+#ifdef _WIN32
+    EXPECT_EQ(ipc::SendWindowMessage(info, {kPing, 0, 0}), 0) << "a window message cannot say 'no answer'";
+#else
+    EXPECT_EQ(ipc::SendWindowMessage(info, {kPing, 0, 0}), std::nullopt);
+#endif
+    EXPECT_EQ(ipc::SendWindowMessage(info, {kPing + 1, 0, 0}), 2) << "the window keeps answering";
 }
 
 TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow) {
     std::atomic<ipc::WindowRegistration*> self{nullptr};
     ipc::WindowRegistration window("Dialog", "t", [&self](const ipc::Message& m) -> int64_t {
-        if (m.msg == 2) return 40;
+        if (m.msg == kPing + 1) return 40;
         ipc::WindowInfo me;
         me.endpoint = self.load()->GetEndpoint();
-        return *ipc::SendWindowMessage(me, {2, 0, 0}) + 2;
+        return *ipc::SendWindowMessage(me, {kPing + 1, 0, 0}) + 2;
     });
     self = &window;
-    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {1, 0, 0}), 42);
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {kPing, 0, 0}), 42);
 }
 
 TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
@@ -183,7 +226,7 @@ TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
         });
     std::thread lister([&] {
         for (int i = 0; i < 20; ++i)
-            if (ipc::ListWindows().size() != 1) ++wrong;
+            if (!ipctest::Listed(info.endpoint)) ++wrong;
     });
     for (auto& s : senders) s.join();
     lister.join();

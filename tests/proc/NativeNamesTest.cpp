@@ -16,9 +16,9 @@ TEST(ProcessNativeNames, ChineseProgramAndFolder) {
     ASSERT_TRUE(stdfs::is_directory(temp.Path()));
     const stdfs::path root = temp.Path();
     const std::string pattern = root.string();
-    const stdfs::path folder = root / "游戏";
+    const stdfs::path folder = root / stdfs::path(u8"游戏");
     stdfs::create_directory(folder);
-    stdfs::copy_file(PROC_PROBE_PATH, folder / "探针");
+    stdfs::copy_file(PROC_PROBE_PATH, folder / stdfs::path(u8"探针").concat(proc::ExecutableFileName("")));
     const std::string report = (root / "report.txt").string();
 
     const std::string cp936Folder = pattern + "/\xD3\xCE\xCF\xB7";       // 游戏
@@ -27,7 +27,12 @@ TEST(ProcessNativeNames, ChineseProgramAndFolder) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 7);
     const std::string written = testsupport::ReadFile(report);
+#ifdef _WIN32
+    // The probe writes its folder in code page 936, as the system's names reach our text.
+    EXPECT_NE(written.find("\xD3\xCE\xCF\xB7"), std::string::npos) << written;
+#else
     EXPECT_NE(written.find(folder.string()), std::string::npos) << written;
+#endif
 
     // Names with no form on disk are not started rather than started under another name.
     EXPECT_EQ(proc::SpawnWaitable(cp936Folder + "/\xFF", {report}, cp936Folder), -1);

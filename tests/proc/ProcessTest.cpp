@@ -1,10 +1,13 @@
 #include "platform/proc/Process.h"
+#include "platform/proc/Signals.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -42,6 +45,13 @@ protected:
         return extra;
     }
 
+    // Polls until the probe's report has the number of items (a guard, not a measurement).
+    bool ReportHas(std::size_t items) const {
+        for (int i = 0; i < 6000 && Report().size() < items; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Report().size() == items;
+    }
+
     testsupport::TempFolder m_temp;
     std::string m_folder;
     std::string m_report;
@@ -50,22 +60,62 @@ protected:
 TEST_F(ProcessTest, ExecutablePathIsThisProgram) {
     std::string path = proc::ExecutablePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), proc::ExecutableFileName("proc_tests"));
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+#endif
 }
 
+TEST(ExecutableFileName, HasTheSystemsEnding) {
+#ifdef _WIN32
+    EXPECT_EQ(proc::ExecutableFileName("Orrinvale"), "Orrinvale.exe");
+    EXPECT_EQ(proc::ExecutableFileName("C:\\game\\Quillarn"), "C:\\game\\Quillarn.exe");
+    EXPECT_EQ(proc::ExecutableFileName("Quillarn.EXE"), "Quillarn.EXE") << "an ending in any letter case is kept";
+    EXPECT_EQ(proc::ExecutableFileName("Quillarn.EX_"), "Quillarn.EX_.exe");
+    EXPECT_EQ(proc::ExecutableFileName("exe"), "exe.exe");
+#else
+    for (const char* name : {"Orrinvale", "/game/Quillarn", "Quillarn.exe"}) EXPECT_EQ(proc::ExecutableFileName(name), name);
+#endif
+}
+
+// Every argument comes back byte for byte: no shell reads them, and on Windows the command line
+// is quoted so that the C runtime's parser gives back what was given (backslashes count only in
+// front of a quote, blanks and empty arguments need quotes).
 TEST_F(ProcessTest, ArgumentsArriveExactlyWithoutAShell) {
     const std::vector<std::string> args = {"-noupdate",
                                            "two words",
                                            "\"quoted\"",
                                            "it's",
                                            "$HOME",
+                                           "%PATH%",
                                            "`id`",
-                                           "a;b|c&d",
+                                           "a;b|c&d<e>f^g",
                                            "*",
+                                           "?",
                                            "",
                                            "\\back\\slash",
-                                           "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8"};
+                                           "trailing\\",
+                                           "trailing blank\\",
+                                           "two\\\\",
+                                           "\\\\server\\share\\",
+                                           "\"",
+                                           "\\\"",
+                                           "\\\\\"",
+                                           "a\\\"b",
+                                           "a\\\\\"b c",
+                                           "\"\"",
+                                           "\" \"",
+                                           " ",
+                                           "\t",
+                                           "tab\there",
+                                           "line\nbreak",
+                                           "\"unbalanced",
+                                           "ends with quote\"",
+                                           "C:\\Program Files\\",
+                                           "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8",
+                                           "\xB1\x5C \x5C\"",  // a character whose second byte is a backslash, then \"
+                                           "last"};
     int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs(args), m_folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 7);
@@ -73,6 +123,39 @@ TEST_F(ProcessTest, ArgumentsArriveExactlyWithoutAShell) {
     ASSERT_EQ(report.size(), args.size() + 1);
     EXPECT_TRUE(std::filesystem::equivalent(report[0], m_folder));
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(report[i + 1], args[i]) << i;
+}
+
+TEST_F(ProcessTest, TheExitCodeComesBack) {
+    for (int code : {0, 1, 42, 255}) {
+        SCOPED_TRACE(code);
+        int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs({"--exit=" + std::to_string(code)}), m_folder);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(proc::WaitExitCode(pid), code);
+        EXPECT_EQ(proc::WaitExitCode(pid), -1) << "a child is waited for once";
+    }
+}
+
+TEST_F(ProcessTest, AKilledChildGivesTheKilledExitCode) {
+    int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs({"--await-termination"}), m_folder);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(ReportHas(2));
+    EXPECT_TRUE(proc::Kill(pid));
+    EXPECT_EQ(proc::WaitExitCode(pid), proc::kKilledExitCode);
+}
+
+TEST_F(ProcessTest, ATerminatedChildEndsThroughItsTerminationRequests) {
+    int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs({"--await-termination"}), m_folder);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(ReportHas(2));  // written after the requests are held
+    EXPECT_TRUE(proc::Terminate(pid));
+    EXPECT_EQ(proc::WaitExitCode(pid), 0) << "the probe saw a request from outside and ended cleanly";
+}
+
+TEST_F(ProcessTest, NoProcessCannotBeTerminatedOrKilled) {
+    for (int pid : {0, -1}) {
+        EXPECT_FALSE(proc::Terminate(pid));
+        EXPECT_FALSE(proc::Kill(pid));
+    }
 }
 
 TEST_F(ProcessTest, EmptyWorkDirKeepsTheCurrentFolder) {
@@ -84,21 +167,24 @@ TEST_F(ProcessTest, EmptyWorkDirKeepsTheCurrentFolder) {
     EXPECT_TRUE(std::filesystem::equivalent(report[0], std::filesystem::current_path()));
 }
 
+#ifndef _WIN32
 TEST_F(ProcessTest, ExitBySignalIsReportedAbove128) {
     int pid = proc::SpawnWaitable(PROC_PROBE_PATH, ProbeArgs({"--terminate"}), m_folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(proc::WaitExitCode(pid), 128 + SIGTERM);
 }
+#endif
 
 TEST_F(ProcessTest, WhatCannotStartGivesMinusOne) {
-    testsupport::WriteFile(m_folder + "/not-executable", "#!/bin/sh\nexit 0\n");
+    const std::string notExecutable = m_folder + "/" + proc::ExecutableFileName("not-executable");
+    testsupport::WriteFile(notExecutable, "#!/bin/sh\nexit 0\n");
     struct Case {
         const char* name;
         std::string program;
         std::string workDir;
     } cases[] = {
         {"missing program", m_folder + "/missing", m_folder},
-        {"not executable", m_folder + "/not-executable", m_folder},
+        {"not executable", notExecutable, m_folder},
         {"a folder", m_folder, m_folder},
         {"empty name", "", m_folder},
         {"missing work folder", PROC_PROBE_PATH, m_folder + "/missing"},
@@ -112,6 +198,27 @@ TEST_F(ProcessTest, WhatCannotStartGivesMinusOne) {
     EXPECT_EQ(proc::WaitExitCode(-1), -1);
 }
 
+#ifdef _WIN32
+TEST_F(ProcessTest, TheExeEndingIsAddedWhenMissing) {
+    std::string program = PROC_PROBE_PATH;
+    ASSERT_EQ(program.substr(program.size() - 4), ".exe");
+    program.resize(program.size() - 4);
+    int pid = proc::SpawnWaitable(program, ProbeArgs({"x"}), m_folder);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(proc::WaitExitCode(pid), 7);
+    EXPECT_EQ(Report().size(), 2u);
+}
+#endif
+
+TEST_F(ProcessTest, ADetachedChildRunsAndIsNotWaitable) {
+    int pid = proc::Spawn(PROC_PROBE_PATH, ProbeArgs({"x y"}), m_folder);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(ReportHas(2));
+    EXPECT_EQ(Report()[1], "x y");
+    EXPECT_EQ(proc::WaitExitCode(pid), -1) << "nothing of a detached child is kept";
+}
+
+#ifndef _WIN32
 // Process state letter from /proc/<pid>/stat, 0 when the process is gone.
 char ProcessState(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -135,5 +242,6 @@ TEST_F(ProcessTest, SpawnedChildIsReapedAndLeavesNoZombie) {
     EXPECT_EQ(report[1], "x y");
     EXPECT_EQ(proc::WaitExitCode(pid), -1);  // already reaped: not waitable
 }
+#endif
 
 }  // namespace

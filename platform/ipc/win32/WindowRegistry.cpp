@@ -18,6 +18,7 @@ namespace {
 // after this long, far beyond what any handler of ours takes. A gone window gives no answer, as on
 // Linux, where the closed socket says so.
 constexpr UINT kSendTimeoutMs = 60000;
+constexpr uint32_t kHighestMessage = 0xFFFF;
 constexpr int kLongestClassName = 256;
 constexpr int kLongestTitle = 1 << 20;
 
@@ -82,7 +83,8 @@ std::optional<WindowInfo> FindTopWindow(std::string_view className) {
 }
 
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message) {
-    if (detail::CarriesAddresses(message.msg)) return std::nullopt;
+    // Numbers above 0xFFFF are no messages the window system delivers.
+    if (message.msg > kHighestMessage || detail::CarriesAddresses(message.msg)) return std::nullopt;
     std::optional<HWND> handle = HandleOf(window.endpoint);
     if (!handle || !IsWindow(*handle)) return std::nullopt;
     DWORD owner = 0;

@@ -78,6 +78,8 @@ std::string ExecutablePath() {
 
 std::string ExecutableFileName(const std::string& baseName) { return baseName; }
 
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
 int SpawnWaitable(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
     const fs::NativePath nativeProgram(program);
     const fs::NativePath nativeWorkDir(workDir);

@@ -84,6 +84,17 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST m_attributes = nullptr;
 };
 
+// A program file starts with the "MZ" of its header. Windows itself refuses anything else; Wine
+// would start a script or a Unix program in its place, so the check is made here first.
+bool IsProgramFile(const wchar_t* path) {
+    detail::OwnedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char header[2] = {};
+    DWORD read = 0;
+    return file.Valid() && ReadFile(file.Get(), header, sizeof header, &read, nullptr) && read == sizeof header &&
+           header[0] == 'M' && header[1] == 'Z';
+}
+
 struct StartedChild {
     int pid;
     detail::OwnedHandle process;
@@ -95,7 +106,7 @@ std::optional<StartedChild> Start(const std::string& program, const std::vector<
     std::optional<fs::NativeString> nativeProgram = fs::ToNativeName(ExecutableFileName(program));
     std::optional<fs::NativeString> nativeWorkDir = fs::ToNativeName(workDir);
     std::optional<std::vector<std::wstring>> wideArgs = detail::WideArguments(args);
-    if (!nativeProgram || !nativeWorkDir || !wideArgs) return std::nullopt;
+    if (!nativeProgram || !nativeWorkDir || !wideArgs || !IsProgramFile(nativeProgram->c_str())) return std::nullopt;
     std::wstring commandLine = detail::BuildCommandLine(*nativeProgram, *wideArgs);
 
     STARTUPINFOEXW startup{};
@@ -133,6 +144,8 @@ std::string ExecutablePath() {
     // A program folder whose name has no code page 936 form cannot be named inside: unknown.
     return fs::FromNativeName(buffer).value_or(std::string());
 }
+
+int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 std::string ExecutableFileName(const std::string& baseName) {
     return EndsWithExe(baseName) ? baseName : baseName + std::string(kExeEnding);
