@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,13 @@
 
 namespace {
 
+// md5sum is a tool of the Linux host; on Windows our own MD5 over the bytes is the one reference.
+#ifdef _WIN32
+constexpr const char* kMd5sum = nullptr;
+#else
+constexpr const char* kMd5sum = "/usr/bin/md5sum";
+#endif
+
 class FileDigestTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -20,8 +28,9 @@ protected:
     }
 
     // The digest as the system's md5sum tool computes it, independent of our code.
-    static std::string Md5sum(const std::string& path) {
-        const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run("/usr/bin/md5sum", {path});
+    static std::optional<std::string> Md5sum(const std::string& path) {
+        if (kMd5sum == nullptr) return std::nullopt;
+        const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run(kMd5sum, {path});
         if (result.exitCode != 0 || result.out.size() < 32) ADD_FAILURE() << "md5sum failed: " << result.err;
         return result.out.substr(0, 32);
     }
@@ -39,7 +48,9 @@ TEST_F(FileDigestTest, SizesAroundTheReadSizeMatchMd5sum) {
         std::string bytes(size, '\0');
         for (char& c : bytes) c = char(random());
         const std::string path = Write("data-" + std::to_string(size), bytes);
-        EXPECT_EQ(GetFileMD5(path), Md5sum(path)) << size << " bytes";
+        if (const std::optional<std::string> reference = Md5sum(path)) {
+            EXPECT_EQ(GetFileMD5(path), *reference) << size << " bytes";
+        }
         EXPECT_EQ(GetFileMD5(path), Md5::HexOf(bytes.data(), bytes.size())) << size << " bytes";
     }
 }

@@ -1,21 +1,29 @@
 // The manifest's serial and expiry time as both the updater and the release tool read them. The
-// C library's own reading of a time is the reference.
+// C++ library's own reading of a time (its time_get facet and civil calendar) is the reference.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <iomanip>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "updater/rules/ManifestClaims.h"
 
 namespace {
 
-// The C library's reading of the same text (a leap second it carries into the next minute).
+// The standard library's reading of the same text (a leap second it carries into the next minute).
 std::int64_t Utc(const std::string& text) {
     std::tm fields{};
-    EXPECT_NE(strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &fields), nullptr) << text;
-    return timegm(&fields);
+    std::istringstream input(text);
+    input >> std::get_time(&fields, "%Y-%m-%dT%H:%M:%SZ");
+    EXPECT_FALSE(input.fail()) << text;
+    const std::chrono::sys_days date{std::chrono::year(fields.tm_year + 1900) / (fields.tm_mon + 1) / fields.tm_mday};
+    const std::chrono::seconds timeOfDay =
+        std::chrono::hours(fields.tm_hour) + std::chrono::minutes(fields.tm_min) + std::chrono::seconds(fields.tm_sec);
+    return std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch() + timeOfDay).count();
 }
 
 TEST(ManifestClaims, UtcTimeOfTheExactFormOnly) {

@@ -38,6 +38,31 @@ TEST(NameSafety, FirstBrokenRule) {
     for (const Case& c : cases) EXPECT_EQ(rules::FindUnsafeName(c.name), c.expected) << '"' << c.name << '"';
 }
 
+// Destination folders are judged alike on both OSes, so a Windows path given on Linux (or the
+// reverse) is never taken for a relative one and created below the current folder.
+TEST(NameSafety, AbsolutePathsFromEitherSystem) {
+    struct Case {
+        std::string path;
+        bool absolute;
+    } cases[] = {
+        {"/home/player/game", true},
+        {"\\\\server\\share\\game", true},
+        {"//server/share/game", true},
+        {"\\game", true},  // the root of the current drive
+        {"C:\\game", true},
+        {"c:/game", true},
+        {"Z:/", true},
+        {"C:game", false},  // relative to that drive's current folder
+        {"C:", false},
+        {"1:/game", false},
+        {"\xB5\xD8:/game", false},  // a double-byte character is no drive letter
+        {"game/C:/x", false},
+        {"", false},
+        {"game", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rules::IsAbsolutePath(c.path), c.absolute) << '"' << c.path << '"';
+}
+
 TEST(NameSafety, PartsOnTheirOwn) {
     EXPECT_FALSE(rules::IsAbsolute(""));
     EXPECT_TRUE(rules::IsAbsolute("/"));

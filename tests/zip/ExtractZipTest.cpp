@@ -71,9 +71,9 @@ TEST_F(ExtractZipTest, UnpacksEveryEntryBelowTheDestination) {
                                                "d3/", "d3/win/",  "d3/win/h.txt", "top.txt"};
     EXPECT_EQ(TreeOf(dest), expected);
     EXPECT_EQ(ReadFile(dest + "/d2/sub/g.txt"), "g");
-    EXPECT_EQ(PermissionsOf(dest + "/d2/sub/g.txt"), 0755u);
-    EXPECT_EQ(PermissionsOf(dest + "/top.txt"), 0444u);
-    EXPECT_EQ(PermissionsOf(dest + "/d2/sub"), 0755u);
+    EXPECT_TRUE(PermissionsMatch(dest + "/d2/sub/g.txt", 0755u));
+    EXPECT_TRUE(PermissionsMatch(dest + "/top.txt", 0444u));
+    EXPECT_TRUE(PermissionsMatch(dest + "/d2/sub", 0755u));
 }
 
 TEST(IsRefusedEntryName, Table) {
@@ -156,7 +156,7 @@ TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {
 TEST_F(ExtractZipTest, LinksAlreadyInTheDestinationAreNotFollowed) {
     const std::string outside = MakeFolder("outside");
     const std::string dest = MakeFolder("pkg");
-    sfs::create_directory_symlink(outside, dest + "/escape");
+    if (!MakeSymbolicLink(outside, dest + "/escape", true)) GTEST_SKIP() << kNoSymbolicLinks;
     struct Case {
         ArchiveEntry entry;
         int result;
@@ -189,6 +189,10 @@ TEST_F(ExtractZipTest, PathsTooLongForTheBufferAreRefused) {
 // Archives as the usual command-line tool writes them (Unix modes in the upper half).
 class ZipCommandTest : public ExtractZipTest {
 protected:
+    void SetUp() override {
+        ExtractZipTest::SetUp();
+        if (std::system("command -v zip > /dev/null 2>&1") != 0) GTEST_SKIP() << "the zip command is not installed";
+    }
     int Zip(const std::string& options, const std::string& archive, const std::string& folder, const char* what) {
         const std::string command = "cd '" + folder + "' && zip -q " + options + " '" + archive + "' " + what;
         return std::system(command.c_str());
@@ -231,7 +235,7 @@ TEST_F(ZipCommandTest, UnixModesAreKeptSoExecutablesStayExecutable) {
     ExpectCurrentFolderRestored("zip -r archive");
     for (const Made& f : files) {
         EXPECT_EQ(ReadFile(dest + "/" + f.name), std::string("content of ") + f.name);
-        EXPECT_EQ(PermissionsOf(dest + "/" + f.name), f.expected) << f.name;
+        EXPECT_TRUE(PermissionsMatch(dest + "/" + f.name, f.expected)) << f.name;
     }
     EXPECT_EQ(LastWriteSeconds(dest + "/run.sh"), LastWriteSeconds(source + "/run.sh"));
 }
@@ -240,7 +244,7 @@ TEST_F(ZipCommandTest, StoredSymbolicLinkIsRefused) {
     const std::string source = MakeFolder("source");
     WriteFile(Path("target.txt"), "target");
     WriteFile(source + "/a.txt", "a");
-    sfs::create_symlink(Path("target.txt"), source + "/link");
+    if (!MakeSymbolicLink(Path("target.txt"), source + "/link", false)) GTEST_SKIP() << kNoSymbolicLinks;
     ASSERT_EQ(Zip("-y", Path("pkg.zip"), source, "a.txt link"), 0);
     EXPECT_EQ(ExtractZip(Path("pkg.zip").c_str(), Path("pkg").c_str()), kZipLinkRefused);
     ExpectCurrentFolderRestored("symbolic link entry");

@@ -1,7 +1,5 @@
 #include "platform/fs/Folder.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "tests/zip/ZipFixture.h"
@@ -32,7 +30,7 @@ TEST_F(FolderTest, CreateSubfoldersMakesEveryLevelAndNothingOutside) {
     const std::string outside = MakeFolder("outside");
     const std::string base = MakeFolder("base");
     WriteFile(base + "/file", "f");
-    sfs::create_directory_symlink(outside, base + "/link");
+    if (!MakeSymbolicLink(outside, base + "/link", true)) GTEST_SKIP() << kNoSymbolicLinks;
     fs::Folder folder = Open(base);
     struct Case {
         const char* relative;
@@ -45,7 +43,7 @@ TEST_F(FolderTest, CreateSubfoldersMakesEveryLevelAndNothingOutside) {
     const std::vector<std::string> expected = {"a/", "a/b/", "a/b/c/", "a/b/d/", "e/", "e/f/", "file", "link"};
     EXPECT_EQ(TreeOf(base), expected);
     EXPECT_TRUE(TreeOf(outside).empty());
-    EXPECT_EQ(PermissionsOf(base + "/a/b/c"), 0755u);
+    EXPECT_TRUE(PermissionsMatch(base + "/a/b/c", 0755u));
 }
 
 TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
@@ -57,11 +55,11 @@ TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
         unsigned expected;
     } cases[] = {{"a", 0644, 0644}, {"b", 0755, 0755}, {"c", 0444, 0444}, {"d", 04755, 0755}, {"e", 01777, 0777}};
     for (const Case& c : cases) {
-        fs::OutputFile file = folder.CreateNewFile(c.name, c.mode);
+        fs::OutputFile file = folder.CreateNewFile(c.name, fs::Access::FromUnixPermissions(c.mode));
         ASSERT_TRUE(file.IsOpen()) << c.name;
         EXPECT_TRUE(file.Write("data", 4));
         EXPECT_TRUE(file.Close());
-        EXPECT_EQ(PermissionsOf(Path(c.name)), c.expected) << c.name;
+        EXPECT_TRUE(PermissionsMatch(Path(c.name), c.expected)) << c.name;
         EXPECT_EQ(ReadFile(Path(c.name)), "data");
     }
     umask(saved);
@@ -70,23 +68,23 @@ TEST_F(FolderTest, CreateFileSetsExactPermissionsWhateverTheUmask) {
 TEST_F(FolderTest, CreateFileRefusesNamesThatLeaveOrNameAFolder) {
     const std::string base = MakeFolder("base");
     const std::string outside = MakeFolder("outside");
-    sfs::create_directory_symlink(outside, base + "/link");
+    if (!MakeSymbolicLink(outside, base + "/link", true)) GTEST_SKIP() << kNoSymbolicLinks;
     MakeFolder("base/sub");
     fs::Folder folder = Open(base);
     const char* refused[] = {"../x", "/x", "sub/../../x", "link/x", "missing/x", "sub/", "sub", "", ".", "sub/."};
-    for (const char* name : refused) EXPECT_FALSE(folder.CreateNewFile(name, 0644).IsOpen()) << name;
+    for (const char* name : refused) EXPECT_FALSE(folder.CreateNewFile(name, fs::Access::PublicFile()).IsOpen()) << name;
     EXPECT_TRUE(TreeOf(outside).empty());
-    EXPECT_TRUE(folder.CreateNewFile("sub\\inner.txt", 0644).IsOpen());
+    EXPECT_TRUE(folder.CreateNewFile("sub\\inner.txt", fs::Access::PublicFile()).IsOpen());
     EXPECT_TRUE(sfs::exists(base + "/sub/inner.txt"));
 }
 
 TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
     WriteFile(Path("victim"), "victim");
-    sfs::create_symlink(Path("victim"), Path("name"));
-    fs::OutputFile file = fs::Folder::Current().CreateNewFile(Path("name").substr(1), 0600);
+    if (!MakeSymbolicLink(Path("victim"), Path("name"), false)) GTEST_SKIP() << kNoSymbolicLinks;
+    fs::OutputFile file = fs::Folder::Current().CreateNewFile(Path("name").substr(1), fs::Access::PrivateFile());
     EXPECT_FALSE(file.IsOpen()) << "an absolute name is not below the current folder";
     sfs::current_path(Root());
-    file = fs::Folder::Current().CreateNewFile("name", 0600);
+    file = fs::Folder::Current().CreateNewFile("name", fs::Access::PrivateFile());
     ASSERT_TRUE(file.IsOpen());
     EXPECT_TRUE(file.Write("new", 3));
     EXPECT_TRUE(file.Close());
@@ -97,13 +95,13 @@ TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
 
 TEST_F(FolderTest, SetTimesLeavesATimeGivenAsNone) {
     fs::Folder folder = Open(Root());
-    fs::OutputFile both = folder.CreateNewFile("both", 0644);
+    fs::OutputFile both = folder.CreateNewFile("both", fs::Access::PublicFile());
     ASSERT_TRUE(both.SetTimes(FileTimeOfUnix(1500000000), FileTimeOfUnix(1600000000)));
     both.Close();
     EXPECT_EQ(LastAccessSeconds(Path("both")), 1500000000);
     EXPECT_EQ(LastWriteSeconds(Path("both")), 1600000000);
 
-    fs::OutputFile writeOnly = folder.CreateNewFile("write-only", 0644);
+    fs::OutputFile writeOnly = folder.CreateNewFile("write-only", fs::Access::PublicFile());
     const int64_t accessBefore = LastAccessSeconds(Path("write-only"));
     ASSERT_TRUE(writeOnly.SetTimes(fs::kNoFileTime, FileTimeOfUnix(1600000000)));
     writeOnly.Close();

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(RealTools, ProducerTest, ::testing::ValuesIn(Producers(
 
 // With Zip64 sizes the library leaves the checksum to the reader: damaged data must still fail.
 TEST_F(ZipTest, DamagedDataBehindZip64SizesFails) {
+    if (!CommandExists("zip")) GTEST_SKIP() << "zip is not installed";
     const std::string source = MakeFolder("source");
     MakeSourceTree(source, true);
     const std::string archive = Path("package.zip");

@@ -1,14 +1,11 @@
 #include "tests/zip/ZipFixture.h"
 
 #include <minizip/zip.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <stdexcept>
-
-#include <stdlib.h>
 
 namespace ziptest {
 
@@ -118,36 +115,16 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed) {
 
 uint64_t FileTimeOfUnix(int64_t seconds) { return static_cast<uint64_t>(seconds + 11644473600LL) * 10000000ULL; }
 
+int64_t UnixSecondsOfUtc(int year, int month, int day, int hour, int minute, int second) {
+    const std::chrono::sys_days date{std::chrono::year(year) / month / day};
+    const std::chrono::seconds timeOfDay = std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                                           std::chrono::seconds(second);
+    return std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch() + timeOfDay).count();
+}
+
 uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second) {
-    struct tm calendar {};
-    calendar.tm_year = year - 1900;
-    calendar.tm_mon = month - 1;
-    calendar.tm_mday = day;
-    calendar.tm_hour = hour;
-    calendar.tm_min = minute;
-    calendar.tm_sec = second;
-    return FileTimeOfUnix(timegm(&calendar));
+    return FileTimeOfUnix(UnixSecondsOfUtc(year, month, day, hour, minute, second));
 }
-
-namespace {
-
-struct stat LinkStatus(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) throw std::runtime_error("lstat " + path);
-    return status;
-}
-
-}  // namespace
-
-unsigned PermissionsOf(const std::string& path) { return LinkStatus(path).st_mode & 07777; }
-
-bool IsSymbolicLink(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-int64_t LastWriteSeconds(const std::string& path) { return LinkStatus(path).st_mtim.tv_sec; }
-int64_t LastAccessSeconds(const std::string& path) { return LinkStatus(path).st_atim.tv_sec; }
 
 std::vector<std::string> TreeOf(const std::string& folder) {
     std::vector<std::string> paths;

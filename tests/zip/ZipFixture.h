@@ -55,14 +55,23 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed);
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// FILETIME-like value of a UTC calendar time, computed with the C library (timegm).
+// Seconds since 1970 of a UTC calendar time (the standard library's civil calendar), and the
+// FILETIME-like value of the same moment.
+int64_t UnixSecondsOfUtc(int year, int month, int day, int hour, int minute, int second);
 uint64_t FileTimeOfUtc(int year, int month, int day, int hour, int minute, int second);
 uint64_t FileTimeOfUnix(int64_t seconds);
 
-unsigned PermissionsOf(const std::string& path);  // lstat, & 07777
+// What the system records of a file, read without following a link at path (one reader per OS).
+// Permission bits exist on POSIX only; on Windows the read-only attribute stands for a missing
+// owner write bit, so a check through PermissionsMatch holds the same rule on both.
+testing::AssertionResult PermissionsMatch(const std::string& path, unsigned posixMode);
 bool IsSymbolicLink(const std::string& path);
 int64_t LastWriteSeconds(const std::string& path);
 int64_t LastAccessSeconds(const std::string& path);
+// Makes a symbolic link; false where the system lets this process make none (Windows without
+// the privilege), and the test then skips what needs one.
+bool MakeSymbolicLink(const std::string& target, const std::string& link, bool toFolder);
+inline constexpr const char* kNoSymbolicLinks = "this process may make no symbolic links here";
 
 // Every path below folder, relative, sorted; folders end with '/'.
 std::vector<std::string> TreeOf(const std::string& folder);

@@ -1,19 +1,25 @@
 #include "updater/zip/ZipReader.h"
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
+#include <optional>
 
 #include "platform/fs/File.h"
+#include "tests/support/Environment.h"
 #include "tests/zip/ZipFixture.h"
 
 using namespace ziptest;
 namespace sfs = std::filesystem;
 
 namespace {
+
+// Built by appending: GCC 12 at -O3 takes `"e" + std::to_string(n)` for an overlapping copy.
+std::string NumberedName(std::size_t number) {
+    std::string name = "e";
+    name += std::to_string(number);
+    return name;
+}
 
 class ZipReaderTest : public ZipTest {
 protected:
@@ -120,7 +126,7 @@ TEST_F(ZipReaderTest, AttributesFollowTheTable) {
         {040555u << 16, 0x91},
     };
     std::vector<ArchiveEntry> entries;
-    for (const Case& c : cases) entries.push_back(FileEntry("e" + std::to_string(entries.size()), "", c.external));
+    for (const Case& c : cases) entries.push_back(FileEntry(NumberedName(entries.size()), "", c.external));
     auto reader = OpenArchive(entries);
     ASSERT_NE(reader, nullptr);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -152,25 +158,17 @@ std::string Oversized(std::string block) {
 }
 
 // A time zone far from UTC shows that the MS-DOS time is taken as it stands.
+// (A POSIX zone text, which the C libraries of both systems read: eight hours east of UTC.)
 class ForeignTimeZone {
 public:
-    ForeignTimeZone() {
-        if (const char* tz = getenv("TZ")) m_saved = tz;
-        m_hadZone = getenv("TZ") != nullptr;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
+    ForeignTimeZone() { tzset(); }
     ~ForeignTimeZone() {
-        if (m_hadZone)
-            setenv("TZ", m_saved.c_str(), 1);
-        else
-            unsetenv("TZ");
+        m_zone.reset();
         tzset();
     }
 
 private:
-    std::string m_saved;
-    bool m_hadZone = false;
+    std::optional<testsupport::ScopedEnvironment> m_zone{std::in_place, "TZ", "CST-8"};
 };
 
 TEST_F(ZipReaderTest, TimesComeFromTheDosDateAndTheLocalTimestamp) {
@@ -201,7 +199,7 @@ TEST_F(ZipReaderTest, TimesComeFromTheDosDateAndTheLocalTimestamp) {
     };
     std::vector<ArchiveEntry> entries;
     for (const Case& c : cases) {
-        ArchiveEntry entry = FileEntry("e" + std::to_string(entries.size()), "data");
+        ArchiveEntry entry = FileEntry(NumberedName(entries.size()), "data");
         entry.localExtra = c.localExtra;
         entry.centralExtra = c.centralExtra;
         entries.push_back(entry);
@@ -257,14 +255,11 @@ TEST_F(ZipReaderTest, ExtractWritesDataTimesAndPermissions) {
     EXPECT_EQ(ReadFile(Path("big.bin")), big);
     EXPECT_EQ(ReadFile(Path("stored.txt")), "stored text");
     EXPECT_EQ(ReadFile(Path("empty")), "");
-    struct tm calendar {};
-    calendar.tm_year = 2024 - 1900, calendar.tm_mon = 4, calendar.tm_mday = 17;
-    calendar.tm_hour = 13, calendar.tm_min = 45, calendar.tm_sec = 30;
-    EXPECT_EQ(LastWriteSeconds(Path("stored.txt")), timegm(&calendar));
+    EXPECT_EQ(LastWriteSeconds(Path("stored.txt")), UnixSecondsOfUtc(2024, 5, 17, 13, 45, 30));
     // An archive made on MS-DOS: files come out read-only.
-    EXPECT_EQ(PermissionsOf(Path("big.bin")), 0444u);
-    EXPECT_EQ(PermissionsOf(Path("empty")), 0444u);
-    EXPECT_EQ(PermissionsOf(Path("writable.txt")), 0644u);
+    EXPECT_TRUE(PermissionsMatch(Path("big.bin"), 0444u));
+    EXPECT_TRUE(PermissionsMatch(Path("empty"), 0444u));
+    EXPECT_TRUE(PermissionsMatch(Path("writable.txt"), 0644u));
 }
 
 TEST_F(ZipReaderTest, UnixModesKeepTheirPermissionBits) {
@@ -285,7 +280,7 @@ TEST_F(ZipReaderTest, UnixModesKeepTheirPermissionBits) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string& name = cases[i].entry.name;
         ASSERT_EQ(ZipReader::ExtractEntry(reader.get(), static_cast<int>(i), name.c_str()), kZipOk) << name;
-        EXPECT_EQ(PermissionsOf(Path(name)), cases[i].permissions) << name;
+        EXPECT_TRUE(PermissionsMatch(Path(name), cases[i].permissions)) << name;
     }
 }
 
@@ -318,8 +313,8 @@ TEST_F(ZipReaderTest, SymbolicLinksAreNeitherCreatedNorFollowed) {
     const std::string outside = MakeFolder("outside");
     const std::string work = MakeFolder("work");
     WriteFile(outside + "/victim.txt", "untouched");
-    sfs::create_symlink(outside + "/victim.txt", work + "/out.txt");
-    sfs::create_directory_symlink(outside, work + "/dirlink");
+    if (!MakeSymbolicLink(outside + "/victim.txt", work + "/out.txt", false)) GTEST_SKIP() << kNoSymbolicLinks;
+    if (!MakeSymbolicLink(outside, work + "/dirlink", true)) GTEST_SKIP() << kNoSymbolicLinks;
     WriteArchive(Path("links.zip"),
                  {UnixEntry("link", outside + "/victim.txt", 0120777), UnixEntry("out.txt", "new content", 0100644),
                   UnixEntry("dirlink/x.txt", "x", 0100644)});
@@ -348,7 +343,7 @@ TEST_F(ZipReaderTest, ExistingFileIsReplacedNotWrittenThrough) {
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(ZipReader::ExtractEntry(reader.get(), 0, "target.txt"), kZipOk);
     EXPECT_EQ(ReadFile(work + "/target.txt"), "new");
-    EXPECT_EQ(PermissionsOf(work + "/target.txt"), 0644u);
+    EXPECT_TRUE(PermissionsMatch(work + "/target.txt", 0644u));
     EXPECT_EQ(ReadFile(Path("shared.txt")), "old");
 }
 
@@ -421,7 +416,7 @@ TEST_F(ZipReaderTest, NamesAndPathsTooLongForTheirBuffersAreRefused) {
 
     // A root that does not fit with its separator.
     std::string deep = Root();
-    while (deep.size() < 270) deep += "/" + std::string(40, 'd');
+    while (deep.size() < 270) deep.append("/").append(40, 'd');
     sfs::create_directories(deep);
     int code = kZipOk;
     EXPECT_EQ(OpenIn(deep, Path("test.zip"), &code), nullptr);

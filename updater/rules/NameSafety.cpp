@@ -14,6 +14,12 @@ UnsafeName FindUnsafeName(std::string_view name) {
 
 bool IsAbsolute(std::string_view name) { return !name.empty() && fs::IsSeparator(name.front()); }
 
+bool IsAbsolutePath(std::string_view path) {
+    if (IsAbsolute(path)) return true;
+    const bool driveLetter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return driveLetter && path[1] == ':' && fs::IsSeparator(path[2]);
+}
+
 bool HasDotDotComponent(std::string_view name) {
     std::size_t start = 0;
     while (start <= name.size()) {

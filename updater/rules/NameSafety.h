@@ -19,4 +19,10 @@ UnsafeName FindUnsafeName(std::string_view name);
 bool IsAbsolute(std::string_view name);
 bool HasDotDotComponent(std::string_view name);
 
+// Whether a path names its place from a root rather than from the current folder, read the same
+// on every OS: a separator first (a POSIX root, a UNC name, the root of the current drive) or a
+// drive letter followed by a separator ("C:\", "c:/"). "C:x" is relative to that drive's
+// current folder, so it is not.
+bool IsAbsolutePath(std::string_view path);
+
 }  // namespace rules

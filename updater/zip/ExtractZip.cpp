@@ -63,7 +63,7 @@ bool EnsurePathExists(const char* path) {
     std::string native(path, length);
     ToNativeSeparators(native.data());
     if (fs::PathFileExists(native)) return true;
-    if (native.front() != fs::kSeparator) return false;  // relative: nothing is created
+    if (!rules::IsAbsolutePath(native)) return false;  // relative: nothing is created
     for (size_t cut = native.find(fs::kSeparator, 1); cut != std::string::npos;
          cut = native.find(fs::kSeparator, cut + 1))
         fs::CreateFolder(native.substr(0, cut));
