@@ -1,4 +1,5 @@
 #include "LobbyFixture.h"
+#include "platform/proc/SharedLibrary.h"
 #include "tests/support/TestFiles.h"
 
 #include <cstdint>
@@ -11,18 +12,28 @@ using Lines = std::vector<std::string>;
 
 // The lobby with the real component libraries, laid out as in a build (bin/ and lib/) or with
 // the libraries beside it. Skipped where the libraries are not built.
+// The build puts shared libraries in lib/, except on Windows, where they go beside the programs.
+#ifdef _WIN32
+const fs::path kBuiltLibraries = QUILLARN_BIN_DIR;
+#else
+const fs::path kBuiltLibraries = QUILLARN_LIB_DIR;
+#endif
+
 class ComponentReportTest : public LobbyFixture {
 protected:
     void SetUp() override {
         LobbyFixture::SetUp();
-        for (const char* name : {"libTessamont.so", "libCompanion.so"})
-            if (!fs::exists(fs::path(QUILLARN_LIB_DIR) / name)) GTEST_SKIP() << name << " is not built";
+        for (const std::string& name : LibraryNames())
+            if (!fs::exists(kBuiltLibraries / name)) GTEST_SKIP() << name << " is not built";
+    }
+
+    static std::vector<std::string> LibraryNames() {
+        return {proc::SharedLibrary::FileName("Tessamont"), proc::SharedLibrary::FileName("Companion")};
     }
 
     void CopyLibrariesTo(const fs::path& folder) {
         fs::create_directories(folder);
-        for (const char* name : {"libTessamont.so", "libCompanion.so"})
-            fs::copy_file(fs::path(QUILLARN_LIB_DIR) / name, folder / name);
+        for (const std::string& name : LibraryNames()) fs::copy_file(kBuiltLibraries / name, folder / name);
     }
 
     void WriteTheme() {
@@ -75,8 +86,7 @@ TEST_F(ComponentReportTest, WithoutThemeOrWithABrokenCompanionFileReportsWhatItC
 
 TEST_F(ComponentReportTest, AnUnusableLibraryIsNotFatal) {
     fs::create_directories(root / "lib");
-    testsupport::WriteFile(root / "lib" / "libTessamont.so", "not a library");
-    testsupport::WriteFile(root / "lib" / "libCompanion.so", "not a library");
+    for (const std::string& name : LibraryNames()) testsupport::WriteFile(root / "lib" / name, "not a library");
     WriteTheme();
     int pid = StartLobby({"-noupdate"});
     ASSERT_TRUE(LobbyWindow(pid));

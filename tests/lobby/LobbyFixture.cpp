@@ -4,6 +4,7 @@
 #include "platform/proc/Process.h"
 #include "platform/proc/Signals.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TestFiles.h"
 
 #include <algorithm>
@@ -34,9 +35,12 @@ void LobbyFixture::SetUp() {
     fs::create_directories(registry);
     fs::create_directories(install);
     fs::permissions(registry, fs::perms::owner_all, fs::perm_options::replace);
-    fs::copy_file(fs::path(QUILLARN_BIN_DIR) / "Orrinvale", install / "Orrinvale");
-    WriteScript(install / "Quillarn", FakeUpdater("old"), fs::perms(0755));
-    setenv("QUILLARN_WINDOW_DIR", registry.c_str(), 1);
+    const std::string lobby = proc::ExecutableFileName("Orrinvale");
+    fs::copy_file(fs::path(QUILLARN_BIN_DIR) / lobby, install / lobby);
+    WriteScript(Updater(), FakeUpdater("old"), fs::perms(0755));
+#ifndef _WIN32
+    testsupport::SetEnvironment("QUILLARN_WINDOW_DIR", registry.string());
+#endif
 }
 
 void LobbyFixture::TearDown() {
@@ -44,8 +48,12 @@ void LobbyFixture::TearDown() {
         proc::Kill(pid);
         proc::WaitExitCode(pid);
     }
-    unsetenv("QUILLARN_WINDOW_DIR");
+#ifndef _WIN32
+    testsupport::UnsetEnvironment("QUILLARN_WINDOW_DIR");
+#endif
 }
+
+fs::path LobbyFixture::Updater() const { return install / proc::ExecutableFileName("Quillarn"); }
 
 void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs::perms mode) {
     testsupport::WriteFile(path, body);
@@ -53,11 +61,16 @@ void LobbyFixture::WriteScript(const fs::path& path, const std::string& body, fs
 }
 
 std::string LobbyFixture::FakeUpdater(const std::string& tag) {
+#ifdef _WIN32
+    // A program of its own, with the tag after its last byte, where the program reads it.
+    return testsupport::ReadFile(LOBBY_FAKE_UPDATER) + "\nTAG:" + tag;
+#else
     return "#!/bin/sh\necho \"$(pwd) " + tag + "\" >> updater.marker\n";
+#endif
 }
 
 int LobbyFixture::StartLobby(const std::vector<std::string>& args) {
-    int pid = proc::SpawnWaitable((install / "Orrinvale").string(), args, root.string());
+    int pid = proc::SpawnWaitable((install / "Orrinvale").string(), args, root.string());  // ".exe" added on Windows
     EXPECT_GT(pid, 0);
     if (pid <= 0) return pid;
     running.push_back(pid);
@@ -81,6 +94,13 @@ std::vector<std::string> LobbyFixture::LogLines() const { return ReadLines(insta
 
 std::vector<std::string> LobbyFixture::MarkerLines() const { return ReadLines(install / "updater.marker"); }
 
+std::vector<ipc::WindowInfo> LobbyFixture::LobbyWindows() {
+    std::vector<ipc::WindowInfo> lobbies;
+    for (ipc::WindowInfo& w : ipc::ListWindows())
+        if (w.className == "QVXOrrinvaleClass") lobbies.push_back(std::move(w));
+    return lobbies;
+}
+
 bool LobbyFixture::Eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 3000; ++i) {
         if (condition()) return true;
@@ -92,7 +112,14 @@ bool LobbyFixture::Eventually(const std::function<bool()>& condition) {
 int LobbyFixture::RunWinctl(const std::vector<std::string>& args, std::string* output) {
     const testsupport::ChildProcess::Result result =
         testsupport::ChildProcess::Run((fs::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string(), args, root.string());
-    if (output) *output = result.out;
+    if (output) {
+        *output = result.out;
+#ifdef _WIN32
+        // A console program's text output ends its lines in "\r\n" on Windows.
+        for (std::size_t at = output->find("\r\n"); at != std::string::npos; at = output->find("\r\n", at))
+            output->erase(at, 1);
+#endif
+    }
     return result.exitCode;
 }
 

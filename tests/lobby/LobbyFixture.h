@@ -22,12 +22,17 @@ protected:
 
     // Writes an executable script at the path (mode given).
     static void WriteScript(const std::filesystem::path& path, const std::string& body, std::filesystem::perms mode);
-    // The fake updater: appends "<working folder> <tag>" to updater.marker in its working folder.
+    // The fake updater: appends "<working folder> <tag>" to updater.marker in its working folder
+    // (a shell script on POSIX, a small program on Windows).
     static std::string FakeUpdater(const std::string& tag);
+    // Where the lobby expects the updater: install/Quillarn (Quillarn.exe on Windows).
+    std::filesystem::path Updater() const;
 
     // Starts the copy of the lobby (from another working folder) and waits for its window.
     int StartLobby(const std::vector<std::string>& args);
     std::optional<ipc::WindowInfo> LobbyWindow(int pid) const;
+    // Every window of the lobby's class (on Windows the desktop's list holds others too).
+    static std::vector<ipc::WindowInfo> LobbyWindows();
     void StopLobby(int pid);
 
     std::vector<std::string> LogLines() const;

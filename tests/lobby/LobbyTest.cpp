@@ -27,7 +27,7 @@ TEST_F(LobbyTest, LogsItsStartAndStartsTheUpdaterInItsOwnFolder) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->titleUtf8, "Orrinvale");
     StopLobby(pid);
-    EXPECT_TRUE(ipc::ListWindows().empty()) << "the registration goes with the lobby";
+    EXPECT_TRUE(LobbyWindows().empty()) << "the registration goes with the lobby";
 }
 
 TEST_F(LobbyTest, LogsEveryUpdateNotificationAndKeepsRunningOnZero) {
@@ -51,7 +51,7 @@ TEST_F(LobbyTest, EndsAfterAnsweringANotificationThatAnUpdateRunFollows) {
     EXPECT_EQ(proc::WaitExitCode(pid), 0);
     running.clear();
     EXPECT_EQ(LogLines(), (Lines{"start -noupdate", "notify 1"}));
-    EXPECT_TRUE(ipc::ListWindows().empty());
+    EXPECT_TRUE(LobbyWindows().empty());
 }
 
 TEST_F(LobbyTest, WithNoupdateTheUpdaterIsNotStarted) {
@@ -69,8 +69,10 @@ TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceBeforeStartingIt) {
     ASSERT_TRUE(Eventually([&] { return !MarkerLines().empty(); }));
     EXPECT_EQ(MarkerLines(), Lines{install.string() + " new"});
     EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
-    EXPECT_EQ(fs::status(install / "Quillarn").permissions() & fs::perms::all, fs::perms(0755))
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(Updater()).permissions() & fs::perms::all, fs::perms(0755))
         << "the replaced updater's permission bits are kept";
+#endif
     StopLobby(pid);
 }
 
@@ -78,13 +80,15 @@ TEST_F(LobbyTest, PutsTheNewUpdaterInPlaceEvenWithoutAnUpdateRun) {
     WriteScript(install / "Quillarn.EX_", FakeUpdater("new"), fs::perms(0600));
     int pid = StartLobby({"-noupdate"});
     EXPECT_FALSE(fs::exists(install / "Quillarn.EX_"));
-    EXPECT_EQ(testsupport::ReadFile(install / "Quillarn"), FakeUpdater("new"));
-    EXPECT_EQ(fs::status(install / "Quillarn").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(testsupport::ReadFile(Updater()), FakeUpdater("new"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(Updater()).permissions() & fs::perms::all, fs::perms(0755));
+#endif
     StopLobby(pid);
 }
 
 TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby) {
-    fs::remove(install / "Quillarn");
+    fs::remove(Updater());
     int pid = StartLobby({});
     std::optional<ipc::WindowInfo> window = LobbyWindow(pid);
     ASSERT_TRUE(window);
@@ -96,8 +100,10 @@ TEST_F(LobbyTest, AMissingUpdaterDoesNotStopTheLobby) {
 TEST_F(LobbyTest, TwoLobbiesShareOneLogWithoutLosingLines) {
     int first = StartLobby({"-noupdate", "first"});
     int second = StartLobby({"-noupdate", "second"});
-    ASSERT_EQ(ipc::ListWindows().size(), 2u);
+    ASSERT_EQ(LobbyWindows().size(), 2u);
+#ifndef _WIN32
     EXPECT_EQ(ipc::FindTopWindow("QVXOrrinvaleClass")->pid, first) << "the oldest window is found first";
+#endif
     for (int i = 0; i < 20; ++i) {
         ipc::SendWindowMessage(*LobbyWindow(first), {updateNotify, 0, 0});
         ipc::SendWindowMessage(*LobbyWindow(second), {updateNotify, 0, 0});

@@ -36,14 +36,25 @@ TEST_F(WinctlTest, PassesEveryFieldAndPrintsSignedResults) {
     EXPECT_EQ(lastW.load(), UINT64_MAX);
 }
 
-TEST_F(WinctlTest, ListsOneLinePerWindowOldestFirst) {
+TEST_F(WinctlTest, ListsOneLinePerWindow) {
     ipc::WindowRegistration a("Dialog", "自动更新", [](const ipc::Message&) { return 0; });
     ipc::WindowRegistration b("MessageBox", "two\tparts\nline", [](const ipc::Message&) { return 0; });
     b.SetVisible(true);
     std::string output;
     EXPECT_EQ(RunWinctl({"list"}, &output), 0);
     std::string pid = std::to_string(ipc::FindTopWindow("Dialog")->pid);
-    EXPECT_EQ(output, pid + "\tDialog\t自动更新\thidden\n" + pid + "\tMessageBox\ttwo?parts?line\tvisible\n");
+    const std::string dialog = pid + "\tDialog\t自动更新\thidden\n";
+    const std::string box = pid + "\tMessageBox\ttwo?parts?line\tvisible\n";
+#ifdef _WIN32
+    // The desktop's list holds every window, in its own order: these two appear once each.
+    for (const std::string& line : {dialog, box}) {
+        std::size_t at = output.find(line);
+        EXPECT_TRUE(at != std::string::npos && (at == 0 || output[at - 1] == '\n')) << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << output;
+    }
+#else
+    EXPECT_EQ(output, dialog + box);
+#endif
 }
 
 struct FailureCase {
