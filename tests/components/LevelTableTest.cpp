@@ -53,7 +53,7 @@ protected:
     }
 
     bool LoadText(const std::string& xml, const std::string& name = "theme.xml") {
-        return m_manager->Load(testsupport::WriteFile(m_folder / name, xml).c_str());
+        return m_manager->Load(testsupport::WriteFile(m_folder / name, xml).string().c_str());
     }
     bool LoadRows(const std::vector<Row>& rows) { return LoadText(ThemeXml(rows)); }
 
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RefusedDocumentTest, testing::ValuesIn(kRefu
 
 TEST_F(LevelTableTest, MissingFileFailsAndKeepsThePreviousTable) {
     ASSERT_TRUE(LoadRows(kExampleRows));
-    EXPECT_FALSE(m_manager->Load((m_folder / "absent.xml").c_str()));
+    EXPECT_FALSE(m_manager->Load((m_folder / "absent.xml").string().c_str()));
     ExpectLookups({{50, "N1", 1}, {901, "", 0}});
 }
 
