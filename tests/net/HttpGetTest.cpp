@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using nettest::FaultSite;
@@ -94,11 +96,24 @@ TEST(HttpGet, NobodyListeningIsAConnectionError) {
     }
 }
 
+bool LibraryReadsFileUrls() {
+    for (const char* const* protocol = curl_version_info(CURLVERSION_NOW)->protocols; *protocol; ++protocol) {
+        if (std::string(*protocol) == "file") return true;
+    }
+    return false;
+}
+
 TEST(HttpGet, OnlyTheWebIsReachable) {
     FaultSite server;
     for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x"),
-                                   std::string("gopher://127.0.0.1/"), server.Url("/redirect?to=file:///etc/hostname")})
+                                   std::string("gopher://127.0.0.1/")})
         EXPECT_EQ(CodeOfFailedGet(url, generous), CURLE_UNSUPPORTED_PROTOCOL) << url;
+    // A library built for the web alone (the Windows one) does not even parse a file: address it
+    // is redirected to; either way nothing local is read.
+    const std::string redirect = server.Url("/redirect?to=file:///etc/hostname");
+    EXPECT_EQ(CodeOfFailedGet(redirect, generous),
+              LibraryReadsFileUrls() ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT)
+        << redirect;
 }
 
 }  // namespace

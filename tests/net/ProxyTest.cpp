@@ -47,15 +47,32 @@ private:
     std::vector<std::string> m_targets;
 };
 
+// Windows' C runtime has no setenv; an empty value removes the variable there.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+void RemoveVariable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
 class ProxyEnvironment {
 public:
     ProxyEnvironment(const std::string& proxy, const char* noProxy) {
-        setenv("http_proxy", proxy.c_str(), 1);
-        if (noProxy) setenv("no_proxy", noProxy, 1);
+        SetVariable("http_proxy", proxy.c_str());
+        if (noProxy) SetVariable("no_proxy", noProxy);
     }
     ~ProxyEnvironment() {
-        unsetenv("http_proxy");
-        unsetenv("no_proxy");
+        RemoveVariable("http_proxy");
+        RemoveVariable("no_proxy");
     }
 };
 

@@ -210,6 +210,19 @@ TEST(NetworkCauseTest, RealFailuresNameTheirCause) {
         EXPECT_EQ(CauseOf([&] { checked.OpenUrl(tls.BaseUrl(), 1, downloadFlags); }), Cause::certificate)
             << certificate;
     }
+    // The same authority file makes the server it signed trusted, on every TLS back end. By its
+    // host name: Windows' Schannel (in this libcurl) matches no IP address in a certificate.
+    {
+        testsupport::TestSite trusted(certs + "server.pem", certs + "server.key");
+        trusted.Serve("/item", "signed by the extra authority");
+        net::SessionOptions options = ShortLimits();
+        options.extraCaFile = certs + "ca.pem";
+        net::Session checked{"QuillarnTest", options};
+        std::string url = trusted.BaseUrl() + "item";
+        url.replace(url.find("127.0.0.1"), 9, "localhost");
+        auto file = checked.OpenUrl(url, 1, downloadFlags);
+        EXPECT_EQ(ReadAll(*file), "signed by the extra authority");
+    }
     net::SessionOptions unreadable = ShortLimits();
     unreadable.extraCaFile = certs + "no-such-authority.pem";
     testsupport::TestSite tls(certs + "server.pem", certs + "server.key");

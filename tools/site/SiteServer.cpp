@@ -2,12 +2,11 @@
 
 #include <httplib.h>
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/net/ListenAddress.h"
 #include "tools/site/FileBody.h"
 #include "tools/site/FileValidators.h"
 #include "tools/site/RequestLog.h"
@@ -75,10 +74,7 @@ void SiteServer::Stop() { m_server->stop(); }
 void SiteServer::Install() {
     // The library's default lets a second server share the port (SO_REUSEPORT); a taken port
     // must be an error instead, so only the quick re-use after a restart is allowed.
-    m_server->set_socket_options([](auto socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    m_server->set_socket_options([](auto socket) { net::ClaimListenAddress(static_cast<net::NativeSocket>(socket)); });
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
     // HEAD requests are routed to the GET handler; the body is left out by the library.
     m_server->Get(kAnyPath, [this](const httplib::Request& request, httplib::Response& response) {

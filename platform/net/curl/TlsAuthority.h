@@ -1,11 +1,14 @@
 #pragma once
-// Adds the authorities of one PEM file to a TLS context's trust store (libcurl's OpenSSL back end).
+// Makes libcurl trust the authorities of one PEM file for a transfer, the one TLS setting that
+// depends on the library's TLS back end (OpenSSL on Linux, Schannel on Windows).
+#include <curl/curl.h>
+
 #include <string>
 
 namespace net::detail {
 
-// sslContext: the SSL_CTX libcurl hands its context callback. False when the file could not be
-// read or holds no certificate; the transfer then fails rather than trusting less or more.
-bool AddAuthorityFile(void* sslContext, const std::string& pemFile);
+// pemFile must outlive the transfer. A file that cannot be read, or holds no certificate, makes
+// the transfer fail (CURLE_SSL_CACERT_BADFILE) rather than trust less or more.
+CURLcode TrustAuthorityFile(CURL* easy, const std::string& pemFile);
 
 }  // namespace net::detail

@@ -118,14 +118,7 @@ void Transfer::ConfigureTls() {
     Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L), "certificate check");
     Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L), "host name check");
     if (m_options.extraCaFile.empty()) return;
-    // The extra authority joins the store the library loaded; CURLOPT_CAINFO would replace it.
-    Check(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SslContextCallback), "authority callback");
-    Check(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this), "authority callback");
-}
-
-CURLcode Transfer::SslContextCallback(CURL*, void* sslContext, void* self) {
-    const std::string& file = static_cast<Transfer*>(self)->m_options.extraCaFile;
-    return AddAuthorityFile(sslContext, file) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    Check(TrustAuthorityFile(easy, m_options.extraCaFile), "extra certificate authority");
 }
 
 size_t Transfer::WriteCallback(char* data, size_t size, size_t count, void* self) {

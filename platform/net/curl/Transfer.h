@@ -60,7 +60,6 @@ public:
 private:
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
-    static CURLcode SslContextCallback(CURL* easy, void* sslContext, void* self);
     static int PrereqCallback(void* self, char* connPrimaryIp, char* connLocalIp, int connPrimaryPort,
                               int connLocalPort);
 
