@@ -1,7 +1,5 @@
 #include "updater/FailureText.h"
 
-#include <cerrno>
-
 #include "platform/text/Text.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/rules/PathLimit.h"
@@ -28,7 +26,7 @@ const std::string* NetworkCause(net::NetworkException::Cause cause) {
 }
 
 const std::string* FileCause(const fs::FileException& error) {
-    if (error.m_lOsError == ENAMETOOLONG || error.m_strFileName.size() >= rules::kMaxPath)
+    if (error.m_error == fs::Error::nameTooLong || error.m_strFileName.size() >= rules::kMaxPath)
         return &UpdaterTexts::PathTooLong();
     switch (error.m_cause) {
     case fs::FileException::diskFull:

@@ -1,20 +1,12 @@
 #pragma once
 // A file object with the open and share modes this system uses.
 //
-// Share modes are emulated with open-file-description locks (F_OFD_SETLK/F_OFD_GETLK), so they
-// hold between processes and also between two opens in one process. Four marker bytes far beyond
-// any real data (offsets kShareLockBase + 0..3) carry the state of every open of the file:
-//     +0 "reading"      shared lock held by every open with read access
-//     +1 "writing"      shared lock held by every open with write access
-//     +2 "denies read"  shared lock held by every open with shareDenyRead or shareExclusive/Compat
-//     +3 "denies write" shared lock held by every open with shareDenyWrite or shareExclusive/Compat
-// An open first takes its own markers, then probes (F_OFD_GETLK for an exclusive lock) the
-// "denies X" byte for every access X it wants and the "X-ing" byte for every X it denies; any
-// other holder there means a sharing violation (FileException::sharingViolation). Setting before
-// probing means two racing opens can never both succeed (at worst both fail).
-// Consequences: a file held open for writing cannot be opened with modeRead | shareDenyWrite;
-// two modeRead | shareDenyWrite opens coexist; exclusive (and compat) opens exclude every other open.
-// Only opens made through this class (or other users of these locks) are seen.
+// Share modes hold between processes and between two opens in one process: an open is refused
+// (FileException::sharingViolation) when it wants an access another open denies, or denies an
+// access another open has. A file held open for writing cannot be opened with
+// modeRead | shareDenyWrite; two modeRead | shareDenyWrite opens coexist; exclusive (and compat)
+// opens exclude every other open. On Windows the system itself keeps them; on POSIX systems they
+// are emulated with locks that only opens made through this class see (posix/File.cpp).
 //
 // modeCreate without modeNoTruncate truncates only after the share check passed, so a refused
 // open never destroys the data of the open that holds the file.
@@ -22,6 +14,7 @@
 #include <string>
 
 #include "platform/fs/FileException.h"
+#include "platform/fs/NativeHandle.h"
 
 namespace fs {
 
@@ -36,16 +29,13 @@ public:
         shareDenyWrite = 0x0020,
         shareDenyRead = 0x0030,
         shareDenyNone = 0x0040,
-        modeNoInherit = 0x0080,  // always the case here (O_CLOEXEC); accepted and ignored
+        modeNoInherit = 0x0080,  // always the case here; accepted and ignored
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
-        typeText = 0x4000,  // no text translation on this platform; accepted and ignored
+        typeText = 0x4000,  // no text translation is ever done; accepted and ignored
         typeBinary = 0x8000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
-
-    // Offset of the first share-mode marker byte (see above).
-    static constexpr int64_t kShareLockBase = INT64_C(0x7FFFFFFFFFFF0000);
 
     File() = default;
     // Opens or throws FileException.
@@ -73,17 +63,18 @@ public:
 
     uint64_t GetLength() const;       // throws FileException
     void SetLength(uint64_t length);  // throws FileException
-    void Flush();                     // data to disk (fsync); throws FileException
+    void Flush();                     // data to disk; throws FileException
     void Close();                     // throws FileException when the close reports an error
     void Abort();                     // closes and ignores every error
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_handle != kNoNativeHandle; }
     const std::string& GetFilePath() const { return m_path; }
 
 private:
-    [[noreturn]] void ThrowErrno(int err) const;
+    [[noreturn]] void ThrowOsError(long osError) const;
+    [[noreturn]] void ThrowError(Error error, long osError = 0) const;
     void CloseQuietly() noexcept;
 
-    int m_fd = -1;
+    NativeHandle m_handle = kNoNativeHandle;
     unsigned m_flags = 0;
     std::string m_path;
 };

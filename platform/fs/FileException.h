@@ -1,7 +1,10 @@
 #pragma once
-// The error a file object reports: a cause, the OS error number (errno here) and the file name.
+// The error a file object reports: a cause, the reason (fs::Error), the OS error number (errno,
+// or the Windows error code) and the file name.
 #include <exception>
 #include <string>
+
+#include "platform/fs/Error.h"
 
 namespace fs {
 
@@ -27,9 +30,13 @@ public:
 
     explicit FileException(int cause = none, long osError = -1, std::string fileName = std::string());
 
-    // Builds the exception for an errno value, choosing the matching cause.
-    static FileException FromErrno(int osError, std::string fileName);
-    static Cause CauseFromErrno(int osError);
+    // The exception for a reason, with the cause that matches it.
+    static FileException FromError(Error error, long osError, std::string fileName);
+    // The exception for a system error number.
+    static FileException FromOsError(long osError, std::string fileName);
+    // The exception for the calling thread's last fs failure (see Error.h).
+    static FileException FromLastError(std::string fileName);
+    static Cause CauseOf(Error error);
 
     // Readable description in code page 936: what failed, the system's text for the OS error
     // (when there is one) and the file name, e.g. "Access to 'a.txt' was denied (Permission denied)."
@@ -41,6 +48,7 @@ public:
     int m_cause;
     long m_lOsError;
     std::string m_strFileName;
+    Error m_error = Error::other;  // the reason; Error::other for an exception built from a cause only
 
 private:
     mutable std::string m_whatCache;

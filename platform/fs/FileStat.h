@@ -20,7 +20,7 @@ struct FileStat {
 };
 
 // The record of what lies at path (links followed, as an open would); nullopt when nothing is
-// there or it cannot be looked at (errno set).
+// there or it cannot be looked at (fs::LastError() says why).
 std::optional<FileStat> GetFileStat(const std::string& path);
 
 }  // namespace fs

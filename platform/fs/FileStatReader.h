@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fs/FileStat.h"
+#include "platform/fs/NativeHandle.h"
 
 namespace fs {
 
@@ -22,7 +23,7 @@ public:
 
 private:
     std::string m_folder;
-    int m_fd = -1;
+    NativeHandle m_folderHandle = kNoNativeHandle;
 };
 
 }  // namespace fs

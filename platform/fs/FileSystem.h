@@ -1,6 +1,6 @@
 #pragma once
-// Folder and file operations. Results are bool as the system defines them; on failure errno
-// holds the reason (EILSEQ: a name with no form on disk, see NativeName.h).
+// Folder and file operations. Results are bool as the system defines them; on failure
+// fs::LastError() holds the reason (Error.h).
 #include <string>
 #include <vector>
 
@@ -11,34 +11,37 @@ enum MoveFlags : unsigned {
     moveCopyAllowed = 2       // across file systems the move is done as copy then delete
 };
 
-// Creates one folder level (mode 0777 & ~umask). False when it exists or the parent is missing.
+// Creates one folder level with the system's default access. False when it exists or the parent
+// is missing.
 bool CreateFolder(const std::string& path);
 // Removes an empty folder.
 bool RemoveFolder(const std::string& path);
 
-// Moves (renames) src to dst. Without moveReplaceExisting an existing dst makes it fail. Across
-// file systems it needs moveCopyAllowed: the data is copied to a temporary file beside dst, then
-// renamed into place, then src is deleted. When a file is replaced, the replaced file's permission
-// bits are kept; otherwise the source's bits go with it.
+// Moves (renames) src to dst. Without moveReplaceExisting an existing dst makes it fail
+// (Error::exists). Across file systems it needs moveCopyAllowed: the data is copied, then src is
+// deleted. When a file is replaced, the replaced file's access (permission bits, read-only
+// attribute) is kept; otherwise the source's goes with it.
 bool MovePath(const std::string& src, const std::string& dst, unsigned flags);
 
 // Swaps what lies at the two paths (files or folders) in one step, so that at every moment each
-// path names one of the two. False when either is missing or the file system cannot swap
-// (errno EINVAL): the caller then needs another way.
+// path names one of the two. False when either is missing or when the system cannot swap
+// (Error::cannotSwap; always so on Windows): the caller then needs another way.
 bool ExchangePaths(const std::string& first, const std::string& second);
 
 // Deletes one file (not a folder).
 bool RemoveFile(const std::string& path);
 
-// Deletes a file or a folder with everything in it. Symbolic links are removed, never followed,
-// so nothing outside the tree is touched. True when nothing is left at the path.
+// Deletes a file or a folder with everything in it. Links (symbolic links, junctions and other
+// reparse points) are removed, never followed, so nothing outside the tree is touched. True when
+// nothing is left at the path.
 bool DeleteTree(const std::string& path);
 
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
-// An entry whose name has no code page 936 form is left out, and errno is then EILSEQ.
+// An entry whose name has no code page 936 form is left out, and LastError() is then
+// Error::unnamable (Error::none when every entry was listed).
 std::vector<std::string> ListDirectory(const std::string& path);
 
-// "" when unknown, or (errno EILSEQ) when the folder's name has no code page 936 form.
+// "" when unknown, or (Error::unnamable) when the folder's name has no code page 936 form.
 std::string GetCurrentFolder();
 bool SetCurrentFolder(const std::string& path);
 

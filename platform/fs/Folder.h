@@ -1,12 +1,16 @@
 #pragma once
 // A folder below which names from outside (archive entries) are created safely: every name is
-// looked up from the folder one component at a time, symbolic links are never followed, and
-// absolute names or ".." components are refused, so nothing made through it lies outside it.
+// looked up from the folder one component at a time, links (symbolic links, junctions, other
+// reparse points) are never followed, and absolute names, drive letters, ".." components and
+// (on Windows) names of alternate data streams are refused, so nothing made through it lies
+// outside it.
 // Either separator ('/' or '\\') ends a component; empty and "." components are skipped.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/fs/Access.h"
+#include "platform/fs/NativeHandle.h"
 #include "platform/fs/OutputFile.h"
 
 namespace fs {
@@ -25,21 +29,24 @@ public:
     Folder(Folder&& other) noexcept;
     Folder& operator=(Folder&& other) noexcept;
 
-    // Creates every missing level of relative, the shortest first, each with permission bits mode
-    // (less the umask). True when every level now exists as a real folder; false (errno set) at the
-    // first level that could not be made or is something else (a file, a link).
-    bool CreateSubfolders(std::string_view relative, unsigned mode = 0755) const;
+    // Creates every missing level of relative, the shortest first, each with the given access
+    // (less the umask on POSIX systems). True when every level now exists as a real folder; false
+    // (fs::LastError() set) at the first level that could not be made or is something else (a
+    // file, a link).
+    bool CreateSubfolders(std::string_view relative, Access access = Access::PublicFolder()) const;
 
     // Creates the regular file relative, whose folders must exist already; a file already there is
     // replaced by a new one (never written through, so a link or a second hard link at that name
-    // cannot redirect the data). The permission bits are exactly mode & 0777 (no set-id or sticky
-    // bits, umask not applied). A closed OutputFile (errno set) when that failed.
-    OutputFile CreateNewFile(std::string_view relative, unsigned mode) const;
+    // cannot redirect the data). Its access is exactly the one given (on POSIX systems the
+    // permission bits, umask not applied, unless it is Access::SystemDefault(); on Windows a file
+    // the owner may not write is read-only). A closed OutputFile (fs::LastError() set) when that
+    // failed.
+    OutputFile CreateNewFile(std::string_view relative, Access access) const;
 
 private:
-    Folder(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
+    Folder(NativeHandle handle, bool owned) : m_handle(handle), m_owned(owned) {}
 
-    int m_fd;
+    NativeHandle m_handle;  // kNoNativeHandle for Current() on systems without a handle for it
     bool m_owned;
 };
 

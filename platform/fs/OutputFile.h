@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/fs/FileTimes.h"
+#include "platform/fs/NativeHandle.h"
 
 namespace fs {
 
@@ -15,13 +16,13 @@ public:
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_handle != kNoNativeHandle; }
 
-    // Writes all size bytes; false (errno set) when that failed, the disk being full included.
+    // Writes all size bytes; false (fs::LastError() set) when that failed, the disk being full included.
     bool Write(const void* data, size_t size);
 
     // Sets the last access and last write times; kNoFileTime leaves that time as it is.
-    // (A creation time cannot be set on this platform.)
+    // (The creation time is left as the system set it.)
     bool SetTimes(FileTime lastAccess, FileTime lastWrite);
 
     // Closes the file; false when the close reported an error (data may not have been stored).
@@ -29,9 +30,9 @@ public:
 
 private:
     friend class Folder;
-    explicit OutputFile(int fd) : m_fd(fd) {}
+    explicit OutputFile(NativeHandle handle) : m_handle(handle) {}
 
-    int m_fd = -1;
+    NativeHandle m_handle = kNoNativeHandle;
 };
 
 }  // namespace fs

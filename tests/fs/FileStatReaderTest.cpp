@@ -23,14 +23,17 @@ protected:
     FileStatReaderTest() {
         testsupport::WriteFile(m_folder / "plain.dat", "plain bytes");
         testsupport::WriteFile(m_folder / "sub" / "nested.dat", "nested");
-        testsupport::WriteFile(m_folder / "数据.dat", "chinese");
-        stdfs::create_symlink(m_folder / "plain.dat", m_folder / "link.dat");
-        stdfs::create_symlink(m_folder / "nowhere.dat", m_folder / "dangling.dat");
+        testsupport::WriteFile(m_folder / stdfs::path(u8"数据.dat"), "chinese");
+        std::error_code error;
+        stdfs::create_symlink(m_folder / "plain.dat", m_folder / "link.dat", error);
+        if (!error) stdfs::create_symlink(m_folder / "nowhere.dat", m_folder / "dangling.dat", error);
+        m_linksMade = !error;
     }
 
     std::string Folder() const { return m_folder.Path().string() + "/"; }
 
     testsupport::TempFolder m_folder;
+    bool m_linksMade = false;  // not every system lets a test make symbolic links
 };
 
 TEST_F(FileStatReaderTest, GivesWhatTheWholePathGives) {
@@ -46,7 +49,10 @@ TEST_F(FileStatReaderTest, GivesWhatTheWholePathGives) {
     ASSERT_TRUE(reader.Get("plain.dat").has_value());
     EXPECT_TRUE(reader.Get("plain.dat")->regular);
     EXPECT_EQ(reader.Get("plain.dat")->size, 11u);
-    EXPECT_EQ(reader.Get("link.dat")->fileId, reader.Get("plain.dat")->fileId);  // links are followed
+    if (m_linksMade) {
+        ASSERT_TRUE(reader.Get("link.dat").has_value());
+        EXPECT_EQ(reader.Get("link.dat")->fileId, reader.Get("plain.dat")->fileId);  // links are followed
+    }
     EXPECT_FALSE(reader.Get("sub")->regular);
     EXPECT_EQ(reader.Get(kChineseName)->size, 7u);
     EXPECT_FALSE(reader.Get("missing.dat").has_value());

@@ -1,8 +1,11 @@
 #include "platform/fs/FileSystem.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +17,7 @@
 
 namespace {
 
+#ifndef _WIN32
 mode_t PermissionBits(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -23,6 +27,7 @@ dev_t DeviceOf(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
+#endif
 
 class FileSystemTest : public ::testing::Test {
 protected:
@@ -31,13 +36,13 @@ protected:
 };
 
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel) {
-    EXPECT_TRUE(fs::CreateFolder(m_temp / "a"));
-    EXPECT_TRUE(fs::PathIsDirectory(m_temp / "a"));
-    EXPECT_FALSE(fs::CreateFolder(m_temp / "a"));    // exists already
-    EXPECT_FALSE(fs::CreateFolder(m_temp / "x/y"));  // parent missing
-    EXPECT_FALSE(fs::PathFileExists(m_temp / "x"));
+    EXPECT_TRUE(fs::CreateFolder((m_temp / "a").string()));
+    EXPECT_TRUE(fs::PathIsDirectory((m_temp / "a").string()));
+    EXPECT_FALSE(fs::CreateFolder((m_temp / "a").string()));    // exists already
+    EXPECT_FALSE(fs::CreateFolder((m_temp / "x/y").string()));  // parent missing
+    EXPECT_FALSE(fs::PathFileExists((m_temp / "x").string()));
     EXPECT_FALSE(fs::CreateFolder(""));
-    EXPECT_TRUE(fs::RemoveFolder(m_temp / "a"));
+    EXPECT_TRUE(fs::RemoveFolder((m_temp / "a").string()));
 }
 
 TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
@@ -55,8 +60,8 @@ TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string src = m_temp / "src.bin";
-        const std::string dst = m_temp / "dst.bin";
+        const std::string src = (m_temp / "src.bin").string();
+        const std::string dst = (m_temp / "dst.bin").string();
         testsupport::WriteFile(src, "new data");
         fs::RemoveFile(dst);
         if (c.destinationExists) testsupport::WriteFile(dst, "old");
@@ -66,12 +71,14 @@ TEST_F(FileSystemTest, MoveFileExOnOneFileSystem) {
         EXPECT_EQ(testsupport::ReadFileIfPresent(dst), expected);
         EXPECT_EQ(fs::PathFileExists(src), !c.moved);
     }
-    EXPECT_FALSE(fs::MovePath(m_temp / "missing", m_temp / "dst2", fs::moveReplaceExisting));
+    EXPECT_FALSE(fs::MovePath((m_temp / "missing").string(), (m_temp / "dst2").string(), fs::moveReplaceExisting));
 }
 
+#ifndef _WIN32
+// Permission bits; the read-only attribute on Windows is held in WindowsNamesTest.
 TEST_F(FileSystemTest, MoveFileExKeepsTheReplacedFilesPermissions) {
-    const std::string src = m_temp / "src";
-    const std::string dst = m_temp / "dst";
+    const std::string src = (m_temp / "src").string();
+    const std::string dst = (m_temp / "dst").string();
     testsupport::WriteFile(src, "x");
     testsupport::WriteFile(dst, "y");
     ASSERT_EQ(chmod(src.c_str(), 0755), 0);
@@ -82,18 +89,21 @@ TEST_F(FileSystemTest, MoveFileExKeepsTheReplacedFilesPermissions) {
     // Nothing replaced: the source's bits go with it.
     testsupport::WriteFile(src, "x");
     ASSERT_EQ(chmod(src.c_str(), 0750), 0);
-    ASSERT_TRUE(fs::MovePath(src, m_temp / "fresh", 0));
+    ASSERT_TRUE(fs::MovePath(src, (m_temp / "fresh").string(), 0));
     EXPECT_EQ(PermissionBits(m_temp / "fresh"), 0750u);
 }
+#endif
 
 TEST_F(FileSystemTest, MoveFileExRefusesToReplaceAFolder) {
     testsupport::WriteFile(m_temp / "src", "x");
-    ASSERT_TRUE(fs::CreateFolder(m_temp / "dir"));
-    EXPECT_FALSE(fs::MovePath(m_temp / "src", m_temp / "dir", fs::moveReplaceExisting));
-    EXPECT_TRUE(fs::PathIsDirectory(m_temp / "dir"));
-    EXPECT_TRUE(fs::PathFileExists(m_temp / "src"));
+    ASSERT_TRUE(fs::CreateFolder((m_temp / "dir").string()));
+    EXPECT_FALSE(fs::MovePath((m_temp / "src").string(), (m_temp / "dir").string(), fs::moveReplaceExisting));
+    EXPECT_TRUE(fs::PathIsDirectory((m_temp / "dir").string()));
+    EXPECT_TRUE(fs::PathFileExists((m_temp / "src").string()));
 }
 
+#ifndef _WIN32
+// A second file system at /dev/shm and permission bits: POSIX systems only.
 TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
     std::unique_ptr<testsupport::TempFolder> other;
     try {
@@ -103,7 +113,7 @@ TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
         GTEST_SKIP() << "no second file system available";
     }
     const std::string src = *other / "download.bin";
-    const std::string dst = m_temp / "installed.bin";
+    const std::string dst = (m_temp / "installed.bin").string();
     std::string data(300000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
     testsupport::WriteFile(src, data);
@@ -118,28 +128,31 @@ TEST_F(FileSystemTest, MoveFileExAcrossFileSystems) {
     EXPECT_EQ(testsupport::ReadFile(dst), data);
     EXPECT_FALSE(fs::PathFileExists(src));
     EXPECT_EQ(PermissionBits(dst), 0700u);
-    EXPECT_EQ(fs::ListDirectory(m_temp.Path()), std::vector<std::string>{"installed.bin"});  // no leftovers
+    EXPECT_EQ(fs::ListDirectory(m_temp.Path().string()), std::vector<std::string>{"installed.bin"});  // no leftovers
 
     testsupport::WriteFile(src, "again");
     EXPECT_FALSE(fs::MovePath(src, dst, fs::moveCopyAllowed));  // exists, no replace flag
     EXPECT_EQ(testsupport::ReadFile(dst), data);
 }
+#endif
 
 TEST_F(FileSystemTest, DeleteFileOnlyDeletesFiles) {
     testsupport::WriteFile(m_temp / "f", "x");
-    ASSERT_TRUE(fs::CreateFolder(m_temp / "d"));
-    EXPECT_TRUE(fs::RemoveFile(m_temp / "f"));
-    EXPECT_FALSE(fs::PathFileExists(m_temp / "f"));
-    EXPECT_FALSE(fs::RemoveFile(m_temp / "f"));
-    EXPECT_FALSE(fs::RemoveFile(m_temp / "d"));
-    EXPECT_TRUE(fs::PathIsDirectory(m_temp / "d"));
+    ASSERT_TRUE(fs::CreateFolder((m_temp / "d").string()));
+    EXPECT_TRUE(fs::RemoveFile((m_temp / "f").string()));
+    EXPECT_FALSE(fs::PathFileExists((m_temp / "f").string()));
+    EXPECT_FALSE(fs::RemoveFile((m_temp / "f").string()));
+    EXPECT_FALSE(fs::RemoveFile((m_temp / "d").string()));
+    EXPECT_TRUE(fs::PathIsDirectory((m_temp / "d").string()));
 }
 
+#ifndef _WIN32
+// Symbolic links made with symlink(2); links on Windows are held in WindowsNamesTest.
 TEST_F(FileSystemTest, DeleteTreeNeverFollowsSymbolicLinks) {
     testsupport::TempFolder outside;
     ASSERT_TRUE(std::filesystem::is_directory(outside.Path()));
     testsupport::WriteFile(outside / "precious.txt", "keep me");
-    const std::string tree = m_temp / "pkg";
+    const std::string tree = (m_temp / "pkg").string();
     ASSERT_TRUE(fs::CreateFolder(tree));
     ASSERT_TRUE(fs::CreateFolder(tree + "/sub"));
     ASSERT_TRUE(fs::CreateFolder(tree + "/sub/deeper"));
@@ -152,7 +165,7 @@ TEST_F(FileSystemTest, DeleteTreeNeverFollowsSymbolicLinks) {
     EXPECT_TRUE(fs::DeleteTree(tree));
     EXPECT_FALSE(fs::PathFileExists(tree));
     EXPECT_EQ(testsupport::ReadFile(outside / "precious.txt"), "keep me");
-    EXPECT_TRUE(fs::PathIsDirectory(outside.Path()));
+    EXPECT_TRUE(fs::PathIsDirectory(outside.Path().string()));
 }
 
 TEST_F(FileSystemTest, DeleteTreeOnALinkRemovesOnlyTheLink) {
@@ -160,30 +173,30 @@ TEST_F(FileSystemTest, DeleteTreeOnALinkRemovesOnlyTheLink) {
     ASSERT_TRUE(std::filesystem::is_directory(outside.Path()));
     testsupport::WriteFile(outside / "precious.txt", "keep me");
     ASSERT_EQ(symlink(outside.Path().c_str(), (m_temp / "link").c_str()), 0);
-    EXPECT_TRUE(fs::DeleteTree(m_temp / "link"));
+    EXPECT_TRUE(fs::DeleteTree((m_temp / "link").string()));
     EXPECT_EQ(testsupport::ReadFile(outside / "precious.txt"), "keep me");
-    EXPECT_FALSE(fs::DeleteTree(m_temp / "missing"));
+    EXPECT_FALSE(fs::DeleteTree((m_temp / "missing").string()));
     testsupport::WriteFile(m_temp / "file", "x");
-    EXPECT_TRUE(fs::DeleteTree(m_temp / "file"));
+    EXPECT_TRUE(fs::DeleteTree((m_temp / "file").string()));
 }
+#endif
 
 TEST_F(FileSystemTest, ListDirectory) {
     testsupport::WriteFile(m_temp / "b", "");
-    ASSERT_TRUE(fs::CreateFolder(m_temp / "a"));
-    auto names = fs::ListDirectory(m_temp.Path());
+    ASSERT_TRUE(fs::CreateFolder((m_temp / "a").string()));
+    auto names = fs::ListDirectory(m_temp.Path().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(fs::ListDirectory(m_temp / "missing").empty());
+    EXPECT_TRUE(fs::ListDirectory((m_temp / "missing").string()).empty());
 }
 
 TEST_F(FileSystemTest, CurrentDirectory) {
     const std::string before = fs::GetCurrentFolder();
     ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(fs::SetCurrentFolder(m_temp.Path()));
-    char resolved[4096];
-    ASSERT_NE(realpath(m_temp.Path().c_str(), resolved), nullptr);
+    ASSERT_TRUE(fs::SetCurrentFolder(m_temp.Path().string()));
+    const std::string resolved = std::filesystem::canonical(m_temp.Path()).string();
     EXPECT_EQ(fs::GetCurrentFolder(), resolved);
-    EXPECT_FALSE(fs::SetCurrentFolder(m_temp / "missing"));
+    EXPECT_FALSE(fs::SetCurrentFolder((m_temp / "missing").string()));
     EXPECT_EQ(fs::GetCurrentFolder(), resolved);
     ASSERT_TRUE(fs::SetCurrentFolder(before));
 }

@@ -1,14 +1,16 @@
 #include "platform/fs/File.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "tests/fs/HoldingChild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
@@ -22,7 +24,7 @@ protected:
         ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path()));
         testsupport::WriteFile(Path(), "0123456789");
     }
-    std::string Path() const { return m_temp / "data.bin"; }
+    std::string Path() const { return (m_temp / "data.bin").string(); }
     testsupport::TempFolder m_temp;
 };
 
@@ -66,56 +68,18 @@ TEST_F(FileTest, ShareModesBetweenTwoOpensOfOneProcess) {
             EXPECT_EQ(error.m_cause, fs::FileException::sharingViolation);
             EXPECT_EQ(error.m_strFileName, Path());
             EXPECT_FALSE(second.IsOpen());
-            EXPECT_EQ(testsupport::ReadFile(Path()), "0123456789") << "a refused open must not truncate";
         }
         held.Close();
+        // Read after the close: on Windows the held open's share mode keeps every other reader out.
+        if (!c.secondOpens) {
+            EXPECT_EQ(testsupport::ReadFile(Path()), "0123456789") << "a refused open must not truncate";
+        }
         File afterClose;
         EXPECT_TRUE(afterClose.Open(Path(), c.second)) << "the share state must go with the close";
     }
 }
 
-// A child process holds the file open with the given flags until the parent writes to the pipe.
-class HoldingChild {
-public:
-    HoldingChild(const std::string& path, unsigned flags) {
-        int ready[2];
-        int release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(ready[0]);
-            close(release[1]);
-            File file;
-            char status = file.Open(path, flags) ? 'o' : 'x';
-            (void)!write(ready[1], &status, 1);
-            char ignored;
-            (void)!read(release[0], &ignored, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        m_release = release[1];
-        char status = 0;
-        m_opened = read(ready[0], &status, 1) == 1 && status == 'o';
-        close(ready[0]);
-    }
-    ~HoldingChild() { Release(); }
-    bool Opened() const { return m_opened; }
-    void Release() {
-        if (m_pid <= 0) return;
-        char go = 'g';
-        (void)!write(m_release, &go, 1);
-        close(m_release);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    bool m_opened = false;
-};
+using fstest::HoldingChild;
 
 TEST_F(FileTest, AFileAnotherProcessWritesCannotBeOpenedDenyingWrites) {
     HoldingChild writer(Path(), File::modeWrite | File::shareDenyNone);
@@ -162,9 +126,10 @@ TEST_F(FileTest, OpenFailuresAreReportedNotThrown) {
         unsigned flags;
         fs::FileException::Cause cause;
     } cases[] = {
-        {"missing file", m_temp / "missing.bin", File::modeRead, fs::FileException::fileNotFound},
-        {"missing folder", m_temp / "no/such.bin", File::modeCreate | File::modeWrite, fs::FileException::badPath},
-        {"a folder", m_temp.Path(), File::modeRead, fs::FileException::accessDenied},
+        {"missing file", (m_temp / "missing.bin").string(), File::modeRead, fs::FileException::fileNotFound},
+        {"missing folder", (m_temp / "no/such.bin").string(), File::modeCreate | File::modeWrite,
+         fs::FileException::badPath},
+        {"a folder", m_temp.Path().string(), File::modeRead, fs::FileException::accessDenied},
         {"empty name", "", File::modeRead, fs::FileException::fileNotFound},
         {"bad access bits", Path(), 3u, fs::FileException::badPath},
     };
@@ -178,12 +143,12 @@ TEST_F(FileTest, OpenFailuresAreReportedNotThrown) {
         EXPECT_GT(error.m_lOsError, 0);
         EXPECT_FALSE(file.Open(c.path, c.flags));  // without an exception object too
     }
-    EXPECT_THROW(File(m_temp / "missing.bin", File::modeRead), fs::FileException);
+    EXPECT_THROW(File((m_temp / "missing.bin").string(), File::modeRead), fs::FileException);
 }
 
 TEST_F(FileTest, ReadWriteLengthAndPosition) {
     File file;
-    ASSERT_TRUE(file.Open(m_temp / "new.bin", File::modeCreate | File::modeReadWrite | File::typeBinary));
+    ASSERT_TRUE(file.Open((m_temp / "new.bin").string(), File::modeCreate | File::modeReadWrite | File::typeBinary));
     EXPECT_EQ(file.GetLength(), 0u);
     std::vector<char> block(20000);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i);
@@ -237,6 +202,8 @@ TEST_F(FileTest, WrongDirectionAndClosedFileThrow) {
     EXPECT_NO_THROW(closed.Close());
 }
 
+#ifndef _WIN32
+// Permission bits: POSIX systems only.
 TEST_F(FileTest, WriteOnlyFileWithoutReadPermission) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
     ASSERT_EQ(chmod(Path().c_str(), 0200), 0);
@@ -246,6 +213,7 @@ TEST_F(FileTest, WriteOnlyFileWithoutReadPermission) {
     File second;
     EXPECT_FALSE(second.Open(Path(), File::modeWrite | File::shareDenyNone));
 }
+#endif
 
 TEST_F(FileTest, MovedObjectOwnsTheFile) {
     File first(Path(), File::modeRead | File::shareExclusive);

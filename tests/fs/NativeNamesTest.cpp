@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/Error.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileStat.h"
 #include "platform/fs/FileSystem.h"
@@ -73,7 +74,7 @@ const Writer kWriters[] = {
      [](const std::string& folder, const std::string& name) {
          auto dir = fs::Folder::Open(folder);
          if (!dir) return false;
-         fs::OutputFile out = dir->CreateNewFile(name, 0644);
+         fs::OutputFile out = dir->CreateNewFile(name, fs::Access::PublicFile());
          return out.IsOpen() && out.Write("data", 4) && out.Close();
      }},
     {"Folder::CreateSubfolders",
@@ -103,14 +104,14 @@ TEST(NativeNames, WritersMakeTheUtf8NameOrNothing) {
             SCOPED_TRACE(std::string(writer.label) + ", " + c.label);
             testsupport::TempFolder temp;
             ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
-            errno = 0;
+            fs::RecordError(fs::Error::none);
             const bool written = writer.write(temp.Path().string(), c.cp936);
             if (c.onDisk) {
                 EXPECT_TRUE(written);
                 EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{*c.onDisk});
             } else {
                 EXPECT_FALSE(written);
-                EXPECT_EQ(errno, EILSEQ);
+                EXPECT_EQ(fs::LastError(), fs::Error::unnamable);
                 EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
             }
         }
@@ -153,7 +154,7 @@ TEST(NativeNames, FolderOperationsOnChineseNames) {
     EXPECT_EQ(testsupport::ReadFile(temp / "关卡/第一关.map"), "new");
     EXPECT_TRUE(fs::DeleteTree(staged));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{"关卡"});
-    EXPECT_FALSE(fs::RemoveFolder(levels));                                         // not empty
+    EXPECT_FALSE(fs::RemoveFolder(levels));                                            // not empty
     EXPECT_TRUE(fs::RemoveFile(fs::Combine(levels, "\xB5\xDA\xD2\xBB\xB9\xD8.map")));  // 第一关.map
     EXPECT_TRUE(fs::RemoveFolder(levels));
     EXPECT_EQ(DiskNames(temp.Path().string()), std::vector<std::string>{});
@@ -173,9 +174,9 @@ TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
         ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
         testsupport::WriteFile(temp / c.onDisk, "x");
         testsupport::WriteFile(temp / "地图.txt", "x");
-        errno = 0;
+        fs::RecordError(fs::Error::none);
         EXPECT_EQ(fs::ListDirectory(temp.Path().string()), std::vector<std::string>{"\xB5\xD8\xCD\xBC.txt"});
-        EXPECT_EQ(errno, EILSEQ);
+        EXPECT_EQ(fs::LastError(), fs::Error::unnamable);
     }
 }
 
@@ -192,9 +193,9 @@ TEST(NativeNames, CurrentFolderComesBackInCodePage936) {
     EXPECT_EQ(fs::GetCurrentFolder(), chinese);
 
     ASSERT_EQ(chdir((temp / "\xEA\xB0\x80").c_str()), 0);
-    errno = 0;
+    fs::RecordError(fs::Error::none);
     EXPECT_EQ(fs::GetCurrentFolder(), "");  // has no name inside: unknown, not a wrong name
-    EXPECT_EQ(errno, EILSEQ);
+    EXPECT_EQ(fs::LastError(), fs::Error::unnamable);
 
     EXPECT_FALSE(fs::SetCurrentFolder(fs::Combine(temp.Path().string(), "\xFF")));
     ASSERT_TRUE(fs::SetCurrentFolder(saved));
@@ -209,6 +210,7 @@ TEST(NativeNames, RefusalIsExplainedByTheFileException) {
     ASSERT_FALSE(file.Open(name, fs::File::modeCreate | fs::File::modeWrite, &error));
     EXPECT_EQ(error.m_cause, fs::FileException::badPath);
     EXPECT_EQ(error.m_lOsError, EILSEQ);
+    EXPECT_EQ(error.m_error, fs::Error::unnamable);
     EXPECT_EQ(error.m_strFileName, name);
     EXPECT_NE(error.GetErrorMessage().find("has no form"), std::string::npos) << error.GetErrorMessage();
 }
@@ -219,9 +221,9 @@ TEST(NativeNames, ConversionFunctions) {
               std::optional<std::string>("关卡/第一关.map"));
     EXPECT_EQ(fs::FromNativeName("关卡/第一关.map"),
               std::optional<std::string>("\xB9\xD8\xBF\xA8/\xB5\xDA\xD2\xBB\xB9\xD8.map"));
-    errno = 0;
+    fs::RecordError(fs::Error::none);
     EXPECT_EQ(fs::ToNativeName(std::string("a\0b", 3)), std::nullopt);  // would end the name early
-    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(fs::LastError(), fs::Error::badName);
     const fs::NativePath withNul(std::string("a\0b", 3));
     EXPECT_FALSE(withNul.Valid());
 }

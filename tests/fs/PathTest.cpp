@@ -69,12 +69,12 @@ TEST(Path, ExistenceChecks) {
     testsupport::TempFolder temp;
     ASSERT_TRUE(std::filesystem::is_directory(temp.Path()));
     testsupport::WriteFile(temp / "f", "x");
-    EXPECT_TRUE(fs::PathFileExists(temp / "f"));
-    EXPECT_FALSE(fs::PathIsDirectory(temp / "f"));
-    EXPECT_TRUE(fs::PathFileExists(temp.Path()));
-    EXPECT_TRUE(fs::PathIsDirectory(temp.Path()));
-    EXPECT_FALSE(fs::PathFileExists(temp / "missing"));
-    EXPECT_FALSE(fs::PathIsDirectory(temp / "missing"));
+    EXPECT_TRUE(fs::PathFileExists((temp / "f").string()));
+    EXPECT_FALSE(fs::PathIsDirectory((temp / "f").string()));
+    EXPECT_TRUE(fs::PathFileExists(temp.Path().string()));
+    EXPECT_TRUE(fs::PathIsDirectory(temp.Path().string()));
+    EXPECT_FALSE(fs::PathFileExists((temp / "missing").string()));
+    EXPECT_FALSE(fs::PathIsDirectory((temp / "missing").string()));
     EXPECT_FALSE(fs::PathFileExists(""));
 }
 

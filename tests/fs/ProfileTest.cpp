@@ -1,7 +1,11 @@
 #include "platform/fs/Profile.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/fs/FileSystem.h"
 #include "tests/support/TempFolder.h"
@@ -12,7 +16,7 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(m_temp.Path())); }
-    std::string Ini() const { return m_temp / "settings.ini"; }
+    std::string Ini() const { return (m_temp / "settings.ini").string(); }
     testsupport::TempFolder m_temp;
 };
 
@@ -69,8 +73,8 @@ TEST_F(ProfileTest, ReadsWithTheReferenceRules) {
 }
 
 TEST_F(ProfileTest, MissingFileGivesDefault) {
-    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", m_temp / "none.ini"), "def");
-    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", m_temp.Path()), "def");  // a folder
+    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", (m_temp / "none.ini").string()), "def");
+    EXPECT_EQ(fs::ReadIniString("Setup", "TempDir", "def", m_temp.Path().string()), "def");  // a folder
 }
 
 TEST_F(ProfileTest, ReadsIntegers) {
@@ -167,24 +171,28 @@ TEST_F(ProfileTest, RefusesNamesThatWouldBreakTheFile) {
 }
 
 TEST_F(ProfileTest, WriteFailsWithoutFolderAndLeavesNoTemporaryFiles) {
-    EXPECT_FALSE(fs::WriteIniString("A", "k", "v", m_temp / "missing/settings.ini"));
+    EXPECT_FALSE(fs::WriteIniString("A", "k", "v", (m_temp / "missing/settings.ini").string()));
     testsupport::WriteFile(Ini(), "[A]\n");
+#ifndef _WIN32
     ASSERT_EQ(chmod(Ini().c_str(), 0640), 0);
+#endif
     ASSERT_TRUE(fs::WriteIniString("A", "k", "v", Ini()));
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(stat(Ini().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permission bits
-    EXPECT_EQ(fs::ListDirectory(m_temp.Path()), std::vector<std::string>{"settings.ini"});
+#endif
+    EXPECT_EQ(fs::ListDirectory(m_temp.Path().string()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST_F(ProfileTest, WriteGoesThroughASymbolicLink) {
     testsupport::WriteFile(m_temp / "real.ini", "[A]\nk=old\n");
-    ASSERT_EQ(symlink((m_temp / "real.ini").c_str(), Ini().c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_symlink(m_temp / "real.ini", Ini(), error);
+    if (error) GTEST_SKIP() << "this system cannot make a file link here: " << error.message();
     ASSERT_TRUE(fs::WriteIniString("A", "k", "new", Ini()));
     EXPECT_EQ(testsupport::ReadFile(m_temp / "real.ini"), "[A]\nk=new\n");
-    struct stat st {};
-    ASSERT_EQ(lstat(Ini().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(Ini()));
 }
 
 }  // namespace

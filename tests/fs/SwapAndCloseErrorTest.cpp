@@ -2,7 +2,9 @@
 // names in one step, and a close that reports its error.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -23,13 +25,15 @@ protected:
     TempFolder m_dir;
 };
 
+// Windows has no exchange of two names in one step; its refusal is held in WindowsNamesTest.
+#ifndef _WIN32
 TEST_F(SwapTest, FoldersTradePlacesWithTheirContents) {
     fsys::create_directories(m_dir / "old/deeper");
     WriteFile(m_dir / "old/deeper/a.txt", "old");
     fsys::create_directories(m_dir / "new");
     WriteFile(m_dir / "new/b.txt", "new");
 
-    ASSERT_TRUE(fs::ExchangePaths(m_dir / "new", m_dir / "old"));
+    ASSERT_TRUE(fs::ExchangePaths((m_dir / "new").string(), (m_dir / "old").string()));
     EXPECT_EQ(ReadFile(m_dir / "old/b.txt"), "new");
     EXPECT_EQ(ReadFile(m_dir / "new/deeper/a.txt"), "old");
     EXPECT_FALSE(fsys::exists(m_dir / "old/deeper"));
@@ -40,15 +44,16 @@ TEST_F(SwapTest, AFolderAndAFileTradePlaces) {
     WriteFile(m_dir / "folder/inside.txt", "inside");
     WriteFile(m_dir / "file", "a plain file");
 
-    ASSERT_TRUE(fs::ExchangePaths(m_dir / "folder", m_dir / "file"));
+    ASSERT_TRUE(fs::ExchangePaths((m_dir / "folder").string(), (m_dir / "file").string()));
     EXPECT_EQ(ReadFile(m_dir / "file/inside.txt"), "inside");
     EXPECT_EQ(ReadFile(m_dir / "folder"), "a plain file");
 }
+#endif
 
 TEST_F(SwapTest, AMissingSideChangesNothing) {
     WriteFile(m_dir / "present", "kept");
-    const std::string missing = m_dir / "missing";
-    const std::string present = m_dir / "present";
+    const std::string missing = (m_dir / "missing").string();
+    const std::string present = (m_dir / "present").string();
     for (const auto& [first, second] :
          {std::pair{missing, present}, std::pair{present, missing}, std::pair{std::string(), present}}) {
         EXPECT_FALSE(fs::ExchangePaths(first, second)) << first << " " << second;
@@ -57,6 +62,7 @@ TEST_F(SwapTest, AMissingSideChangesNothing) {
     }
 }
 
+#ifndef _WIN32
 // The descriptor the file object holds, found through the process's own descriptor table.
 int DescriptorOf(const std::string& path) {
     for (const auto& entry : fsys::directory_iterator("/proc/self/fd")) {
@@ -88,5 +94,6 @@ TEST(CloseErrorTest, CloseThrowsWhatTheSystemsCloseReports) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_NO_THROW(file.Abort());
 }
+#endif
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "tools/publish/KeyFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "platform/crypto/Base64.h"
+#include "platform/fs/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Folder.h"
 #include "tools/publish/Refusal.h"
@@ -17,8 +16,6 @@ namespace publish {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-constexpr unsigned kPrivateMode = 0600;
 
 std::string OctalMode(stdfs::perms perms) {
     std::ostringstream text;
@@ -40,19 +37,20 @@ void WritePrivately(const stdfs::path& file, const std::string& text) {
     const std::optional<fs::Folder> opened = fs::Folder::Open(folder.string());
     if (!opened) throw Refusal({file.string() + ": the folder " + folder.string() + " does not exist"});
     const std::string temporary = TemporaryName(file);
-    fs::OutputFile output = opened->CreateNewFile(temporary, kPrivateMode);
+    fs::OutputFile output = opened->CreateNewFile(temporary, fs::Access::PrivateFile());
     const bool written = output.IsOpen() && output.Write(text.data(), text.size()) && output.Close();
-    const int writeError = errno;
     if (!written) {
+        const std::string reason = fs::LastErrorText();
         fs::RemoveFile((folder / temporary).string());
-        throw WriteFailure("cannot write " + file.string() + ": " + std::strerror(writeError));
+        throw WriteFailure("cannot write " + file.string() + ": " + reason);
     }
     if (!fs::MovePath((folder / temporary).string(), file.string(), 0)) {
-        const int moveError = errno;
+        const fs::Error moveError = fs::LastError();
+        const std::string reason = fs::LastErrorText();
         fs::RemoveFile((folder / temporary).string());
-        if (moveError == EEXIST)
+        if (moveError == fs::Error::exists)
             throw Refusal({file.string() + ": the file exists already; a key file is never overwritten"});
-        throw WriteFailure("cannot write " + file.string() + ": " + std::strerror(moveError));
+        throw WriteFailure("cannot write " + file.string() + ": " + reason);
     }
 }
 

@@ -238,7 +238,7 @@ int ZipReader::CreateDirectoryEntry() {
 
 int ZipReader::CopyEntryData(const char* targetName) {
     const unsigned mode = FilePermissions(m_record.attributes, m_recordUnixMode);
-    fs::OutputFile target = fs::Folder::Current().CreateNewFile(targetName, mode);
+    fs::OutputFile target = fs::Folder::Current().CreateNewFile(targetName, fs::Access::FromUnixPermissions(mode));
     if (!target.IsOpen()) {
         CloseEntryData();
         return kZipFileError;

@@ -8,9 +8,25 @@
 #include <utility>
 
 #include "platform/fs/NativeName.h"
+#include "platform/fs/posix/ErrnoRecord.h"
 
 namespace fs {
 namespace {
+
+// Share modes are emulated with open-file-description locks (F_OFD_SETLK/F_OFD_GETLK), so they
+// hold between processes and also between two opens in one process. Four marker bytes far beyond
+// any real data (offsets kShareLockBase + 0..3) carry the state of every open of the file:
+//     +0 "reading"      shared lock held by every open with read access
+//     +1 "writing"      shared lock held by every open with write access
+//     +2 "denies read"  shared lock held by every open with shareDenyRead or shareExclusive/Compat
+//     +3 "denies write" shared lock held by every open with shareDenyWrite or shareExclusive/Compat
+// An open first takes its own markers, then probes (F_OFD_GETLK for an exclusive lock) the
+// "denies X" byte for every access X it wants and the "X-ing" byte for every X it denies; any
+// other holder there means a sharing violation. Setting before probing means two racing opens
+// can never both succeed (at worst both fail).
+constexpr int64_t kShareLockBase = INT64_C(0x7FFFFFFFFFFF0000);
+
+int Fd(NativeHandle handle) { return static_cast<int>(handle); }
 
 enum MarkerByte { markerReading = 0, markerWriting = 1, markerDeniesRead = 2, markerDeniesWrite = 3 };
 
@@ -58,7 +74,7 @@ struct flock MarkerLock(short type, MarkerByte marker) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(File::kShareLockBase + marker);
+    lock.l_start = static_cast<off_t>(kShareLockBase + marker);
     lock.l_len = 1;
     lock.l_pid = 0;  // required for OFD locks
     return lock;
@@ -162,12 +178,14 @@ File::File(const std::string& path, unsigned flags) {
 File::~File() { CloseQuietly(); }
 
 File::File(File&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_flags(other.m_flags), m_path(std::move(other.m_path)) {}
+    : m_handle(std::exchange(other.m_handle, kNoNativeHandle)),
+      m_flags(other.m_flags),
+      m_path(std::move(other.m_path)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         CloseQuietly();
-        m_fd = std::exchange(other.m_fd, -1);
+        m_handle = std::exchange(other.m_handle, kNoNativeHandle);
         m_flags = other.m_flags;
         m_path = std::move(other.m_path);
     }
@@ -178,16 +196,18 @@ bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     CloseQuietly();
     NativePath native(path);
     auto fail = [&](int err) {
-        if (error) {
-            *error = FileException::FromErrno(err, path);
-            // A missing folder on the way is a bad path, not a missing file.
-            if (err == ENOENT && !FolderExists(native.str())) error->m_cause = FileException::badPath;
-        }
+        RecordErrno(err);
+        // A missing folder on the way is a bad path, not a missing file.
+        if (err == ENOENT && !FolderExists(native.str())) RecordError(Error::pathNotFound, err);
+        if (error) *error = FileException::FromLastError(path);
         return false;
     };
     ShareRequest request;
     if (path.empty()) return fail(ENOENT);
-    if (!native.Valid()) return fail(errno);
+    if (!native.Valid()) {
+        if (error) *error = FileException::FromLastError(path);
+        return false;
+    }
     if (!DecodeFlags(flags, request)) return fail(EINVAL);
 
     bool readable = true;
@@ -202,21 +222,21 @@ bool File::Open(const std::string& path, unsigned flags, FileException* error) {
         close(fd);
         return fail(err);
     }
-    m_fd = fd;
+    m_handle = fd;
     m_flags = flags;
     m_path = path;
     return true;
 }
 
 unsigned File::Read(void* buf, unsigned count) {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
-    if ((m_flags & 0x3u) == modeWrite) throw FileException(FileException::accessDenied, EBADF, m_path);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
+    if ((m_flags & 0x3u) == modeWrite) ThrowError(Error::accessDenied, EBADF);
     unsigned total = 0;
     auto* out = static_cast<char*>(buf);
     while (total < count) {
-        ssize_t n = read(m_fd, out + total, count - total);
+        ssize_t n = read(Fd(m_handle), out + total, count - total);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ThrowErrno(errno);
+        if (n < 0) ThrowOsError(errno);
         if (n == 0) break;
         total += static_cast<unsigned>(n);
     }
@@ -224,70 +244,78 @@ unsigned File::Read(void* buf, unsigned count) {
 }
 
 void File::Write(const void* buf, unsigned count) {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
-    if ((m_flags & 0x3u) == modeRead) throw FileException(FileException::accessDenied, EBADF, m_path);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
+    if ((m_flags & 0x3u) == modeRead) ThrowError(Error::accessDenied, EBADF);
     unsigned total = 0;
     const auto* in = static_cast<const char*>(buf);
     while (total < count) {
-        ssize_t n = write(m_fd, in + total, count - total);
+        ssize_t n = write(Fd(m_handle), in + total, count - total);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ThrowErrno(errno);
-        if (n == 0) ThrowErrno(ENOSPC);
+        if (n < 0) ThrowOsError(errno);
+        if (n == 0) ThrowOsError(ENOSPC);
         total += static_cast<unsigned>(n);
     }
 }
 
 uint64_t File::Seek(int64_t offset, SeekPosition from) {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (from < begin || from > end) throw FileException(FileException::badSeek, EINVAL, m_path);
-    off_t position = lseek(m_fd, static_cast<off_t>(offset), kWhence[from]);
-    if (position < 0) throw FileException(FileException::badSeek, errno, m_path);
+    if (from < begin || from > end) ThrowError(Error::badSeek, EINVAL);
+    off_t position = lseek(Fd(m_handle), static_cast<off_t>(offset), kWhence[from]);
+    if (position < 0) ThrowError(Error::badSeek, errno);
     return static_cast<uint64_t>(position);
 }
 
 uint64_t File::GetPosition() const {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
-    off_t position = lseek(m_fd, 0, SEEK_CUR);
-    if (position < 0) throw FileException(FileException::badSeek, errno, m_path);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
+    off_t position = lseek(Fd(m_handle), 0, SEEK_CUR);
+    if (position < 0) ThrowError(Error::badSeek, errno);
     return static_cast<uint64_t>(position);
 }
 
 uint64_t File::GetLength() const {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
     struct stat st {};
-    if (fstat(m_fd, &st) != 0) ThrowErrno(errno);
+    if (fstat(Fd(m_handle), &st) != 0) ThrowOsError(errno);
     return static_cast<uint64_t>(st.st_size);
 }
 
 void File::SetLength(uint64_t length) {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
-    if (length > static_cast<uint64_t>(INT64_MAX)) ThrowErrno(EFBIG);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
+    if (length > static_cast<uint64_t>(INT64_MAX)) ThrowOsError(EFBIG);
     int result;
     do {
-        result = ftruncate(m_fd, static_cast<off_t>(length));
+        result = ftruncate(Fd(m_handle), static_cast<off_t>(length));
     } while (result != 0 && errno == EINTR);
-    if (result != 0) ThrowErrno(errno);
+    if (result != 0) ThrowOsError(errno);
 }
 
 void File::Flush() {
-    if (!IsOpen()) throw FileException(FileException::invalidFile, EBADF, m_path);
-    if (fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (!IsOpen()) ThrowError(Error::badHandle, EBADF);
+    if (fsync(Fd(m_handle)) != 0 && errno != EINVAL && errno != EROFS) ThrowOsError(errno);
 }
 
 void File::Close() {
     if (!IsOpen()) return;
-    int fd = std::exchange(m_fd, -1);
+    const int fd = static_cast<int>(std::exchange(m_handle, kNoNativeHandle));
     // The descriptor is gone after close even when it reports an error, so never retry.
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    if (close(fd) != 0 && errno != EINTR) ThrowOsError(errno);
 }
 
 void File::Abort() { CloseQuietly(); }
 
 void File::CloseQuietly() noexcept {
-    if (m_fd >= 0) close(std::exchange(m_fd, -1));
+    if (IsOpen()) close(static_cast<int>(std::exchange(m_handle, kNoNativeHandle)));
 }
 
-void File::ThrowErrno(int err) const { throw FileException::FromErrno(err, m_path); }
+void File::ThrowOsError(long osError) const {
+    RecordError(ErrorOfOsCode(osError), osError);
+    throw FileException::FromLastError(m_path);
+}
+
+void File::ThrowError(Error error, long osError) const {
+    RecordError(error, osError);
+    throw FileException::FromLastError(m_path);
+}
 
 }  // namespace fs

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/fs/NativeName.h"
+#include "platform/fs/posix/ErrnoRecord.h"
 #include "platform/fs/posix/StatRecord.h"
 
 namespace fs {
@@ -16,7 +17,15 @@ std::int64_t Nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_se
 std::optional<FileStat> GetFileStat(const std::string& path) {
     const NativePath native(path);
     struct stat st {};
-    if (path.empty() || !native.Valid() || stat(native.c_str(), &st) != 0) return std::nullopt;
+    if (path.empty()) {
+        RecordErrno(ENOENT);
+        return std::nullopt;
+    }
+    if (!native.Valid()) return std::nullopt;
+    if (stat(native.c_str(), &st) != 0) {
+        RecordErrno();
+        return std::nullopt;
+    }
     return ToFileStat(st);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/fs/NativeName.h"
 #include "platform/fs/Path.h"
+#include "platform/fs/posix/ErrnoRecord.h"
 #include "platform/fs/posix/TempBeside.h"
 
 namespace fs {
@@ -127,13 +128,15 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
 }  // namespace
 
 bool CreateFolder(const std::string& path) {
+    if (path.empty()) return RecordErrno(ENOENT);
     NativePath native(path);
-    return !path.empty() && native.Valid() && mkdir(native.c_str(), 0777) == 0;
+    return native.Valid() && ReportErrno(mkdir(native.c_str(), 0777) == 0);
 }
 
 bool RemoveFolder(const std::string& path) {
+    if (path.empty()) return RecordErrno(ENOENT);
     NativePath native(path);
-    return !path.empty() && native.Valid() && rmdir(native.c_str()) == 0;
+    return native.Valid() && ReportErrno(rmdir(native.c_str()) == 0);
 }
 
 bool MovePath(const std::string& src, const std::string& dst, unsigned flags) {
@@ -141,37 +144,43 @@ bool MovePath(const std::string& src, const std::string& dst, unsigned flags) {
     if (!nativeSrc.Valid()) return false;
     NativePath nativeDst(dst);
     if (!nativeDst.Valid()) return false;
-    return MoveNative(nativeSrc.str(), nativeDst.str(), flags);
+    return ReportErrno(MoveNative(nativeSrc.str(), nativeDst.str(), flags));
 }
 
 bool ExchangePaths(const std::string& first, const std::string& second) {
-    if (first.empty() || second.empty()) return errno = ENOENT, false;
+    if (first.empty() || second.empty()) return RecordErrno(ENOENT);
     NativePath nativeFirst(first);
     if (!nativeFirst.Valid()) return false;
     NativePath nativeSecond(second);
     if (!nativeSecond.Valid()) return false;
-    return renameat2(AT_FDCWD, nativeFirst.c_str(), AT_FDCWD, nativeSecond.c_str(), RENAME_EXCHANGE) == 0;
+    if (renameat2(AT_FDCWD, nativeFirst.c_str(), AT_FDCWD, nativeSecond.c_str(), RENAME_EXCHANGE) == 0) return true;
+    // EINVAL: the file system has no such rename (or the kernel predates it).
+    if (errno == EINVAL) {
+        RecordError(Error::cannotSwap, EINVAL);
+        return false;
+    }
+    return RecordErrno();
 }
 
 bool RemoveFile(const std::string& path) {
     NativePath native(path);
     if (!native.Valid()) return false;
     auto status = LinkStatus(native.c_str());
-    if (!status) return false;
-    if (S_ISDIR(status->st_mode)) return errno = EISDIR, false;
-    return unlink(native.c_str()) == 0;
+    if (!status) return RecordErrno();
+    if (S_ISDIR(status->st_mode)) return RecordErrno(EISDIR);
+    return ReportErrno(unlink(native.c_str()) == 0);
 }
 
 bool DeleteTree(const std::string& path) {
     NativePath native(path);
     if (!native.Valid()) return false;
     auto status = LinkStatus(native.c_str());
-    if (!status) return false;
-    if (!S_ISDIR(status->st_mode)) return unlink(native.c_str()) == 0;
+    if (!status) return RecordErrno();
+    if (!S_ISDIR(status->st_mode)) return ReportErrno(unlink(native.c_str()) == 0);
     // FTW_PHYS: symbolic links are reported as links and removed, never followed;
     // FTW_DEPTH: a folder's contents come before the folder itself.
     nftw(native.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    if (LinkStatus(native.c_str())) return errno = ENOTEMPTY, false;
+    if (LinkStatus(native.c_str())) return RecordErrno(ENOTEMPTY);
     return true;
 }
 
@@ -180,7 +189,10 @@ std::vector<std::string> ListDirectory(const std::string& path) {
     NativePath native(path);
     if (!native.Valid()) return names;
     DIR* dir = opendir(native.c_str());
-    if (!dir) return names;
+    if (!dir) {
+        RecordErrno();
+        return names;
+    }
     bool unnamable = false;
     while (struct dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
@@ -192,7 +204,7 @@ std::vector<std::string> ListDirectory(const std::string& path) {
         }
     }
     closedir(dir);
-    if (unnamable) errno = EILSEQ;
+    RecordError(unnamable ? Error::unnamable : Error::none, unnamable ? EILSEQ : 0);
     return names;
 }
 
@@ -203,14 +215,18 @@ std::string GetCurrentFolder() {
             buffer.resize(buffer.find('\0'));
             return FromNativeName(buffer).value_or(std::string());
         }
-        if (errno != ERANGE) return std::string();
+        if (errno != ERANGE) {
+            RecordErrno();
+            return std::string();
+        }
         buffer.resize(buffer.size() * 2);
     }
 }
 
 bool SetCurrentFolder(const std::string& path) {
+    if (path.empty()) return RecordErrno(ENOENT);
     NativePath native(path);
-    return !path.empty() && native.Valid() && chdir(native.c_str()) == 0;
+    return native.Valid() && ReportErrno(chdir(native.c_str()) == 0);
 }
 
 }  // namespace fs

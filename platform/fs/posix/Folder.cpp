@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fs/NativeName.h"
+#include "platform/fs/posix/ErrnoRecord.h"
 
 namespace fs {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The components of a name relative to a folder, in the system's own form. False for an absolute
-// name or one that climbs out with "..": such names are refused, not cleaned up (errno EACCES);
-// false as well for a name with no such form (errno EILSEQ). The name is converted before it is
+// name or one that climbs out with "..": such names are refused, not cleaned up (Error::accessDenied);
+// false as well for a name with no such form (Error::unnamable). The name is converted before it is
 // split, so the second byte of a double-byte character never counts as a '\\'.
 // folderOnly tells whether the name ends with a separator (names a folder, not a file).
 bool SplitRelative(std::string_view name, std::vector<std::string>& parts, bool* folderOnly = nullptr) {
@@ -25,13 +26,13 @@ bool SplitRelative(std::string_view name, std::vector<std::string>& parts, bool*
     if (!native) return false;
     const std::string_view relative = *native;
     if (folderOnly) *folderOnly = !relative.empty() && IsSeparator(relative.back());
-    if (!relative.empty() && IsSeparator(relative.front())) return errno = EACCES, false;
+    if (!relative.empty() && IsSeparator(relative.front())) return RecordErrno(EACCES);
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = start;
         while (end < relative.size() && !IsSeparator(relative[end])) ++end;
         const std::string_view part = relative.substr(start, end - start);
-        if (part == "..") return errno = EACCES, false;
+        if (part == "..") return RecordErrno(EACCES);
         if (!part.empty() && part != ".") parts.emplace_back(part);
         start = end + 1;
     }
@@ -63,9 +64,14 @@ int OpenSubfolder(int dir, const std::string& name) {
     return ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int Fd(NativeHandle handle) { return static_cast<int>(handle); }
+
+mode_t FolderMode(Access access) { return access.IsSystemDefault() ? 0777 : access.UnixPermissions(); }
+
 // Walks down the given components from dir, creating missing levels when mode is given.
-// Returns the descriptor of the last level (held by holder unless it is dir itself), or -1.
-int WalkDown(int dir, const std::vector<std::string>& parts, size_t count, const unsigned* createMode,
+// Returns the descriptor of the last level (held by holder unless it is dir itself), or -1
+// (errno set).
+int WalkDown(int dir, const std::vector<std::string>& parts, size_t count, const mode_t* createMode,
              Descriptor& holder) {
     for (size_t i = 0; i < count; ++i) {
         int next = OpenSubfolder(dir, parts[i]);
@@ -86,59 +92,74 @@ Folder Folder::Current() { return Folder(AT_FDCWD, false); }
 
 std::optional<Folder> Folder::Open(const std::string& path) {
     if (path.empty()) {
-        errno = ENOENT;
+        RecordErrno(ENOENT);
         return std::nullopt;
     }
     NativePath native(path);
     if (!native.Valid()) return std::nullopt;
     const int fd = ::open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        RecordErrno();
+        return std::nullopt;
+    }
     return Folder(fd, true);
 }
 
 Folder::~Folder() {
-    if (m_owned && m_fd >= 0) ::close(m_fd);
+    if (m_owned && m_handle != kNoNativeHandle) ::close(Fd(m_handle));
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_owned(std::exchange(other.m_owned, false)) {}
+    : m_handle(std::exchange(other.m_handle, kNoNativeHandle)), m_owned(std::exchange(other.m_owned, false)) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
     if (this != &other) {
-        if (m_owned && m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
+        if (m_owned && m_handle != kNoNativeHandle) ::close(Fd(m_handle));
+        m_handle = std::exchange(other.m_handle, kNoNativeHandle);
         m_owned = std::exchange(other.m_owned, false);
     }
     return *this;
 }
 
-bool Folder::CreateSubfolders(std::string_view relative, unsigned mode) const {
+bool Folder::CreateSubfolders(std::string_view relative, Access access) const {
     std::vector<std::string> parts;
     if (!SplitRelative(relative, parts)) return false;
     Descriptor holder;
-    return WalkDown(m_fd, parts, parts.size(), &mode, holder) != -1;
+    const mode_t mode = FolderMode(access);
+    return WalkDown(Fd(m_handle), parts, parts.size(), &mode, holder) != -1 || RecordErrno();
 }
 
-OutputFile Folder::CreateNewFile(std::string_view relative, unsigned mode) const {
+OutputFile Folder::CreateNewFile(std::string_view relative, Access access) const {
     std::vector<std::string> parts;
     bool folderOnly = false;
     if (!SplitRelative(relative, parts, &folderOnly)) return OutputFile();
     if (parts.empty() || folderOnly) {
-        errno = EISDIR;
+        RecordErrno(EISDIR);
         return OutputFile();
     }
     Descriptor holder;
-    const int dir = WalkDown(m_fd, parts, parts.size() - 1, nullptr, holder);
-    if (dir == -1) return OutputFile();
+    const int dir = WalkDown(Fd(m_handle), parts, parts.size() - 1, nullptr, holder);
+    if (dir == -1) {
+        RecordErrno();
+        return OutputFile();
+    }
     const char* leaf = parts.back().c_str();
     // Always a new file: writing through an existing name could follow a link or change a file
     // hard-linked from elsewhere. A folder in the way stays and makes the create fail.
+    // Exact bits are set after the create, so the file is never open to others in between.
     constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(dir, leaf, kCreateNew, 0600);
-    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, leaf, 0) == 0) fd = ::openat(dir, leaf, kCreateNew, 0600);
-    if (fd < 0) return OutputFile();
+    const mode_t createMode = access.IsSystemDefault() ? 0666 : 0600;
+    int fd = ::openat(dir, leaf, kCreateNew, createMode);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, leaf, 0) == 0) fd = ::openat(dir, leaf, kCreateNew, createMode);
+    if (fd < 0) {
+        RecordErrno();
+        return OutputFile();
+    }
     OutputFile file(fd);
-    if (::fchmod(fd, mode & 0777) != 0) return OutputFile();
+    if (!access.IsSystemDefault() && ::fchmod(fd, access.UnixPermissions()) != 0) {
+        RecordErrno();
+        return OutputFile();
+    }
     return file;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/fs/NativeName.h"
 
-#include <cerrno>
-
+#include "platform/fs/posix/ErrnoRecord.h"
 #include "platform/text/Text.h"
 
 namespace fs {
@@ -17,7 +16,7 @@ bool HasNul(std::string_view name) { return name.find('\0') != std::string_view:
 NativePath::NativePath(const std::string& path) {
     if (HasNul(path)) {
         m_valid = false;
-        errno = EINVAL;
+        RecordErrno(EINVAL);
         return;
     }
     if (IsPlain(path)) {
@@ -27,7 +26,7 @@ NativePath::NativePath(const std::string& path) {
     std::optional<std::string> converted = text::ToUtf8Strict(path);
     if (!converted) {
         m_valid = false;
-        errno = EILSEQ;
+        RecordErrno(EILSEQ);
         return;
     }
     m_converted = std::move(*converted);
@@ -35,19 +34,19 @@ NativePath::NativePath(const std::string& path) {
 
 std::optional<std::string> ToNativeName(std::string_view name) {
     if (HasNul(name)) {
-        errno = EINVAL;
+        RecordErrno(EINVAL);
         return std::nullopt;
     }
     if (IsPlain(name)) return std::string(name);
     std::optional<std::string> converted = text::ToUtf8Strict(name);
-    if (!converted) errno = EILSEQ;
+    if (!converted) RecordErrno(EILSEQ);
     return converted;
 }
 
 std::optional<std::string> FromNativeName(std::string_view native) {
     if (IsPlain(native)) return std::string(native);
     std::optional<std::string> converted = text::FromUtf8Strict(native);
-    if (!converted) errno = EILSEQ;
+    if (!converted) RecordErrno(EILSEQ);
     return converted;
 }
 

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/fs/posix/ErrnoRecord.h"
+
 namespace fs {
 namespace {
+
+int Fd(NativeHandle handle) { return static_cast<int>(handle); }
 
 struct timespec ToTimespec(FileTime time) {
     struct timespec result {};
@@ -25,35 +29,29 @@ struct timespec ToTimespec(FileTime time) {
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (IsOpen()) ::close(Fd(m_handle));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoNativeHandle)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
+        if (IsOpen()) ::close(Fd(m_handle));
+        m_handle = std::exchange(other.m_handle, kNoNativeHandle);
     }
     return *this;
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
-    if (m_fd < 0) {
-        errno = EBADF;
-        return false;
-    }
+    if (!IsOpen()) return RecordErrno(EBADF);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(m_fd, bytes, size);
+        const ssize_t written = ::write(Fd(m_handle), bytes, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return RecordErrno();
         }
-        if (written == 0) {  // no progress and no reason given: treat as a full disk
-            errno = ENOSPC;
-            return false;
-        }
+        if (written == 0) return RecordErrno(ENOSPC);  // no progress and no reason given: a full disk
         bytes += written;
         size -= static_cast<size_t>(written);
     }
@@ -61,19 +59,16 @@ bool OutputFile::Write(const void* data, size_t size) {
 }
 
 bool OutputFile::SetTimes(FileTime lastAccess, FileTime lastWrite) {
-    if (m_fd < 0) {
-        errno = EBADF;
-        return false;
-    }
+    if (!IsOpen()) return RecordErrno(EBADF);
     const struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
-    return ::futimens(m_fd, times) == 0;
+    return ReportErrno(::futimens(Fd(m_handle), times) == 0);
 }
 
 bool OutputFile::Close() {
-    if (m_fd < 0) return true;
-    const int fd = std::exchange(m_fd, -1);
+    if (!IsOpen()) return true;
+    const int fd = Fd(std::exchange(m_handle, kNoNativeHandle));
     // Linux releases the descriptor even when close reports an error, so it is never retried.
-    return ::close(fd) == 0 || errno == EINTR;
+    return ::close(fd) == 0 || errno == EINTR || RecordErrno();
 }
 
 }  // namespace fs

@@ -1,20 +1,13 @@
 #include "platform/fs/Profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "platform/fs/NativeName.h"
-#include "platform/fs/Path.h"
-#include "platform/fs/posix/TempBeside.h"
+#include "platform/fs/ProfileStorage.h"
 #include "platform/text/Text.h"
 
 namespace fs {
@@ -88,28 +81,6 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
 std::string_view SkipByteOrderMark(std::string_view content) {
     if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     return content;
-}
-
-std::optional<std::string> ReadWholeFile(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            if (n < 0) return std::nullopt;
-            return content;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 // Where a section's lines are: [header, end) with end the next section's header (or the end).
@@ -197,46 +168,13 @@ std::string BuildUpdatedContent(std::string_view content, const std::string& sec
     return result;
 }
 
-mode_t NewFileMode() {
-    // The process umask, read without changing it (umask() would race with other threads).
-    mode_t mask = 022;
-    if (auto status = ReadWholeFile("/proc/self/status")) {
-        std::size_t at = status->find("Umask:");
-        if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
-    }
-    return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes content to a temporary file beside target and renames it over target.
-bool ReplaceAtomically(const std::string& target, std::string_view content, std::optional<mode_t> mode) {
-    std::string pattern = TempPatternBeside(target);
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode.value_or(NewFileMode())) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(pattern.c_str(), target.c_str()) == 0) return true;
-    unlink(pattern.c_str());
-    return false;
-}
-
 }  // namespace
 
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                                    const std::string& iniPath) {
+                          const std::string& iniPath) {
     std::string fallback = defaultValue;
     while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
-    NativePath native(iniPath);
-    auto content = native.Valid() ? ReadWholeFile(native.c_str()) : std::nullopt;
+    auto content = ReadProfileFile(iniPath);
     if (!content) return fallback;
     std::vector<Line> lines = SplitLines(SkipByteOrderMark(*content));
     auto span = FindSection(lines, section);
@@ -246,8 +184,7 @@ std::string ReadIniString(const std::string& section, const std::string& key, co
     return std::string(DropQuotes(KeyValue(lines[*at].text)->second));
 }
 
-long ReadIniInt(const std::string& section, const std::string& key, long defaultValue,
-                          const std::string& iniPath) {
+long ReadIniInt(const std::string& section, const std::string& key, long defaultValue, const std::string& iniPath) {
     std::string value = ReadIniString(section, key, "", iniPath);
     const char* start = value.c_str();
     char* end = nullptr;
@@ -258,7 +195,7 @@ long ReadIniInt(const std::string& section, const std::string& key, long default
 }
 
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
-                               const std::string& iniPath) {
+                    const std::string& iniPath) {
     std::string sectionName(Trim(section));
     std::string keyName(Trim(key));
     if (sectionName.empty() || keyName.empty() || iniPath.empty()) return false;
@@ -268,26 +205,9 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
         return false;
     if (HasLineBreak(value)) return false;
 
-    NativePath native(iniPath);
-    if (!native.Valid()) return false;
-
     std::lock_guard<std::mutex> guard(ProfileWriteMutex());
-    // Write through a symbolic link to its target rather than replacing the link.
-    char resolved[PATH_MAX];
-    std::string target = realpath(native.c_str(), resolved) ? std::string(resolved) : native.str();
-    std::optional<mode_t> mode;
-    std::string content;
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
-        auto existing = ReadWholeFile(target.c_str());
-        if (!existing) return false;
-        content = std::move(*existing);
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    return ReplaceAtomically(target, BuildUpdatedContent(content, sectionName, keyName, value), mode);
+    return UpdateProfileFile(
+        iniPath, [&](std::string_view content) { return BuildUpdatedContent(content, sectionName, keyName, value); });
 }
 
 }  // namespace fs

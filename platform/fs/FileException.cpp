@@ -1,8 +1,6 @@
 #include "platform/fs/FileException.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "platform/fs/OsError.h"
 #include "platform/text/Text.h"
 
 namespace fs {
@@ -49,53 +47,53 @@ const char* CauseTemplate(int cause) {
 FileException::FileException(int cause, long osError, std::string fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
 
-FileException::Cause FileException::CauseFromErrno(int osError) {
-    switch (osError) {
-    case 0:
+FileException::Cause FileException::CauseOf(Error error) {
+    switch (error) {
+    case Error::none:
         return none;
-    case ENOENT:
+    case Error::notFound:
         return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-    case EILSEQ:
+    case Error::pathNotFound:
+    case Error::nameTooLong:
+    case Error::unnamable:
+    case Error::badName:
         return badPath;
-    case EMFILE:
-    case ENFILE:
+    case Error::tooManyOpenFiles:
         return tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST:
+    case Error::accessDenied:
+    case Error::exists:
         return accessDenied;
-    case EBADF:
+    case Error::badHandle:
         return invalidFile;
-    case EBUSY:
+    case Error::inUse:
         return removeCurrentDir;
-    case ESPIPE:
-    case EOVERFLOW:
+    case Error::badSeek:
         return badSeek;
-    case EIO:
+    case Error::ioError:
         return hardIO;
-    case EAGAIN:
+    case Error::sharingViolation:
         return sharingViolation;
-    case ENOLCK:
-    case EDEADLK:
+    case Error::lockViolation:
         return lockViolation;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case Error::diskFull:
         return diskFull;
     default:
         return generic;
     }
 }
 
-FileException FileException::FromErrno(int osError, std::string fileName) {
-    return FileException(CauseFromErrno(osError), osError, std::move(fileName));
+FileException FileException::FromError(Error error, long osError, std::string fileName) {
+    FileException exception(CauseOf(error), osError, std::move(fileName));
+    exception.m_error = error;
+    return exception;
+}
+
+FileException FileException::FromOsError(long osError, std::string fileName) {
+    return FromError(ErrorOfOsCode(osError), osError, std::move(fileName));
+}
+
+FileException FileException::FromLastError(std::string fileName) {
+    return FromError(LastError(), LastOsError(), std::move(fileName));
 }
 
 std::string FileException::GetErrorMessage() const {
@@ -103,13 +101,13 @@ std::string FileException::GetErrorMessage() const {
     // so the whole message is valid code page 936.
     std::string name = m_strFileName.empty() ? std::string("an unnamed file") : "'" + m_strFileName + "'";
     // A name without a form on disk is the name's fault, whatever the cause says.
-    const char* form =
-        m_lOsError == EILSEQ ? "%s has no form that a file name on this system can take" : CauseTemplate(m_cause);
+    const char* form = m_error == Error::unnamable ? "%s has no form that a file name on this system can take"
+                                                   : CauseTemplate(m_cause);
     std::string message = text::Format(form, name.c_str());
     if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 32);
     if (m_lOsError > 0) {
-        const char* osText = strerrordesc_np(static_cast<int>(m_lOsError));
-        message += text::Format(" (%s, error %ld)", osText ? osText : "unknown error", m_lOsError);
+        const std::string osText = DescribeOsError(m_lOsError);
+        message += text::Format(" (%s, error %ld)", osText.empty() ? "unknown error" : osText.c_str(), m_lOsError);
     }
     return message + ".";
 }

@@ -1,8 +1,5 @@
 #include "platform/fs/Path.h"
 
-#include <sys/stat.h>
-
-#include "platform/fs/NativeName.h"
 #include "platform/text/Text.h"
 
 namespace fs {
@@ -70,18 +67,6 @@ std::string Combine(std::string_view folder, std::string_view name) {
     while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
     if (folder.empty()) return std::string(name);
     return WithTrailingSeparator(folder) + std::string(name);
-}
-
-bool PathFileExists(const std::string& path) {
-    NativePath native(path);
-    struct stat st {};
-    return !path.empty() && native.Valid() && stat(native.c_str(), &st) == 0;
-}
-
-bool PathIsDirectory(const std::string& path) {
-    NativePath native(path);
-    struct stat st {};
-    return !path.empty() && native.Valid() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace fs
