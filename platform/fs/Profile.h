@@ -15,16 +15,15 @@
 namespace fs {
 
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                                    const std::string& iniPath);
+                          const std::string& iniPath);
 
 // Reads a decimal integer value (leading blanks, optional sign); defaultValue when missing or
 // when the value does not start with a number.
-long ReadIniInt(const std::string& section, const std::string& key, long defaultValue,
-                          const std::string& iniPath);
+long ReadIniInt(const std::string& section, const std::string& key, long defaultValue, const std::string& iniPath);
 
 // Writes key=value into the section. Returns false when the file cannot be read or written
 // or a name is empty / holds a line break or (for keys) '='.
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
-                               const std::string& iniPath);
+                    const std::string& iniPath);
 
 }  // namespace fs
