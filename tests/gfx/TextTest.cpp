@@ -15,6 +15,16 @@ const Color kPaper = Rgb(250, 240, 230);
 const char* const kSongFace = "\xCB\xCE\xCC\xE5";  // 宋体
 const char* const kCancel = "\xC8\xA1\xCF\xFB";    // 取消
 
+#ifdef _WIN32
+// Windows draws with the system's 宋体, or without it (as under Wine) with the bitmap font shipped
+// beside the program: the face is never missing there.
+TEST(SongFont, IsAlwaysThereOnWindows) {
+    gfx::Font font{kSongFace, 9};
+    EXPECT_TRUE(font.IsUsable());
+    EXPECT_EQ(font.PixelSize(), 12);
+}
+#endif
+
 class TextTest : public ::testing::Test {
 protected:
     void SetUp() override {
