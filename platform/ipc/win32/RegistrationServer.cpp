@@ -47,15 +47,18 @@ RegistrationServer::RegistrationServer(std::string className, std::string titleU
     if (!wideClass || wideClass->empty() || wideClass->size() > 255)
         throw RegistryError("window class \"" + className + "\": not a name a window class can have");
     std::wstring wideTitle = detail::WideFromUtf8(titleUtf8, false).value_or(std::wstring());
-    std::promise<std::string> ready;
-    std::future<std::string> failure = ready.get_future();
-    m_thread = std::thread([this, &ready, wideClass = std::move(*wideClass), wideTitle = std::move(wideTitle)] {
-        Run(wideClass, wideTitle, ready);
+    m_thread = std::thread([this, wideClass = std::move(*wideClass), wideTitle = std::move(wideTitle)] {
+        Run(wideClass, wideTitle);
     });
-    std::string reason = failure.get();
-    if (!reason.empty()) {
+    std::string failure;
+    {
+        thread::MutexLock lock(m_mutex);
+        while (!m_started) m_startedChanged.wait(m_mutex);
+        failure = m_startFailure;
+    }
+    if (!failure.empty()) {
         m_thread.join();
-        throw RegistryError("window class \"" + className + "\": " + reason);
+        throw RegistryError("window class \"" + className + "\": " + failure);
     }
 }
 
@@ -111,8 +114,17 @@ LRESULT RegistrationServer::Deliver(HWND window, UINT message, WPARAM wParam, LP
     }
 }
 
-void RegistrationServer::Run(std::wstring className, std::wstring title, std::promise<std::string>& ready) {
+void RegistrationServer::Run(std::wstring className, std::wstring title) {
     t_serving = this;
+    if (MakeWindow(className, title)) {
+        RunMessageLoop();
+        OwnCall own(*this);
+        DestroyWindow(m_window);
+    }
+    t_serving = nullptr;
+}
+
+bool RegistrationServer::MakeWindow(const std::wstring& className, const std::wstring& title) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -126,8 +138,8 @@ void RegistrationServer::Run(std::wstring className, std::wstring title, std::pr
         existing.cbSize = sizeof(existing);
         if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS || !GetClassInfoExW(instance, className.c_str(), &existing) ||
             existing.lpfnWndProc != WindowProc) {
-            ready.set_value(LastErrorText("cannot register the class, or it is another's"));
-            return;
+            ReportStart(LastErrorText("cannot register the class, or it is another's"));
+            return false;
         }
     }
     HWND window = nullptr;
@@ -137,18 +149,20 @@ void RegistrationServer::Run(std::wstring className, std::wstring title, std::pr
                                  nullptr);
     }
     if (!window) {
-        ready.set_value(LastErrorText("cannot create the window"));
-        return;
+        ReportStart(LastErrorText("cannot create the window"));
+        return false;
     }
     m_window = window;
     m_threadId = GetCurrentThreadId();
-    ready.set_value(std::string());
-    RunMessageLoop();
-    {
-        OwnCall own(*this);
-        DestroyWindow(window);
-    }
-    t_serving = nullptr;
+    ReportStart(std::string());
+    return true;
+}
+
+void RegistrationServer::ReportStart(std::string failure) {
+    thread::MutexLock lock(m_mutex);
+    m_startFailure = std::move(failure);
+    m_started = true;
+    m_startedChanged.notify_all();
 }
 
 void RegistrationServer::RunMessageLoop() {

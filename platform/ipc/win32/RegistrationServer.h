@@ -6,7 +6,7 @@
 #include "platform/win32/WindowsApi.h"
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,7 +37,9 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Run(std::wstring className, std::wstring title, std::promise<std::string>& ready);
+    void Run(std::wstring className, std::wstring title);
+    bool MakeWindow(const std::wstring& className, const std::wstring& title);
+    void ReportStart(std::string failure);
     void RunMessageLoop();
     void ApplyTitle();
 
@@ -48,6 +50,9 @@ private:
     bool m_inOwnCall = false;  // read and written on the window's thread only
     thread::Mutex m_mutex;
     std::optional<std::wstring> m_pendingTitle QUILLARN_GUARDED_BY(m_mutex);
+    std::condition_variable_any m_startedChanged;
+    bool m_started QUILLARN_GUARDED_BY(m_mutex) = false;
+    std::string m_startFailure QUILLARN_GUARDED_BY(m_mutex);  // empty when the window was made
     std::thread m_thread;
 };
 

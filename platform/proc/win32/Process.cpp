@@ -28,24 +28,20 @@ bool EndsWithExe(const std::string& name) {
     return true;
 }
 
-// The standard handles the child shares with us, when they can be handed on at all; the list
-// keeps every other inheritable handle of this process (another child's pipe, say) out of it.
+// The standard handles the child shares with us, handed on as inheritable copies made for this
+// start alone: the list keeps every other inheritable handle of this process (another child's
+// pipe, say) out of the child, and a standard handle that is not inheritable itself still arrives.
 class InheritedStandardHandles {
 public:
     InheritedStandardHandles() {
         for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
             HANDLE handle = GetStdHandle(which);
-            m_standard.push_back(handle);
-            DWORD flags = 0;
-            bool inheritable = handle && handle != INVALID_HANDLE_VALUE && GetHandleInformation(handle, &flags) &&
-                               (flags & HANDLE_FLAG_INHERIT) != 0;
-            if (!inheritable) {
-                m_complete = false;
-                continue;
-            }
-            bool listed = false;
-            for (HANDLE other : m_list) listed = listed || other == handle;
-            if (!listed) m_list.push_back(handle);
+            HANDLE copy = nullptr;
+            if (handle && handle != INVALID_HANDLE_VALUE &&
+                DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                                DUPLICATE_SAME_ACCESS))
+                m_list.push_back(copy);
+            m_copies.emplace_back(copy);
         }
     }
     ~InheritedStandardHandles() {
@@ -54,13 +50,13 @@ public:
     InheritedStandardHandles(const InheritedStandardHandles&) = delete;
     InheritedStandardHandles& operator=(const InheritedStandardHandles&) = delete;
 
-    // Fills the start-up record; false when the handles cannot be passed on (then none are).
+    // Fills the start-up record; false when there is nothing to hand on (or no way to).
     bool Prepare(STARTUPINFOEXW& startup) {
-        if (!m_complete || !MakeAttributeList()) return false;
+        if (m_list.empty() || !MakeAttributeList()) return false;
         startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-        startup.StartupInfo.hStdInput = m_standard[0];
-        startup.StartupInfo.hStdOutput = m_standard[1];
-        startup.StartupInfo.hStdError = m_standard[2];
+        startup.StartupInfo.hStdInput = m_copies[0].Get();
+        startup.StartupInfo.hStdOutput = m_copies[1].Get();
+        startup.StartupInfo.hStdError = m_copies[2].Get();
         startup.lpAttributeList = m_attributes;
         return true;
     }
@@ -77,9 +73,8 @@ private:
                                          m_list.size() * sizeof(HANDLE), nullptr, nullptr) != FALSE;
     }
 
-    std::vector<HANDLE> m_standard;
+    std::vector<detail::OwnedHandle> m_copies;  // one per standard handle, invalid where there is none
     std::vector<HANDLE> m_list;
-    bool m_complete = true;
     std::vector<unsigned char> m_storage;
     LPPROC_THREAD_ATTRIBUTE_LIST m_attributes = nullptr;
 };

@@ -29,9 +29,10 @@ bool RegisterTerminationClass(HINSTANCE instance) {
 }  // namespace
 
 TerminationWindow::TerminationWindow() {
-    std::atomic<int> ready{0};  // 0 starting, 1 window made, -1 failed
-    m_thread = std::thread([this, &ready] { Run(ready); });
-    while (ready.load() == 0) std::this_thread::yield();
+    m_thread = std::thread([this] { Run(); });
+    // Without a window (when none can be made) the console's requests still arrive.
+    thread::MutexLock lock(m_mutex);
+    while (!m_started) m_startedChanged.wait(m_mutex);
 }
 
 TerminationWindow::~TerminationWindow() {
@@ -43,17 +44,20 @@ TerminationWindow::~TerminationWindow() {
     m_thread.join();
 }
 
-void TerminationWindow::Run(std::atomic<int>& ready) {
+void TerminationWindow::ReportStarted() {
+    thread::MutexLock lock(m_mutex);
+    m_started = true;
+    m_startedChanged.notify_all();
+}
+
+void TerminationWindow::Run() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     HWND window = RegisterTerminationClass(instance)
                       ? CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr)
                       : nullptr;
-    if (!window) {
-        ready = -1;
-        return;
-    }
-    m_threadId = GetCurrentThreadId();
-    ready = 1;
+    if (window) m_threadId = GetCurrentThreadId();
+    ReportStarted();
+    if (!window) return;
     MSG message;
     for (;;) {
         BOOL got = GetMessageW(&message, nullptr, 0, 0);

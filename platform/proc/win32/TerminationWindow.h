@@ -4,7 +4,10 @@
 // posted to it become termination requests.
 #include "platform/win32/WindowsApi.h"
 
+#include "platform/thread/Mutex.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <thread>
 
 namespace proc::detail {
@@ -17,8 +20,12 @@ public:
     TerminationWindow& operator=(const TerminationWindow&) = delete;
 
 private:
-    void Run(std::atomic<int>& ready);
+    void Run();
+    void ReportStarted();
 
+    thread::Mutex m_mutex;
+    std::condition_variable_any m_startedChanged;
+    bool m_started QUILLARN_GUARDED_BY(m_mutex) = false;
     std::thread m_thread;
     std::atomic<DWORD> m_threadId{0};
     std::atomic<bool> m_stopping{false};
