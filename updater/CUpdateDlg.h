@@ -27,9 +27,7 @@
 #include "updater/ui/UpdaterTemplates.h"
 
 class ManifestTrust;
-namespace xml {
-class Node;
-}
+struct ManifestRoot;
 
 class CUpdateDlg : public ui::Dialog {
 public:
@@ -99,7 +97,7 @@ private:
     // The manifest's trust checks (only when the settings name public keys).
     net::HttpResponse FetchManifestPart(const std::string& url);
     bool IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body);
-    bool IsFresh(const ManifestTrust& trust, const xml::Node& root);
+    bool IsFresh(const ManifestTrust& trust, const ManifestRoot& root);
 
     // The queue's record of an item whose place is already worked out.
     bool QueueItem(const char* name, const char* localName, const std::string& key, ItemPlace place);

@@ -12,14 +12,23 @@
 #include "platform/net/HttpGet.h"
 #include "platform/text/Text.h"
 #include "platform/xml/Document.h"
+#include "platform/xml/ElementScanner.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/InstalledFiles.h"
 #include "updater/ItemName.h"
 #include "updater/ManifestTrust.h"
 
+// The manifest's root element as the freshness check needs it.
+struct ManifestRoot {
+    std::string name;
+    std::optional<std::string> serial;
+    std::optional<std::string> expires;
+};
+
 namespace {
 
 constexpr const char* kItemPath = "/manifest/velmora/item";
+const std::vector<std::string> kItemSteps = {"manifest", "velmora", "item"};
 constexpr const char* kSignatureSuffix = ".sig";
 // The highest manifest serial accepted, kept beside the version record.
 constexpr const char* kTrustFile = "trust.ini";
@@ -43,16 +52,17 @@ bool IsSha256Text(std::string_view text) {
            });
 }
 
-ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName) {
-    if (!node.IsElement()) throw ManifestError{};
-    auto name = node.GetAttributeUtf8("name");
-    auto size = name ? node.GetAttributeUtf8("size") : std::nullopt;
-    auto key = size ? node.GetAttributeUtf8("key") : std::nullopt;
+// Reads an item element of either reading below: both answer attributes as a Document does.
+template <class Element>
+ManifestItem ReadItem(const Element& element, std::string_view ownProgramName) {
+    auto name = element.GetAttributeUtf8("name");
+    auto size = name ? element.GetAttributeUtf8("size") : std::nullopt;
+    auto key = size ? element.GetAttributeUtf8("key") : std::nullopt;
     if (!key) throw ManifestError{};
     auto parsedSize = ItemName::ParseSize(*size);
     if (!parsedSize) throw ManifestError{};
     ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}, {}};
-    if (auto sha256 = node.GetAttributeUtf8("sha256")) {
+    if (auto sha256 = element.GetAttributeUtf8("sha256")) {
         if (!IsSha256Text(*sha256)) throw ManifestError{};
         item.sha256 = *sha256;
         std::transform(item.sha256.begin(), item.sha256.end(), item.sha256.begin(),
@@ -65,19 +75,69 @@ ManifestItem ReadItem(const xml::Node& node, std::string_view ownProgramName) {
     return item;
 }
 
-// The items up to the first malformed one: those before it are still decided and queued.
-std::vector<ManifestItem> ReadItems(const xml::Document& document, std::string_view ownProgramName, bool& malformed) {
+// What the check takes from the manifest: the root's name and freshness, and the items up to the
+// first malformed one (those before it are still decided and queued).
+struct Manifest {
+    ManifestRoot root;
     std::vector<ManifestItem> items;
-    malformed = false;
-    for (const xml::Node& node : document.SelectNodes(kItemPath)) {
-        try {
-            items.push_back(ReadItem(node, ownProgramName));
-        } catch (const ManifestError&) {
-            malformed = true;
-            break;
-        }
+    bool malformed = false;
+};
+
+template <class Element>
+ManifestRoot RootOf(const Element& root) {
+    return ManifestRoot{root.NameUtf8(), root.GetAttributeUtf8("serial"), root.GetAttributeUtf8("expires")};
+}
+
+template <class Element>
+void AddItem(Manifest& manifest, const Element& element, std::string_view ownProgramName) {
+    if (manifest.malformed) return;
+    try {
+        manifest.items.push_back(ReadItem(element, ownProgramName));
+    } catch (const ManifestError&) {
+        manifest.malformed = true;
     }
-    return items;
+}
+
+// The items are taken while the parser passes them: a release of thousands of files is never
+// held as a document.
+class ManifestCollector final : public xml::ElementScanner::Visitor {
+public:
+    ManifestCollector(Manifest& manifest, std::string_view ownProgramName)
+        : m_manifest(manifest), m_ownProgramName(ownProgramName) {}
+
+    void OnRoot(const xml::ElementScanner::Element& root) override { m_manifest.root = RootOf(root); }
+    void OnElement(const xml::ElementScanner::Element& item) override { AddItem(m_manifest, item, m_ownProgramName); }
+
+private:
+    Manifest& m_manifest;
+    std::string_view m_ownProgramName;
+};
+
+// A manifest with a document type is read whole: its DTD may declare entities and default values.
+std::optional<Manifest> ReadManifestDocument(const std::string& body, std::string_view ownProgramName) {
+    const auto document = xml::Document::Parse(body);
+    if (!document) return std::nullopt;
+    Manifest manifest;
+    manifest.root = RootOf(document->Root());
+    for (const xml::Node& node : document->SelectNodes(kItemPath)) {
+        AddItem(manifest, node, ownProgramName);
+    }
+    return manifest;
+}
+
+// nullopt when the body is not well-formed XML.
+std::optional<Manifest> ReadManifest(const std::string& body, std::string_view ownProgramName) {
+    Manifest manifest;
+    ManifestCollector collector(manifest, ownProgramName);
+    switch (xml::ElementScanner::Scan(body, kItemSteps, collector)) {
+    case xml::ElementScanner::Outcome::kRead:
+        return manifest;
+    case xml::ElementScanner::Outcome::kHasDocumentType:
+        return ReadManifestDocument(body, ownProgramName);
+    case xml::ElementScanner::Outcome::kNotWellFormed:
+        break;
+    }
+    return std::nullopt;
 }
 
 // Every plain file is looked at before any item is decided, so the ones the digest cache cannot
@@ -110,15 +170,15 @@ int CUpdateDlg::CheckManifest(const std::string& url) {
         }
         const ManifestTrust trust(m_context.GetProfileString("Security", "PublicKey", ""), m_strAppDir + kTrustFile);
         if (trust.IsRequired() && !IsSignedByTrustedKey(trust, url, response.body)) return -1;
-        const auto document = xml::Document::Parse(response.body);
-        if (!document) {
+        const std::optional<Manifest> manifest = ReadManifest(response.body, OwnProgramName());
+        if (!manifest) {
             m_log.Write("manifest refused: not well-formed XML");
             return -1;
         }
-        if (trust.IsRequired() && !IsFresh(trust, document->Root())) return -1;
+        if (trust.IsRequired() && !IsFresh(trust, manifest->root)) return -1;
 
-        bool malformed = false;
-        const std::vector<ManifestItem> items = ReadItems(*document, OwnProgramName(), malformed);
+        const bool malformed = manifest->malformed;
+        const std::vector<ManifestItem>& items = manifest->items;
         std::vector<std::size_t> fileOf(items.size());
         const std::unique_ptr<InstalledFiles> files = LookAtPlainFiles(items, m_strAppDir, m_pDigests, fileOf);
 
@@ -184,13 +244,12 @@ bool CUpdateDlg::IsSignedByTrustedKey(const ManifestTrust& trust, const std::str
     return true;
 }
 
-bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const xml::Node& root) {
-    if (root.NameUtf8() != "manifest") {
+bool CUpdateDlg::IsFresh(const ManifestTrust& trust, const ManifestRoot& root) {
+    if (root.name != "manifest") {
         m_log.Write("manifest refused: its root element is not manifest");
         return false;
     }
-    const auto freshness =
-        trust.CheckFreshness(root.GetAttributeUtf8("serial"), root.GetAttributeUtf8("expires"), std::time(nullptr));
+    const auto freshness = trust.CheckFreshness(root.serial, root.expires, std::time(nullptr));
     if (freshness.refusal) {
         m_log.Printf("manifest refused: %s", freshness.refusal->c_str());
         return false;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/File.h"
+#include "platform/xml/Document.h"
+#include "platform/xml/ElementScanner.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/UpdaterFixture.h"
 
@@ -171,6 +176,127 @@ TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeIt
 
     EXPECT_EQ(Check(Manifest(items)), -1);
     EXPECT_EQ(QueuedNames(), queuedBefore);
+}
+
+// The check reads the manifest while it is parsed, never as a whole document: what it is handed
+// must be what the document gives, element by element and attribute by attribute.
+const char* const kAskedAttributes[] = {"name", "size", "key", "sha256", "serial", "expires", "p:key", "q:key"};
+
+template <class Element>
+std::string Described(const std::string& elementName, const Element& element) {
+    std::string text = elementName;
+    for (const char* attribute : kAskedAttributes) {
+        const auto value = element.GetAttributeUtf8(attribute);
+        text += std::string(" ") + attribute + (value ? "=[" + *value + "]" : "-");
+    }
+    return text;
+}
+
+// "not well-formed", or the root and each item described.
+std::vector<std::string> AsDocumentReadsIt(const std::string& text) {
+    const auto document = xml::Document::Parse(text);
+    if (!document) return {"not well-formed"};
+    std::vector<std::string> seen{Described(document->Root().NameUtf8(), document->Root())};
+    for (const xml::Node& item : document->SelectNodes("/manifest/velmora/item"))
+        seen.push_back(Described(item.NameUtf8(), item));
+    return seen;
+}
+
+class Recorder final : public xml::ElementScanner::Visitor {
+public:
+    void OnRoot(const xml::ElementScanner::Element& root) override { seen.push_back(Described(root.NameUtf8(), root)); }
+    void OnElement(const xml::ElementScanner::Element& item) override {
+        seen.push_back(Described(item.NameUtf8(), item));
+    }
+    std::vector<std::string> seen;
+};
+
+struct ScanCase {
+    const char* what;
+    std::string text;
+};
+
+std::string Utf16LittleEndian(const std::string& ascii) {
+    std::string text = "\xff\xfe";
+    for (char c : ascii) text += std::string{c, '\0'};
+    return text;
+}
+
+TEST(ManifestReadingTest, ItemsReadWhileParsingAreTheDocumentsItems) {
+    const std::string item = "<item name=\"a.dat\" size=\"1\" key=\"k\"/>";
+    const std::vector<ScanCase> cases = {
+        {"plain", "<manifest serial=\"7\" expires=\"2030-01-01T00:00:00Z\"><velmora>" + item +
+                      "<item name=\"b\" size=\"2\" key=\"l\" sha256=\"s\"/></velmora></manifest>"},
+        {"text, comments, instructions and CDATA between",
+         "<?xml version=\"1.0\"?>\n<!-- c --><manifest>\n  <velmora> t <![CDATA[<item name=\"x\"/>]]>\n  " + item +
+             "<?pi x?><!-- c --></velmora>\n</manifest>\n<!-- after -->"},
+        {"items at other depths or under other elements",
+         "<manifest><item name=\"r\"/><velmora><group>" + item + "</group>" + item +
+             "</velmora><other><velmora>" + item + "</velmora></other><velmora>" + item +
+             "</velmora></manifest>"},
+        {"root in a default namespace", "<manifest xmlns=\"urn:m\"><velmora>" + item + "</velmora></manifest>"},
+        {"items in a default namespace",
+         "<manifest><velmora xmlns=\"urn:v\">" + item + "</velmora><velmora>" + item + "</velmora></manifest>"},
+        {"default namespace undone", "<manifest xmlns=\"urn:m\"><velmora xmlns=\"\">" + item + "</velmora></manifest>"},
+        {"prefixed item with its namespace",
+         "<manifest><velmora xmlns:p=\"urn:p\"><p:item name=\"a\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"prefix naming no namespace",
+         "<manifest><velmora><p:item name=\"a\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"root with an unbound prefix", "<m:manifest serial=\"1\"><velmora>" + item + "</velmora></m:manifest>"},
+        {"root of another name", "<updates serial=\"1\"><velmora>" + item + "</velmora></updates>"},
+        {"attributes in namespaces",
+         "<manifest xmlns:p=\"urn:p\"><velmora>"
+         "<item name=\"a\" size=\"1\" p:key=\"only-namespaced\"/>"
+         "<item name=\"b\" size=\"1\" p:key=\"namespaced\" key=\"plain\"/>"
+         "<item name=\"c\" size=\"1\" q:key=\"unbound\"/>"
+         "<item p:name=\"d\" name=\"e\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"references and blanks in values",
+         "<manifest><velmora><item name=\"a&amp;b&#38;c&#x26;d\" size=\"&#49;\t2\" "
+         "key=\"&lt;&gt;&quot;&apos;&#10;x\ny\rz\" sha256=\"&#x4e2d;&#25991;\"/></velmora></manifest>"},
+        {"empty values", "<manifest><velmora><item name=\"\" size=\"\" key=\"\"/></velmora></manifest>"},
+        {"code page 936 declared",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><manifest><velmora><item name=\"\xd6\xd0\xce\xc4.dat\" "
+         "size=\"1\" key=\"\xb0\xa1\"/></velmora></manifest>"},
+        {"UTF-16 with its mark", Utf16LittleEndian("<manifest><velmora>" + item + "</velmora></manifest>")},
+        {"empty text", ""},
+        {"only a declaration", "<?xml version=\"1.0\"?>"},
+        {"unclosed", "<manifest><velmora>" + item + "</velmora>"},
+        {"crossed tags", "<manifest><velmora>" + item + "</manifest></velmora>"},
+        {"two roots", "<manifest/><manifest/>"},
+        {"text after the root", "<manifest/>trailing"},
+        {"undeclared entity", "<manifest><velmora><item name=\"&x;\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"attribute twice", "<manifest><velmora><item name=\"a\" name=\"b\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"bytes that are no UTF-8", "<manifest><velmora><item name=\"\xff\xfe\" size=\"1\" key=\"k\"/></velmora></manifest>"},
+        {"cut inside a character of code page 936",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><manifest><velmora>" + item + "</velmora></manifest><!--\xd6"},
+        {"HTML error page", "<html><body>error page<br></body>"},
+    };
+    for (const ScanCase& scan : cases) {
+        Recorder recorder;
+        const auto outcome = xml::ElementScanner::Scan(scan.text, {"manifest", "velmora", "item"}, recorder);
+        ASSERT_NE(outcome, xml::ElementScanner::Outcome::kHasDocumentType) << scan.what;
+        const std::vector<std::string> scanned =
+            outcome == xml::ElementScanner::Outcome::kRead ? recorder.seen : std::vector<std::string>{"not well-formed"};
+        EXPECT_EQ(scanned, AsDocumentReadsIt(scan.text)) << scan.what;
+    }
+}
+
+TEST(ManifestReadingTest, ADocumentWithADocumentTypeIsLeftToTheDocument) {
+    Recorder recorder;
+    const std::string text = "<!DOCTYPE manifest [<!ATTLIST item key CDATA \"k\">]><manifest><velmora>"
+                             "<item name=\"a\" size=\"1\"/></velmora></manifest>";
+    EXPECT_EQ(xml::ElementScanner::Scan(text, {"manifest", "velmora", "item"}, recorder),
+              xml::ElementScanner::Outcome::kHasDocumentType);
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_F(CheckManifestTest, AManifestWithADocumentTypeIsDecidedAsItsDocumentSaysIncludingDefaultValues) {
+    m_folder.Write("a.dat", "installed bytes");
+    const std::string manifest = "<!DOCTYPE manifest [<!ATTLIST item key CDATA \"" + DigestOf("installed bytes") +
+                                 "\"><!ENTITY dir \"sub\">]><manifest><velmora><item name=\"a.dat\" size=\"1\"/>"
+                                 "<item name=\"&dir;/b.dat\" size=\"2\" key=\"k\"/></velmora></manifest>";
+    EXPECT_EQ(Check(manifest), 1);
+    EXPECT_EQ(QueuedNames(), std::vector<std::string>{"sub/b.dat"});
 }
 
 TEST_F(CheckManifestTest, HostileDocumentsAreRefusedWithoutReachingOut) {
