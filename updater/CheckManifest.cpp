@@ -32,6 +32,9 @@ const std::vector<std::string> kItemSteps = {"manifest", "velmora", "item"};
 constexpr const char* kSignatureSuffix = ".sig";
 // The highest manifest serial accepted, kept beside the version record.
 constexpr const char* kTrustFile = "trust.ini";
+// <item name="" size="" key=""/>: no item element is shorter.
+constexpr std::size_t kShortestItemText = 30;
+constexpr std::size_t kMostItemsReserved = 65536;
 // The version record's value is read into 33 characters: at most 32 take part.
 constexpr std::size_t kRecordedKeyLength = 32;
 
@@ -128,6 +131,9 @@ std::optional<Manifest> ReadManifestDocument(const std::string& body, std::strin
 // nullopt when the body is not well-formed XML.
 std::optional<Manifest> ReadManifest(const std::string& body, std::string_view ownProgramName) {
     Manifest manifest;
+    // Room for every item the text can hold, so thousands of items are never moved as the list
+    // grows; memory that no item fills is never touched.
+    manifest.items.reserve(std::min(body.size() / kShortestItemText + 1, kMostItemsReserved));
     ManifestCollector collector(manifest, ownProgramName);
     switch (xml::ElementScanner::Scan(body, kItemSteps, collector)) {
     case xml::ElementScanner::Outcome::kRead:
@@ -151,7 +157,7 @@ std::unique_ptr<InstalledFiles> LookAtPlainFiles(const std::vector<ManifestItem>
         if (items[i].place.kind == ItemKind::kPackage) continue;
         if (!files) {
             if (!cache) cache = std::make_unique<DigestCache>(appDir);
-            files = std::make_unique<InstalledFiles>(appDir, *cache);
+            files = std::make_unique<InstalledFiles>(appDir, *cache, items.size() - i);
         }
         fileOf[i] = files->Look(items[i].place.localPath);
     }

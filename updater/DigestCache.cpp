@@ -1,5 +1,6 @@
 #include "updater/DigestCache.h"
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 #include <string_view>
@@ -21,8 +22,9 @@ namespace {
 
 constexpr std::string_view kMagic = "QuillarnDigests 1";
 constexpr std::string_view kEnd = "end ";
-constexpr std::size_t kDigestLength = 32;
-constexpr unsigned kReadSize = 64 * 1024;
+constexpr std::size_t kDigestTextLength = 32;
+// A cache larger than this is read in growing steps: its size alone does not decide the memory taken.
+constexpr std::uint64_t kFirstReadLimit = 64 * 1024 * 1024;
 
 class Reader {
 public:
@@ -60,17 +62,22 @@ private:
 };
 
 bool IsDigestText(std::string_view text) {
-    if (text.size() != kDigestLength) return false;
+    if (text.size() != kDigestTextLength) return false;
     for (char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+// Read straight into place: the size seen before opening is almost always the size read.
+std::string ReadWholeFile(const std::string& path, std::uint64_t expectedSize) {
     fs::File file(path, fs::File::modeRead | fs::File::shareDenyWrite | fs::File::typeBinary);
-    std::string text;
-    std::string block(kReadSize, '\0');
-    for (unsigned got; (got = file.Read(block.data(), kReadSize)) > 0;) text.append(block.data(), got);
+    std::string text(std::size_t(std::min<std::uint64_t>(expectedSize, kFirstReadLimit)) + 1, '\0');
+    std::size_t used = 0;
+    for (unsigned got; (got = file.Read(text.data() + used, unsigned(text.size() - used))) > 0;) {
+        used += got;
+        if (used == text.size()) text.resize(text.size() * 2);
+    }
+    text.resize(used);
     return text;
 }
 
@@ -93,84 +100,130 @@ std::string DigestCache::Header() const {
 void DigestCache::Load() {
     const auto own = fs::GetFileStat(m_path);
     if (!own || !own->regular) return;
-    std::string text;
     try {
-        text = ReadWholeFile(m_path);
+        m_text = ReadWholeFile(m_path, own->size);
     } catch (const fs::FileException&) {
         return;
     }
-    if (!Parse(text)) {
+    if (!Parse()) {
         m_entries.clear();
+        m_text.clear();
         m_changed = true;  // a damaged or foreign cache is replaced at the next save
         return;
     }
     m_writtenNs = own->modifiedNs;
 }
 
-bool DigestCache::Parse(const std::string& text) {
+bool DigestCache::Parse() {
+    const std::string_view text = m_text;
     const std::string header = Header();
-    if (text.compare(0, header.size(), header) != 0) return false;
+    if (text.substr(0, header.size()) != header) return false;
     const std::size_t endLine = text.rfind(kEnd);
     if (endLine == std::string::npos || endLine < header.size() ||
         text.size() != endLine + kEnd.size() + kDigestLength + 1 || text.back() != '\n' ||
-        Md5::HexOf(text.data(), endLine) != std::string_view(text).substr(endLine + kEnd.size(), kDigestLength))
+        Md5::HexOf(text.data(), endLine) != text.substr(endLine + kEnd.size(), kDigestLength))
         return false;
 
-    Reader reader(std::string_view(text).substr(0, endLine));
+    Reader reader(text.substr(0, endLine));
     reader.Expect(header);
-    // An entry takes some 100 characters: the table is made big enough at once.
+    // An entry takes some 100 characters: the list is made big enough at once.
     m_entries.reserve(endLine / 64);
     while (!reader.AtEnd()) {
         Entry entry;
-        std::string_view digest, name;
+        std::string_view digest;
         std::size_t nameLength = 0;
         if (!reader.Take(kDigestLength, digest, ' ') || !IsDigestText(digest) || !reader.Read(entry.stat.size, ' ') ||
             !reader.Read(entry.stat.modifiedNs, ' ') || !reader.Read(entry.stat.changedNs, ' ') ||
             !reader.Read(entry.stat.device, ' ') || !reader.Read(entry.stat.fileId, ' ') ||
-            !reader.Read(nameLength, ' ') || !reader.Take(nameLength, name, '\n'))
+            !reader.Read(nameLength, ' ') || !reader.Take(nameLength, entry.name, '\n'))
             return false;
         entry.stat.regular = true;
-        entry.digest = digest;
-        m_entries[std::string(name)] = std::move(entry);
+        std::copy(digest.begin(), digest.end(), entry.digest.begin());
+        m_entries.push_back(entry);
     }
     return true;
 }
 
-std::optional<std::string> DigestCache::Trusted(const std::string& name, const fs::FileStat& stat) {
-    const auto found = m_entries.find(name);
-    // An entry is only as good as the cache's clock: a change in the tick the cache was written
-    // may have left the record as it was.
-    if (found == m_entries.end() || !(found->second.stat == stat) || stat.changedNs >= m_writtenNs) return std::nullopt;
-    found->second.used = true;
-    return found->second.digest;
+// The check asks in the order the cache was written: the entry after the last one found is
+// tried first, then that one again (a file read after all is remembered under the name just
+// asked for), and only a name out of that order needs the table.
+std::size_t DigestCache::Find(std::string_view name) {
+    if (m_next < m_entries.size() && m_entries[m_next].name == name) return m_next++;
+    if (m_next > 0 && m_next <= m_entries.size() && m_entries[m_next - 1].name == name) return m_next - 1;
+    if (m_index.empty())
+        for (std::size_t i = 0; i < m_entries.size(); ++i) m_index.emplace(m_entries[i].name, i);
+    const auto found = m_index.find(name);
+    if (found == m_index.end()) return kNotFound;
+    m_next = found->second + 1;
+    return found->second;
 }
 
-std::string DigestCache::DigestOf(const std::string& name, const fs::FileStat& stat) {
-    if (auto trusted = Trusted(name, stat)) return std::move(*trusted);
-    std::string digest = GetFileMD5(m_folder + name);
+void DigestCache::MarkUsed(Entry& entry) {
+    if (entry.firstUse == kUnused) entry.firstUse = m_uses++;
+}
+
+std::optional<std::string_view> DigestCache::Trusted(std::string_view name, const fs::FileStat& stat) {
+    const std::size_t found = Find(name);
+    // An entry is only as good as the cache's clock: a change in the tick the cache was written
+    // may have left the record as it was.
+    if (found == kNotFound || !(m_entries[found].stat == stat) || stat.changedNs >= m_writtenNs) return std::nullopt;
+    Entry& entry = m_entries[found];
+    MarkUsed(entry);
+    return std::string_view(entry.digest.data(), entry.digest.size());
+}
+
+std::string DigestCache::DigestOf(std::string_view name, const fs::FileStat& stat) {
+    if (auto trusted = Trusted(name, stat)) return std::string(*trusted);
+    std::string digest = GetFileMD5(m_folder + std::string(name));
     if (stat.regular) Remember(name, stat, digest);
     return digest;
 }
 
-void DigestCache::Remember(const std::string& name, const fs::FileStat& stat, const std::string& digest) {
+void DigestCache::Remember(std::string_view name, const fs::FileStat& stat, std::string_view digest) {
     if (!IsDigestText(digest)) return;
-    Entry& entry = m_entries[name];
-    if (!(entry.stat == stat && entry.digest == digest)) m_changed = true;
+    std::size_t found = Find(name);
+    if (found == kNotFound) {
+        const std::string_view added = m_addedNames.emplace_back(name);
+        m_entries.push_back(Entry{added, {}, {}, kUnused});
+        found = m_entries.size() - 1;
+        if (!m_index.empty()) m_index.emplace(added, found);
+        m_changed = true;
+    }
+    Entry& entry = m_entries[found];
+    if (!(entry.stat == stat && std::string_view(entry.digest.data(), entry.digest.size()) == digest))
+        m_changed = true;
     entry.stat = stat;
-    entry.digest = digest;
-    entry.used = true;
+    std::copy(digest.begin(), digest.end(), entry.digest.begin());
+    MarkUsed(entry);
 }
 
 std::string DigestCache::Serialise(bool dropUnused) const {
+    // In the order of first use, so the next check finds its entries in turn.
+    std::vector<const Entry*> order;
+    order.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+        if (!dropUnused || entry.firstUse != kUnused) order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Entry* a, const Entry* b) { return a->firstUse < b->firstUse; });
+
     std::string text = Header();
-    text.reserve(text.size() + m_entries.size() * 100);
-    for (const auto& [name, entry] : m_entries) {
-        if (dropUnused && !entry.used) continue;
-        text += entry.digest;
-        text += ' ' + std::to_string(entry.stat.size) + ' ' + std::to_string(entry.stat.modifiedNs) + ' ' +
-                std::to_string(entry.stat.changedNs) + ' ' + std::to_string(entry.stat.device) + ' ' +
-                std::to_string(entry.stat.fileId) + ' ' + std::to_string(name.size()) + ' ';
-        text += name;
+    text.reserve(text.size() + order.size() * 100);
+    char number[24];
+    auto append = [&](auto value) {
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        text.append(number, end);
+        text += ' ';
+    };
+    for (const Entry* entry : order) {
+        text.append(entry->digest.data(), entry->digest.size());
+        text += ' ';
+        append(entry->stat.size);
+        append(entry->stat.modifiedNs);
+        append(entry->stat.changedNs);
+        append(entry->stat.device);
+        append(entry->stat.fileId);
+        append(entry->name.size());
+        text += entry->name;
         text += '\n';
     }
     const std::string closing = Md5::HexOf(text.data(), text.size());
@@ -183,7 +236,7 @@ std::string DigestCache::Serialise(bool dropUnused) const {
 void DigestCache::Save(bool dropUnused) {
     bool dropsSome = false;
     if (dropUnused)
-        for (const auto& [name, entry] : m_entries) dropsSome = dropsSome || !entry.used;
+        for (const Entry& entry : m_entries) dropsSome = dropsSome || entry.firstUse == kUnused;
     if (!m_changed && !dropsSome) return;
     const std::string text = Serialise(dropUnused);
     const std::string temp = TempNameBeside(m_path);

@@ -3,9 +3,10 @@
 // its digest comes from the digest cache while the cache vouches for it, and is otherwise read
 // on the digest workers while the check looks at the next files. Answers are asked for in the
 // same order afterwards, so the check decides item by item as if it had read each file then.
+#include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs/FileStat.h"
@@ -15,27 +16,33 @@
 
 class InstalledFiles {
 public:
-    // folder: the program folder, ending with a separator; cache: its digest cache.
-    InstalledFiles(std::string folder, DigestCache& cache);
+    // folder: the program folder, ending with a separator; cache: its digest cache;
+    // expectedFiles: how many files are likely to be looked at.
+    InstalledFiles(std::string folder, DigestCache& cache, std::size_t expectedFiles = 0);
 
-    // Looks at folder + name (a local path); returns the file's index.
-    std::size_t Look(std::string name);
+    // Looks at folder + name (a local path, which must stay in place while this object lives:
+    // a release of thousands of files is not copied name by name); returns the file's index.
+    std::size_t Look(const std::string& name);
     // Waits until every file that had to be read is read.
     void Finish();
 
-    bool Exists(std::size_t index) const { return m_files.at(index).stat.has_value(); }
-    // The digest text of an existing file; throws what reading it raised (fs::FileException
-    // when it cannot be opened or read). A digest that was read is remembered in the cache.
-    std::string DigestOf(std::size_t index);
+    bool Exists(std::size_t index) const { return m_files.at(index).exists; }
+    // The digest text of an existing file, valid while this object lives; throws what reading it
+    // raised (fs::FileException when it cannot be opened or read). A digest that was read is
+    // remembered in the cache.
+    std::string_view DigestOf(std::size_t index);
 
 private:
     static constexpr std::size_t kNoTicket = static_cast<std::size_t>(-1);
 
     struct File {
-        std::string name;
-        std::optional<fs::FileStat> stat;    // nullopt: nothing there
-        std::optional<std::string> trusted;  // the cache's digest
-        std::size_t ticket = kNoTicket;      // of the workers' read
+        const std::string* name = nullptr;
+        fs::FileStat stat;
+        bool exists = false;
+        bool trusted = false;                      // digest holds the cache's text
+        std::array<char, DigestCache::kDigestLength> digest{};
+        std::size_t ticket = kNoTicket;            // of the workers' read
+        std::string readWhenAsked;                 // a file that is not plain is read when its turn comes
     };
 
     std::string m_folder;

@@ -2,6 +2,7 @@
 // than the cache, ignored whole when damaged or made for another folder, filled by an install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -190,6 +191,42 @@ TEST_F(DigestCacheTest, ACacheMadeForAnotherFolderIsIgnored) {
     RememberFake(Folder(), "a.dat");
     WrittenLater(Folder());
     EXPECT_EQ(FromCacheOnly(Folder(), "a.dat"), kFake);
+}
+
+TEST_F(DigestCacheTest, EntriesAreFoundInAnyOrderAndWrittenInTheOrderFirstAskedFor) {
+    const std::vector<std::string> names = {"a.dat", "b.dat", "sub/c.dat", "d.dat", "e.dat"};
+    for (const auto& name : names) m_folder.Write(name, "bytes of " + name);
+    {
+        DigestCache cache(Folder());
+        for (const auto& name : names) cache.DigestOf(name, StatOf(Folder() + name));
+        cache.Save(true);
+    }
+    WrittenLater(Folder());
+    m_folder.Write("new.dat", "new bytes");
+    // Out of the written order, a name asked for twice, and a file the cache does not know.
+    const std::vector<std::string> asked = {"e.dat", "sub/c.dat", "sub/c.dat", "a.dat", "new.dat", "d.dat", "b.dat"};
+    {
+        DigestCache cache(Folder());
+        for (const auto& name : asked) {
+            const auto trusted = cache.Trusted(name, StatOf(Folder() + name));
+            if (name == "new.dat") {
+                EXPECT_FALSE(trusted.has_value());
+                cache.Remember(name, StatOf(Folder() + name), DigestOf("new bytes"));
+            } else {
+                ASSERT_TRUE(trusted.has_value()) << name;
+                EXPECT_EQ(std::string(*trusted), DigestOf("bytes of " + name));
+            }
+        }
+        cache.Save(true);
+    }
+    const std::string text = m_folder.Read(DigestCache::kFileName);
+    std::vector<std::size_t> positions;
+    for (const char* name : {"e.dat", "sub/c.dat", "a.dat", "new.dat", "d.dat", "b.dat"})
+        positions.push_back(text.find(std::string(" ") + name + "\n"));
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << text;
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), std::string::npos), 0) << text;
+    WrittenLater(Folder());
+    EXPECT_EQ(FromCacheOnly(Folder(), "new.dat"), DigestOf("new bytes"));
 }
 
 TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck) {
