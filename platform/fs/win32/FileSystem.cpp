@@ -27,6 +27,20 @@ std::wstring ChildPath(const std::wstring& folder, const wchar_t* name) {
     return child + name;
 }
 
+// The full name in the "\\?\" form, so a walk down a deep tree is not held to MAX_PATH by names
+// it builds itself; the name as given when the system cannot make it full.
+std::wstring FullLiteralName(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return path;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 bool IsDotEntry(const wchar_t* name) { return std::wstring_view(name) == L"." || std::wstring_view(name) == L".."; }
 
 // Removes everything inside a real folder, then the folder. Links met on the way are removed
@@ -133,7 +147,7 @@ bool DeleteTree(const std::string& path) {
     const std::optional<DWORD> attributes = OwnAttributes(native.str());
     if (!attributes) return RecordWinError();
     if (!IsRealFolder(*attributes)) return ReportWinError(RemoveNativeEntry(native.str()));
-    RemoveFolderTree(native.str());
+    RemoveFolderTree(FullLiteralName(native.str()));
     if (OwnAttributes(native.str())) return RecordWinError(ERROR_DIR_NOT_EMPTY);
     return true;
 }
