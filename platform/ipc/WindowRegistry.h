@@ -32,4 +32,9 @@ std::optional<WindowInfo> FindTopWindow(std::string_view className);
 // would read the message's parameters as addresses in this process.
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message);
 
+// Delivers the message without waiting for it to be handled (its result is dropped). False when
+// it cannot be delivered, for the same reasons as SendWindowMessage's nullopt. A window may post
+// to itself from its handler: the message is handled after the current one.
+bool PostWindowMessage(const WindowInfo& window, const Message& message);
+
 }  // namespace ipc

@@ -87,8 +87,10 @@ TEST_F(NativePeer, MessagesCarryingAddressesNeverReachAHandler) {
         return 5;
     });
     ipc::WindowInfo info = *ipc::FindTopWindow("QVXNativePeerTarget");
-    for (uint32_t msg : {kSetText, kGetText, kCopyData})
+    for (uint32_t msg : {kSetText, kGetText, kCopyData}) {
         EXPECT_EQ(ipc::SendWindowMessage(info, {msg, 0, 0x1234}), std::nullopt) << msg;
+        EXPECT_FALSE(ipc::PostWindowMessage(info, {msg, 0, 0x1234})) << msg;
+    }
     EXPECT_EQ(ipc::SendWindowMessage(info, {kClose, 0, 0}), 5) << "WM_CLOSE is the program's to answer";
     EXPECT_TRUE(ipctest::Listed(info.endpoint)) << "and does not destroy the window";
     std::lock_guard lock(mutex);

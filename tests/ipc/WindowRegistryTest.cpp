@@ -203,6 +203,56 @@ TEST_F(WindowRegistryTest, AHandlerMaySendToItsOwnWindow) {
     EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {kPing, 0, 0}), 42);
 }
 
+TEST_F(WindowRegistryTest, PostDeliversWithoutAnAnswerAndAGoneWindowRefusesIt) {
+    RecordingHandler handler(0);
+    std::optional<ipc::WindowInfo> info;
+    {
+        ipc::WindowRegistration window("A", "a", handler.Handler());
+        info = ipc::FindTopWindow("A");
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(ipc::PostWindowMessage(*info, {kPing, 0xFFFFFFFFFFFFFFFFull, INT64_MIN}));
+        ASSERT_TRUE(ipctest::Eventually([&] { return handler.Received().size() == 1; }));
+        ipc::Message received = handler.Received()[0];
+        EXPECT_EQ(received.msg, kPing);
+        EXPECT_EQ(received.wParam, 0xFFFFFFFFFFFFFFFFull);
+        EXPECT_EQ(received.lParam, INT64_MIN);
+    }
+    EXPECT_FALSE(ipc::PostWindowMessage(*info, {kPing, 0, 0}));
+    ipc::WindowInfo nowhere;
+    EXPECT_FALSE(ipc::PostWindowMessage(nowhere, {kPing, 0, 0}));
+}
+
+TEST_F(WindowRegistryTest, AMessageAHandlerPostsToItsOwnWindowComesAfterItReturns) {
+    std::mutex mutex;
+    std::vector<uint64_t> order;
+    std::atomic<int> depth{0};
+    std::atomic<int> nested{0};
+    std::atomic<ipc::WindowRegistration*> self{nullptr};
+    ipc::WindowRegistration window("Dialog", "t", [&](const ipc::Message& m) -> int64_t {
+        if (depth.fetch_add(1) != 0) ++nested;
+        {
+            std::lock_guard lock(mutex);
+            order.push_back(m.wParam);
+        }
+        if (m.wParam == 1) {
+            ipc::WindowInfo me;
+            me.endpoint = self.load()->GetEndpoint();
+            EXPECT_TRUE(ipc::PostWindowMessage(me, {kPing, 2, 0}));
+        }
+        --depth;
+        return 0;
+    });
+    self = &window;
+    EXPECT_EQ(ipc::SendWindowMessage(*ipc::FindTopWindow("Dialog"), {kPing, 1, 0}), 0);
+    EXPECT_TRUE(ipctest::Eventually([&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 2;
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(nested.load(), 0);
+}
+
 TEST_F(WindowRegistryTest, ConcurrentSendersAreServedOneAtATime) {
     std::atomic<int> inHandler{0};
     std::atomic<int> overlaps{0};

@@ -132,19 +132,35 @@ std::optional<WindowInfo> FindTopWindow(std::string_view className) {
     return std::nullopt;
 }
 
+namespace {
+
+// A connection to the window's own process, with the message written to it; invalid when the
+// window cannot be reached or is not the one described.
+detail::UniqueFd Deliver(const WindowInfo& window, const Message& message) {
+    detail::UniqueFd socket;
+    if (detail::ConnectUnix(window.endpoint, false, socket) != detail::ConnectResult::connected) return {};
+    std::optional<detail::PeerIdentity> peer = detail::PeerOf(socket.Get());
+    if (!peer || !detail::IsOwnUser(*peer) || (window.pid > 0 && peer->pid != window.pid)) return {};
+    std::vector<uint8_t> request = detail::EncodeMessageFrame(message);
+    if (!detail::SendAll(socket.Get(), request.data(), request.size())) return {};
+    return socket;
+}
+
+}  // namespace
+
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message) {
     int64_t result = 0;
     if (RegistrationServer::TryDispatchOnServingThread(window.endpoint, message, result)) return result;
-    detail::UniqueFd socket;
-    if (detail::ConnectUnix(window.endpoint, false, socket) != detail::ConnectResult::connected) return std::nullopt;
-    std::optional<detail::PeerIdentity> peer = detail::PeerOf(socket.Get());
-    if (!peer || !detail::IsOwnUser(*peer) || (window.pid > 0 && peer->pid != window.pid)) return std::nullopt;
-    std::vector<uint8_t> request = detail::EncodeMessageFrame(message);
-    if (!detail::SendAll(socket.Get(), request.data(), request.size())) return std::nullopt;
+    detail::UniqueFd socket = Deliver(window, message);
+    if (!socket.Valid()) return std::nullopt;
     // No limit: like a window message, the send lasts as long as the handler runs.
     std::optional<std::vector<uint8_t>> reply = detail::ReadFrame(socket.Get(), -1, -1);
     if (!reply) return std::nullopt;
     return detail::DecodeResultPayload(*reply);
 }
+
+// The request waits in the listener's queue until the window's thread takes it, so a handler
+// posting to its own window is answered after it returns; the reply meets a closed socket.
+bool PostWindowMessage(const WindowInfo& window, const Message& message) { return Deliver(window, message).Valid(); }
 
 }  // namespace ipc

@@ -57,6 +57,19 @@ std::optional<WindowInfo> Describe(HWND window) {
     return info;
 }
 
+// The window the description names, when the message can go to it at all.
+std::optional<HWND> Addressable(const WindowInfo& window, const Message& message) {
+    // Numbers above 0xFFFF are no messages the window system delivers.
+    if (message.msg > kHighestMessage || detail::CarriesAddresses(message.msg)) return std::nullopt;
+    std::optional<HWND> handle = HandleOf(window.endpoint);
+    if (!handle || !IsWindow(*handle)) return std::nullopt;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(*handle, &owner);
+    // A handle that now names another process's window is not the window that was found.
+    if (window.pid > 0 && owner != static_cast<DWORD>(window.pid)) return std::nullopt;
+    return handle;
+}
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM windows) {
     reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
     return TRUE;
@@ -83,20 +96,20 @@ std::optional<WindowInfo> FindTopWindow(std::string_view className) {
 }
 
 std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message& message) {
-    // Numbers above 0xFFFF are no messages the window system delivers.
-    if (message.msg > kHighestMessage || detail::CarriesAddresses(message.msg)) return std::nullopt;
-    std::optional<HWND> handle = HandleOf(window.endpoint);
-    if (!handle || !IsWindow(*handle)) return std::nullopt;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(*handle, &owner);
-    // A handle that now names another process's window is not the window that was found.
-    if (window.pid > 0 && owner != static_cast<DWORD>(window.pid)) return std::nullopt;
+    std::optional<HWND> handle = Addressable(window, message);
+    if (!handle) return std::nullopt;
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(*handle, message.msg, static_cast<WPARAM>(message.wParam),
                              static_cast<LPARAM>(message.lParam), SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kSendTimeoutMs,
                              &result))
         return std::nullopt;
     return static_cast<int64_t>(result);
+}
+
+bool PostWindowMessage(const WindowInfo& window, const Message& message) {
+    std::optional<HWND> handle = Addressable(window, message);
+    return handle && PostMessageW(*handle, message.msg, static_cast<WPARAM>(message.wParam),
+                                  static_cast<LPARAM>(message.lParam));
 }
 
 }  // namespace ipc

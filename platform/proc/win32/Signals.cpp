@@ -58,8 +58,9 @@ TerminationRequests::~TerminationRequests() {
 TerminationCause TerminationRequests::Wait() { return detail::TerminationState::Instance().Wait(); }
 
 void TerminationRequests::RequestOwnTermination() {
-    // Without anyone holding requests, the request ends the process, as it would from outside.
-    if (!detail::TerminationState::Instance().Held()) ExitProcess(1);
+    // Without anyone holding requests, the request ends the process, as it would from outside
+    // (with the code a POSIX process ended by SIGTERM reports).
+    if (!detail::TerminationState::Instance().Held()) ExitProcess(128 + 15);
     detail::TerminationState::Instance().Request(TerminationCause::requested);
 }
 
