@@ -16,6 +16,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/CUpdateApp.h"
@@ -34,8 +35,8 @@ protected:
         m_windows = m_folder.Path() + "windows";
         std::filesystem::create_directories(m_windows);
         std::filesystem::permissions(m_windows, std::filesystem::perms::owner_all);
-        setenv("QUILLARN_WINDOW_DIR", m_windows.c_str(), 1);
-        setenv("QUILLARN_HEADLESS", "1", 1);
+        SetEnvironment("QUILLARN_WINDOW_DIR", m_windows);
+        SetEnvironment("QUILLARN_HEADLESS", "1");
         // A stand-in lobby program: proves the restart and its command line.
         m_folder.Write("Orrinvale", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/restarted.log\"\n");
         std::filesystem::permissions(m_folder.Path() + "Orrinvale", std::filesystem::perms::owner_all);

@@ -3,9 +3,6 @@
 // object made for it; the window itself is created only by tests that need it.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
