@@ -148,20 +148,22 @@ std::optional<Manifest> ReadManifest(const std::string& body, std::string_view o
 
 // Every plain file is looked at before any item is decided, so the ones the digest cache cannot
 // vouch for are read on the workers while the others are looked at. fileOf[i]: item i's file.
-// The cache is made at the first plain item.
+// The cache is made when there is a plain item.
 std::unique_ptr<InstalledFiles> LookAtPlainFiles(const std::vector<ManifestItem>& items, const std::string& appDir,
                                                  std::unique_ptr<DigestCache>& cache,
                                                  std::vector<std::size_t>& fileOf) {
-    std::unique_ptr<InstalledFiles> files;
+    std::vector<const std::string*> names;
+    names.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].place.kind == ItemKind::kPackage) continue;
-        if (!files) {
-            if (!cache) cache = std::make_unique<DigestCache>(appDir);
-            files = std::make_unique<InstalledFiles>(appDir, *cache, items.size() - i);
-        }
-        fileOf[i] = files->Look(items[i].place.localPath);
+        fileOf[i] = names.size();
+        names.push_back(&items[i].place.localPath);
     }
-    if (files) files->Finish();
+    if (names.empty()) return nullptr;
+    if (!cache) cache = std::make_unique<DigestCache>(appDir);
+    auto files = std::make_unique<InstalledFiles>(appDir, *cache);
+    files->Look(names);
+    files->Finish();
     return files;
 }
 

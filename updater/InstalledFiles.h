@@ -1,7 +1,8 @@
 #pragma once
-// The installed plain files the check asks about. Each file's record is taken in manifest order;
-// its digest comes from the digest cache while the cache vouches for it, and is otherwise read
-// on the digest workers while the check looks at the next files. Answers are asked for in the
+// The installed plain files the check asks about. Every file's record is taken first (one system
+// call each, on two threads when there are many); then, in manifest order, a file's digest comes
+// from the digest cache while the cache vouches for it, and is otherwise read on the digest
+// workers while the check looks at the next files. Answers are asked for in the
 // same order afterwards, so the check decides item by item as if it had read each file then.
 #include <array>
 #include <cstddef>
@@ -16,13 +17,13 @@
 
 class InstalledFiles {
 public:
-    // folder: the program folder, ending with a separator; cache: its digest cache;
-    // expectedFiles: how many files are likely to be looked at.
-    InstalledFiles(std::string folder, DigestCache& cache, std::size_t expectedFiles = 0);
+    // folder: the program folder, ending with a separator; cache: its digest cache.
+    InstalledFiles(std::string folder, DigestCache& cache);
 
-    // Looks at folder + name (a local path, which must stay in place while this object lives:
-    // a release of thousands of files is not copied name by name); returns the file's index.
-    std::size_t Look(const std::string& name);
+    // Looks at folder + each name, in order: file i is names[i]. The names (local paths) must
+    // stay in place while this object lives: a release of thousands of files is not copied name
+    // by name. Called once.
+    void Look(const std::vector<const std::string*>& names);
     // Waits until every file that had to be read is read.
     void Finish();
 
@@ -44,6 +45,10 @@ private:
         std::size_t ticket = kNoTicket;            // of the workers' read
         std::string readWhenAsked;                 // a file that is not plain is read when its turn comes
     };
+
+    void TakeRecords();
+    void TakeRecords(std::size_t first, std::size_t end);
+    void Dispatch(File& file);
 
     std::string m_folder;
     fs::FileStatReader m_stats;

@@ -268,18 +268,23 @@ protected:
                "\"/>";
     }
 
+    void CheckManyFilesTwice(int count);
+
     ProgramFolder m_folder;
     testsupport::TestSite m_site;
     std::vector<std::string> m_queued;  // index, name and key of each item the last check queued
 };
 
-TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache) {
+// count files in four folders, some missing, some changed; checked without a cache, then with
+// the files held by writers (every one of 120; for more, as many as a process may surely hold,
+// spread over all of them), so a check that read one of those would fail.
+void DigestCacheCheckTest::CheckManyFilesTwice(int count) {
     std::string items;
     std::vector<std::string> stale;
     std::vector<std::unique_ptr<fs::File>> writers;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat";
-        const std::string body(std::size_t(i) * 37, char('a' + i % 26));
+        const std::string body(std::size_t(i % 120) * 37, char('a' + i % 26));
         const bool missing = i % 7 == 3, changed = i % 5 == 1;
         if (!missing) m_folder.Write(name, body);
         items += Item(name, changed ? body + "new" : body);
@@ -291,14 +296,21 @@ TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromThe
     EXPECT_EQ(m_queued, stale);
 
     WrittenLater(m_folder.Path());
-    // Every file is now held by another writer: a check that read any of them would fail.
-    for (int i = 0; i < 120; ++i)
+    const int stride = count / 400 + 1;
+    for (int i = 0; i < count; i += stride)
         if (i % 7 != 3)
             writers.push_back(std::make_unique<fs::File>(
                 m_folder.Path() + "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat",
                 fs::File::modeWrite | fs::File::modeNoTruncate | fs::File::shareDenyNone));
     ASSERT_EQ(Check(items), int(stale.size()));
     EXPECT_EQ(m_queued, stale);
+}
+
+TEST_F(DigestCacheCheckTest, ManyFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache) { CheckManyFilesTwice(120); }
+
+// Enough files that their records are taken on two threads.
+TEST_F(DigestCacheCheckTest, ThousandsOfFilesGetTheSameAnswersWhetherReadOrTakenFromTheCache) {
+    CheckManyFilesTwice(1500);
 }
 
 TEST_F(DigestCacheCheckTest, TheCheckStillFindsAFileChangedBehindTheCacheWithItsSizeAndTimeKept) {
