@@ -43,7 +43,8 @@ int64_t LastAccessSeconds(const std::string& path) { return UnixSecondsOf(Attrib
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link, bool toFolder) {
     const DWORD flags = (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    return CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags) != 0;
+    // Wine 8 reports success and makes nothing: only a link that is there counts.
+    return CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags) != 0 && IsSymbolicLink(link);
 }
 
 }  // namespace ziptest
