@@ -1,6 +1,7 @@
 #pragma once
-// The records of many files below one folder. Each name is looked up from the folder itself, not
-// again through every folder above it: the check at every lobby start asks for thousands.
+// The records of many files below one folder. Where the system can look a name up from an open
+// folder (POSIX systems), each name is, not again through every folder above it: the check at
+// every lobby start asks for thousands. Elsewhere every name is looked up by its whole path.
 #include <optional>
 #include <string>
 
@@ -23,7 +24,7 @@ public:
 
 private:
     std::string m_folder;
-    NativeHandle m_folderHandle = kNoNativeHandle;
+    NativeHandle m_folderHandle = kNoNativeHandle;  // stays kNoNativeHandle where it is not used
 };
 
 }  // namespace fs
