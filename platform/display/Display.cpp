@@ -7,6 +7,7 @@
 
 #include "platform/display/Backend.h"
 #include "platform/display/FrameRecorder.h"
+#include "platform/display/ScreenPresence.h"
 #include "platform/display/headless/HeadlessBackend.h"
 #include "platform/thread/Mutex.h"
 
@@ -19,11 +20,11 @@ bool EnvSet(const char* name) {
     return value && *value;
 }
 
-// No screen to show on, or asked not to use one.
+// No screen to show on, or asked not to use one (QUILLARN_HEADLESS=1, on every OS).
 bool WantHeadless() {
     const char* headless = std::getenv("QUILLARN_HEADLESS");
     if (headless && std::string_view(headless) == "1") return true;
-    return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+    return !ScreenPresent();
 }
 
 // The process's display state (a platform registry), used on the UI thread only, except

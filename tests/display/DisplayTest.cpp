@@ -6,6 +6,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/gfx/ImageCodec.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
@@ -16,8 +17,8 @@ class DisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         frames = std::make_unique<testsupport::TempFolder>();
-        setenv("QUILLARN_HEADLESS", "1", 1);
-        setenv("QUILLARN_FRAME_DIR", frames->Path().c_str(), 1);
+        testsupport::SetEnvironment("QUILLARN_HEADLESS", "1");
+        testsupport::SetEnvironment("QUILLARN_FRAME_DIR", frames->Path().string());
     }
     static void TearDownTestSuite() {
         display::Shutdown();

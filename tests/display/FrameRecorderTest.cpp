@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(FrameRecorderTest, SavesChangedPicturesAtMostEveryHundredMilliseconds) {
-    FrameRecorder recorder(folder.Path());
+    FrameRecorder recorder(folder.Path().string());
     recorder.Offer(Picture(1), t0);
     recorder.Offer(Picture(1), t0 + 200ms);  // unchanged: not saved again
     EXPECT_EQ(recorder.SavedCount(), 1);
@@ -47,7 +47,7 @@ TEST_F(FrameRecorderTest, SavesChangedPicturesAtMostEveryHundredMilliseconds) {
 
 TEST_F(FrameRecorderTest, TheLastPictureIsSavedByFlushOrDestruction) {
     {
-        FrameRecorder recorder(folder.Path());
+        FrameRecorder recorder(folder.Path().string());
         recorder.Offer(Picture(1), t0);
         recorder.Offer(Picture(2), t0 + 10ms);
         EXPECT_TRUE(recorder.HasPending());
@@ -56,7 +56,7 @@ TEST_F(FrameRecorderTest, TheLastPictureIsSavedByFlushOrDestruction) {
 }
 
 TEST_F(FrameRecorderTest, ABurstEndingOnTheSavedPictureSavesNothingMore) {
-    FrameRecorder recorder(folder.Path());
+    FrameRecorder recorder(folder.Path().string());
     recorder.Offer(Picture(1), t0);
     recorder.Offer(Picture(2), t0 + 10ms);
     recorder.Offer(Picture(1), t0 + 20ms);

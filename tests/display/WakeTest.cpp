@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/display/Display.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
 // Other threads wake the UI thread's wait; only the UI thread touches the display otherwise.
 TEST(DisplayWake, OtherThreadsWakeTheWaitingUiThread) {
-    setenv("QUILLARN_HEADLESS", "1", 1);
-    unsetenv("QUILLARN_FRAME_DIR");
+    testsupport::SetEnvironment("QUILLARN_HEADLESS", "1");
+    testsupport::UnsetEnvironment("QUILLARN_FRAME_DIR");
     ASSERT_TRUE(display::Open(1, 20, 20, "wake", nullptr));
     std::vector<display::Event> events;
     display::PollEvents(events);

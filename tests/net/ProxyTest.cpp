@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/net/HttpGet.h"
 #include "platform/net/NetworkException.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -47,33 +48,15 @@ private:
     std::vector<std::string> m_targets;
 };
 
-// Windows' C runtime has no setenv; an empty value removes the variable there.
-void SetVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
-
-void RemoveVariable(const char* name) {
-#ifdef _WIN32
-    _putenv_s(name, "");
-#else
-    unsetenv(name);
-#endif
-}
-
 class ProxyEnvironment {
 public:
-    ProxyEnvironment(const std::string& proxy, const char* noProxy) {
-        SetVariable("http_proxy", proxy.c_str());
-        if (noProxy) SetVariable("no_proxy", noProxy);
-    }
-    ~ProxyEnvironment() {
-        RemoveVariable("http_proxy");
-        RemoveVariable("no_proxy");
-    }
+    ProxyEnvironment(const std::string& proxy, const char* noProxy)
+        : m_proxy("http_proxy", proxy),
+          m_noProxy("no_proxy", noProxy ? std::optional<std::string>(noProxy) : std::nullopt) {}
+
+private:
+    testsupport::ScopedEnvironment m_proxy;
+    testsupport::ScopedEnvironment m_noProxy;
 };
 
 const net::Timeouts kTimeouts{2000, 2000, 2000, 2000};

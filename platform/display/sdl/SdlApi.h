@@ -1,8 +1,11 @@
 #pragma once
-// SDL2's functions, looked up in the system's SDL2 library when a screen is first
-// needed rather than linked: a run that stays headless or never shows a window does
-// not load SDL2 and the fifty-odd libraries behind it. SDL2 keeps its C interface
-// stable across 2.x releases, so the table is checked once, by name.
+// SDL2's functions as one table. On Linux they are looked up in the system's SDL2 library
+// when a screen is first needed rather than linked: a run that stays headless or never shows a
+// window does not load SDL2 and the fifty-odd libraries behind it (SDL2 keeps its C interface
+// stable across 2.x releases, so the table is checked once, by name). On Windows SDL2 is linked
+// in statically, so the program needs no DLL, and the table holds the linked functions.
+// (Resolve() is implemented per OS.)
+#define SDL_MAIN_HANDLED  // our programs have their own main
 #include <SDL.h>
 
 #include <memory>
