@@ -2,21 +2,38 @@
 
 #include <vector>
 
+#include "platform/thread/ThreadEnd.h"
 #include "platform/ui/Messages.h"
 
 namespace ui {
 
 namespace {
-thread_local std::vector<std::unique_ptr<TopLevelPublication>> t_retired;
+
+using RetiredList = std::vector<std::unique_ptr<TopLevelPublication>>;
+
+// The thread's retired publications; the thread-local variable only points at them (see
+// thread::ThreadEnd), and they go when the thread ends.
+thread_local RetiredList* t_retired = nullptr;
+
+void ReleaseList(void* state) { delete static_cast<RetiredList*>(state); }
+
+RetiredList& Retired() {
+    if (!t_retired) {
+        t_retired = new RetiredList;
+        thread::ThreadEnd::Register(&ReleaseList, t_retired);
+    }
+    return *t_retired;
+}
+
 }  // namespace
 
 void TopLevelPublication::Retire(std::unique_ptr<TopLevelPublication> publication) {
-    if (publication) t_retired.push_back(std::move(publication));
+    if (publication) Retired().push_back(std::move(publication));
 }
 
 void TopLevelPublication::ReleaseRetired() {
-    std::vector<std::unique_ptr<TopLevelPublication>> released;
-    released.swap(t_retired);
+    RetiredList released;
+    released.swap(Retired());
 }
 
 bool TopLevelPublication::AcceptsRemoteMessage(uint32_t msg) {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/text/Text.h"
+#include "platform/thread/ThreadEnd.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -21,23 +22,21 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-// Ends the thread's queue when the thread ends: sends still waiting get 0.
-struct QueueHolder {
-    std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder() {
-        if (!queue) return;
-        std::deque<std::shared_ptr<SentItem>> pending;
-        {
-            thread::MutexLock lock(queue->mutex);
-            queue->dead = true;
-            pending.swap(queue->sent);
-            queue->posted.clear();
-        }
-        for (auto& item : pending) item->Finish(0);
-    }
-};
+// The thread's own queue; the thread-local variable only points at it (see thread::ThreadEnd).
+thread_local std::shared_ptr<ThreadQueue>* t_queue = nullptr;
 
-thread_local QueueHolder t_queue;
+// Ends the thread's queue when the thread ends: sends still waiting get 0.
+void EndQueue(void* state) {
+    std::unique_ptr<std::shared_ptr<ThreadQueue>> queue(static_cast<std::shared_ptr<ThreadQueue>*>(state));
+    std::deque<std::shared_ptr<SentItem>> pending;
+    {
+        thread::MutexLock lock((*queue)->mutex);
+        (*queue)->dead = true;
+        pending.swap((*queue)->sent);
+        (*queue)->posted.clear();
+    }
+    for (auto& item : pending) item->Finish(0);
+}
 
 }  // namespace
 
@@ -51,11 +50,13 @@ void SentItem::Finish(LResult value) {
 }
 
 std::shared_ptr<ThreadQueue> WindowManager::CurrentQueue() {
-    if (!t_queue.queue) {
-        t_queue.queue = std::make_shared<ThreadQueue>();
-        t_queue.queue->owner = std::this_thread::get_id();
+    if (!t_queue) {
+        auto queue = std::make_shared<ThreadQueue>();
+        queue->owner = std::this_thread::get_id();
+        t_queue = new std::shared_ptr<ThreadQueue>(std::move(queue));
+        thread::ThreadEnd::Register(&EndQueue, t_queue);
     }
-    return t_queue.queue;
+    return *t_queue;
 }
 
 std::shared_ptr<WindowData> WindowManager::Find(Hwnd hwnd) {
