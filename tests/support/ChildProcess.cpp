@@ -4,6 +4,7 @@
 #include "platform/proc/Signals.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -60,7 +61,11 @@ void ChildProcess::Terminate() {
 
 ChildProcess::Result ChildProcess::Wait() {
     if (!m_exitCode) m_exitCode = proc::WaitExitCode(m_pid);
-    return Result{*m_exitCode, ReadIfPresent(m_outputs / kOut).substr(m_outRead), ReadIfPresent(m_outputs / kErr)};
+    const std::string out = ReadIfPresent(m_outputs / kOut);
+    // What Wait hands over counts as read: ReadLine never gives it out a second time.
+    std::string rest = out.substr(std::min(m_outRead, out.size()));
+    m_outRead = out.size();
+    return Result{*m_exitCode, std::move(rest), ReadIfPresent(m_outputs / kErr)};
 }
 
 }  // namespace testsupport
