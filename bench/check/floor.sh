@@ -31,10 +31,16 @@ lobby_start "$bin" "$work"
 
 # ms <command...>: wall time of one run in milliseconds, measured by the shell itself (no extra process)
 ms() { local t; t=$( { TIMEFORMAT=%3R; time "$@" >/dev/null 2>&1; } 2>&1 ); awk -v s="$t" 'BEGIN { printf "%.1f", s * 1000 }'; }
-median_of() { local v=(); for _ in $(seq "$rounds"); do v+=("$("$@")"); done; median "${v[@]}"; }
+# median_of <command...>: "median  min" of the rounds; on a shared machine the least is the better
+# estimate of what the work itself costs
+median_of() {
+  local v=(); for _ in $(seq "$rounds"); do v+=("$("$@")"); done
+  printf '%6.1f  %6.1f' "$(median "${v[@]}")" "$(printf '%s\n' "${v[@]}" | sort -g | head -1)"
+}
 
-printf 'process start, nothing linked:            %6.1f ms\n' "$(median_of ms "$work/tools/Empty")"
-printf "process start, Quillarn's libraries (%d): %6.1f ms\n" "$(ldd "$work/tools/EmptyLinked" | wc -l)" \
+echo "wall times in ms, median and least of $rounds rounds:"
+printf 'process start, nothing linked:            %s\n' "$(median_of ms "$work/tools/Empty")"
+printf "process start, Quillarn's libraries (%d): %s\n" "$(ldd "$work/tools/EmptyLinked" | wc -l)" \
   "$(median_of ms "$work/tools/EmptyLinked")"
 for n in $counts; do
   dir="$work/install$n"
@@ -46,9 +52,9 @@ for n in $counts; do
   mapfile -t names < <(cd "$dir" && ls file*)
   (cd "$dir" && ./Quillarn >/dev/null 2>&1)  # fills the digest cache; the page cache is warm for everyone
   [ "$(tail -1 "$work/lobby/lobby.log")" = "notify 0" ] || { echo "the check did not tell the lobby 0" >&2; exit 1; }
-  echo "$n current 4 KiB files, medians of $rounds:"
-  printf '  curl fetching the manifest:      %6.1f ms\n' "$(median_of ms curl -s -o /dev/null "${nginx_url}set$n/update.xml")"
-  printf '  one record per file (StatFloor): %6.1f ms\n' "$(median_of ms "$work/tools/StatFloor" "$dir" "${names[@]}")"
-  printf '  md5sum:                          %6.1f ms\n' "$(cd "$dir" && median_of ms sh -c 'md5sum file* > /dev/null')"
-  printf '  Quillarn, cache warm:            %6.1f ms\n' "$(cd "$dir" && median_of ms ./Quillarn)"
+  echo "$n current 4 KiB files:"
+  printf '  curl fetching the manifest:      %s\n' "$(median_of ms curl -s -o /dev/null "${nginx_url}set$n/update.xml")"
+  printf '  one record per file (StatFloor): %s\n' "$(median_of ms "$work/tools/StatFloor" "$dir" "${names[@]}")"
+  printf '  md5sum:                          %s\n' "$(cd "$dir" && median_of ms sh -c 'md5sum file* > /dev/null')"
+  printf '  Quillarn, cache warm:            %s\n' "$(cd "$dir" && median_of ms ./Quillarn)"
 done
