@@ -23,7 +23,7 @@ class NativePeer : public ipctest::RegistryFolderFixture {
 protected:
     static testsupport::ChildProcess::Result SendWithFindWindow(const std::string& className, const ipc::Message& m) {
         return testsupport::ChildProcess::Run(IPC_NATIVE_PEER, {"send", className, std::to_string(m.msg),
-                                                               std::to_string(m.wParam), std::to_string(m.lParam)});
+                                                                std::to_string(m.wParam), std::to_string(m.lParam)});
     }
 };
 
@@ -51,7 +51,9 @@ TEST_F(NativePeer, SendMessageFromAnotherProgramReachesTheHandlerAndGetsItsAnswe
 }
 
 TEST_F(NativePeer, AGoneRegistrationIsNotFoundByFindWindow) {
-    { ipc::WindowRegistration window("QVXNativePeerGone", "gone", [](const ipc::Message&) { return 1; }); }
+    {
+        ipc::WindowRegistration window("QVXNativePeerGone", "gone", [](const ipc::Message&) { return 1; });
+    }
     EXPECT_EQ(SendWithFindWindow("QVXNativePeerGone", {1126, 0, 0}).exitCode, 1);
 }
 

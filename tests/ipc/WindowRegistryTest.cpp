@@ -163,8 +163,8 @@ TEST_F(WindowRegistryTest, SendingToNothingGivesNoResult) {
     EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt);
     nowhere.endpoint = (folder / "missing.sock").string();
     EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt);
-    for (const std::string& endpoint : {std::string(300, 'a'), std::string("0"), std::string("12x"),
-                                        std::string("99999999999999999999999")}) {
+    for (const std::string& endpoint :
+         {std::string(300, 'a'), std::string("0"), std::string("12x"), std::string("99999999999999999999999")}) {
         nowhere.endpoint = endpoint;
         EXPECT_EQ(ipc::SendWindowMessage(nowhere, {kPing, 0, 0}), std::nullopt) << endpoint;
     }

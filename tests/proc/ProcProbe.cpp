@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     std::unique_ptr<proc::TerminationRequests> termination;
     for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], "--await-termination") == 0) termination = std::make_unique<proc::TerminationRequests>();
+        if (std::strcmp(argv[i], "--await-termination") == 0)
+            termination = std::make_unique<proc::TerminationRequests>();
     char cwd[4096];
     if (!getcwd(cwd, sizeof(cwd))) return 3;
     std::FILE* out = std::fopen(argv[1], "wb");

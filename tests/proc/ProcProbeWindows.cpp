@@ -4,10 +4,10 @@
 //   --exit=<n>           exits with code n
 //   --await-termination  holds termination requests, writes the report, and exits with 0 when
 //                        asked to end from outside (3 for an interrupt)
+#include <direct.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <direct.h>
 #include <memory>
 #include <string>
 
@@ -47,7 +47,8 @@ int wmain(int argc, wchar_t** argv) {
     int exitCode = 7;
     for (int i = 2; i < argc; ++i) {
         Put(out, Narrow(argv[i]));
-        if (std::wcsncmp(argv[i], L"--exit=", 7) == 0) exitCode = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
+        if (std::wcsncmp(argv[i], L"--exit=", 7) == 0)
+            exitCode = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
     }
     std::fclose(out);
     if (termination) return termination->Wait() == proc::TerminationCause::requested ? 0 : 3;

@@ -75,7 +75,8 @@ TEST(ExecutableFileName, HasTheSystemsEnding) {
     EXPECT_EQ(proc::ExecutableFileName("Quillarn.EX_"), "Quillarn.EX_.exe");
     EXPECT_EQ(proc::ExecutableFileName("exe"), "exe.exe");
 #else
-    for (const char* name : {"Orrinvale", "/game/Quillarn", "Quillarn.exe"}) EXPECT_EQ(proc::ExecutableFileName(name), name);
+    for (const char* name : {"Orrinvale", "/game/Quillarn", "Quillarn.exe"})
+        EXPECT_EQ(proc::ExecutableFileName(name), name);
 #endif
 }
 

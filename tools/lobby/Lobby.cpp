@@ -33,8 +33,7 @@ int Lobby::Run(proc::TerminationRequests& termination) {
     PutUpdaterCopyInPlace();
     LogStart();
     // The lobby's files (Companion.DAT among them) are found relative to its own folder.
-    if (!fs::SetCurrentFolder(m_folder))
-        std::cerr << "Orrinvale: cannot make " << m_folder << " the current folder\n";
+    if (!fs::SetCurrentFolder(m_folder)) std::cerr << "Orrinvale: cannot make " << m_folder << " the current folder\n";
     ComponentReport(m_folder, m_log).Run();
     try {
         ipc::WindowRegistration window(windowClass, windowTitle,

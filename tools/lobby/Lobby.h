@@ -15,7 +15,7 @@ namespace lobby {
 inline constexpr const char* windowClass = "QVXOrrinvaleClass";
 inline constexpr const char* windowTitle = "Orrinvale";
 inline constexpr const char* updaterName = "Quillarn";  // base name, without the system's ending
-inline constexpr uint32_t updateNotifyMessage = 1126;  // WM_USER + 102 from the updater
+inline constexpr uint32_t updateNotifyMessage = 1126;   // WM_USER + 102 from the updater
 
 // The stand-in lobby: puts a new updater in place, logs its start, owns the lobby window, starts
 // the updater, and runs until it is terminated or told that an update run follows.

@@ -47,9 +47,8 @@ RegistrationServer::RegistrationServer(std::string className, std::string titleU
     if (!wideClass || wideClass->empty() || wideClass->size() > 255)
         throw RegistryError("window class \"" + className + "\": not a name a window class can have");
     std::wstring wideTitle = detail::WideFromUtf8(titleUtf8, false).value_or(std::wstring());
-    m_thread = std::thread([this, wideClass = std::move(*wideClass), wideTitle = std::move(wideTitle)] {
-        Run(wideClass, wideTitle);
-    });
+    m_thread = std::thread(
+        [this, wideClass = std::move(*wideClass), wideTitle = std::move(wideTitle)] { Run(wideClass, wideTitle); });
     std::string failure;
     {
         thread::MutexLock lock(m_mutex);
@@ -95,7 +94,8 @@ std::string RegistrationServer::Endpoint() const {
 
 LRESULT CALLBACK RegistrationServer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     RegistrationServer* server = t_serving;
-    if (!server || server->m_inOwnCall || window != server->m_window) return DefWindowProcW(window, message, wParam, lParam);
+    if (!server || server->m_inOwnCall || window != server->m_window)
+        return DefWindowProcW(window, message, wParam, lParam);
     return server->Deliver(window, message, wParam, lParam);
 }
 

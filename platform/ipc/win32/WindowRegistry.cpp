@@ -108,8 +108,8 @@ std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message
 
 bool PostWindowMessage(const WindowInfo& window, const Message& message) {
     std::optional<HWND> handle = Addressable(window, message);
-    return handle && PostMessageW(*handle, message.msg, static_cast<WPARAM>(message.wParam),
-                                  static_cast<LPARAM>(message.lParam));
+    return handle &&
+           PostMessageW(*handle, message.msg, static_cast<WPARAM>(message.wParam), static_cast<LPARAM>(message.lParam));
 }
 
 }  // namespace ipc

@@ -27,9 +27,8 @@ OwnedHandle ChildTable::Duplicate(int pid) {
     thread::MutexLock lock(m_mutex);
     auto found = m_children.find(pid);
     HANDLE copy = nullptr;
-    if (found == m_children.end() ||
-        !DuplicateHandle(GetCurrentProcess(), found->second.Get(), GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
+    if (found == m_children.end() || !DuplicateHandle(GetCurrentProcess(), found->second.Get(), GetCurrentProcess(),
+                                                      &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return OwnedHandle();
     return OwnedHandle(copy);
 }
