@@ -297,7 +297,9 @@ void CUpdateDlg::ReportDownloadStatus(int code, const char* name, std::uint32_t 
         // Left for the window instead of sent: a synchronous hand-over per 8 KiB block
         // would cost the worker and the UI thread a thread switch each.
         DownloadProgress progress;
-        std::strncpy(progress.name, name, sizeof progress.name - 1);
+        const std::size_t length = std::min(std::strlen(name), sizeof progress.name - 1);
+        std::memcpy(progress.name, name, length);
+        progress.name[length] = '\0';
         progress.fileSize = m_nFileSize;
         progress.fileReceived = fileCount;
         progress.runReceived = runCount;

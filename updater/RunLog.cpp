@@ -68,12 +68,7 @@ void RunLog::Write(const std::string& text) {
 void RunLog::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> buffer(length > 0 ? std::size_t(length) + 1 : 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    const std::string line = text::FormatV(format, args);  // the same printf family on every system
     va_end(args);
-    Write(buffer.data());
+    Write(line.c_str());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs/File.h"
+#include "platform/text/Text.h"
 #include "platform/thread/Mutex.h"
 
 class RunLog {
@@ -25,7 +26,7 @@ public:
 
     // One line, code page 936 text; written as UTF-8 with the time in front. Thread-safe.
     void Write(const std::string& text);
-    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Printf(const char* format, ...) QUILLARN_PRINTF_LIKE(2, 3);
 
 private:
     mutable thread::Mutex m_mutex;
