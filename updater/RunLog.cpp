@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <vector>
 
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Text.h"
