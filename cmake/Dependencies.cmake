@@ -38,6 +38,25 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
+if(WIN32)
+  # The libraries' static link lines name system libraries with -l, which find_library resolves
+  # to import libraries (libpthread.dll.a) where a static archive lies beside them: winpthread
+  # then arrived twice, as the DLL's import library and inside the static runtime. The static
+  # archive is linked instead wherever there is one.
+  foreach(package CURL LIBXML2 SDL2 FREETYPE)
+    get_target_property(links PkgConfig::${package} INTERFACE_LINK_LIBRARIES)
+    set(static_links)
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "\\.dll\\.a$" ".a" static_archive "${link}")
+      if(NOT static_archive STREQUAL link AND EXISTS "${static_archive}")
+        set(link "${static_archive}")
+      endif()
+      list(APPEND static_links "${link}")
+    endforeach()
+    set_target_properties(PkgConfig::${package} PROPERTIES INTERFACE_LINK_LIBRARIES "${static_links}")
+  endforeach()
+endif()
+
 # cpp-httplib is used by the tests and the demo's site server only.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 add_library(httplib INTERFACE)
