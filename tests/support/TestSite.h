@@ -3,6 +3,22 @@
 // bodies from memory and the faults a client must survive (cut connections, stalls, bodies
 // that drip, answers that lie about their length, any status), and recording every request.
 // Given a certificate and its key, the same site is served over HTTPS.
+#ifdef _WIN32
+// httplib brings in <windows.h>: without its window and drawing parts, whose macros (WM_PAINT,
+// TRANSPARENT, DT_CENTER ...) would meet the window system's own names in the suites that use both.
+#ifndef NOGDI
+#define NOGDI
+#endif
+#ifndef NOUSER
+#define NOUSER
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#endif
 #include <httplib.h>
 
 #include <atomic>

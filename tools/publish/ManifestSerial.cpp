@@ -22,7 +22,8 @@ struct DocFree {
 
 std::optional<std::uint64_t> ManifestSerial::Read(const std::filesystem::path& manifest) {
     std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadFile(manifest.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        xmlReadFile(reinterpret_cast<const char*>(manifest.u8string().c_str()),  // libxml2 takes UTF-8 names
+                    nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root) return std::nullopt;
     xmlChar* value = xmlGetProp(root, reinterpret_cast<const xmlChar*>("serial"));

@@ -2,21 +2,28 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <system_error>
 
 namespace site {
 
 namespace {
 
-// An HTTP date: "Wed, 01 Jan 2025 10:00:00 GMT".
+// An HTTP date: "Wed, 01 Jan 2025 10:00:00 GMT", worked out with the C++ calendar (the same on
+// every system, and with no shared state between the server's threads).
 std::string HttpDate(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    if (gmtime_r(&seconds, &utc) == nullptr) return {};
+    using namespace std::chrono;
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const sys_days day = floor<days>(when);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> time(floor<seconds>(when) - day);
     char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return std::string(text, length);
+    const int length =
+        std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDays[weekday(day).c_encoding()],
+                      unsigned(date.day()), kMonths[unsigned(date.month()) - 1], int(date.year()),
+                      int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()));
+    return length > 0 ? std::string(text, std::size_t(length)) : std::string();
 }
 
 }  // namespace
