@@ -1,6 +1,7 @@
 #pragma once
 // Folder and file operations. Results are bool as the system defines them; on failure
 // fs::LastError() holds the reason (Error.h).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,10 @@ std::vector<std::string> ListDirectory(const std::string& path);
 // "" when unknown, or (Error::unnamable) when the folder's name has no code page 936 form.
 std::string GetCurrentFolder();
 bool SetCurrentFolder(const std::string& path);
+
+// The name under which the C library's fopen (and the libraries that open files with it, such as
+// FreeType) can open the file at path: the system's own form here; on Windows, where fopen takes
+// the ANSI code page, that form or else the file's short name. nullopt when there is none.
+std::optional<std::string> PathForCLibrary(const std::string& path);
 
 }  // namespace fs

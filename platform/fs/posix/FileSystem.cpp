@@ -229,4 +229,6 @@ bool SetCurrentFolder(const std::string& path) {
     return native.Valid() && ReportErrno(chdir(native.c_str()) == 0);
 }
 
+std::optional<std::string> PathForCLibrary(const std::string& path) { return ToNativeName(path); }
+
 }  // namespace fs

@@ -213,4 +213,32 @@ bool SetCurrentFolder(const std::string& path) {
     return native.Valid() && ReportWinError(SetCurrentDirectoryW(native.c_str()));
 }
 
+namespace {
+
+std::optional<std::string> ToAnsiCodePage(const std::wstring& path) {
+    BOOL usedDefault = FALSE;
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return std::nullopt;
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.pop_back();  // the terminating NUL
+    return narrow;
+}
+
+}  // namespace
+
+std::optional<std::string> PathForCLibrary(const std::string& path) {
+    const std::optional<NativeString> wide = ToNativeName(path);
+    if (!wide) return std::nullopt;
+    if (auto ansi = ToAnsiCodePage(*wide)) return ansi;
+    DWORD length = GetShortPathNameW(wide->c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring shortPath(length, L'\0');
+    length = GetShortPathNameW(wide->c_str(), shortPath.data(), length);
+    if (length == 0 || length >= shortPath.size()) return std::nullopt;
+    shortPath.resize(length);
+    return ToAnsiCodePage(shortPath);
+}
+
 }  // namespace fs
