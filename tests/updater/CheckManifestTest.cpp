@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fs/File.h"
+#include "platform/text/Text.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/ElementScanner.h"
 #include "tests/support/TestSite.h"
@@ -164,7 +165,7 @@ TEST_F(CheckManifestTest, AFileThatCannotBeReadFailsTheCheckWithTheItemsBeforeIt
     std::string items;
     std::vector<std::string> queuedBefore;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".dat";
+        const std::string name = text::Format("f%d.dat", i);
         m_folder.Write(name, name);
         const bool stale = i % 3 == 0;
         items += Item(name, "1", DigestOf(stale ? "other" : name));
