@@ -170,28 +170,6 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
-File::File(const std::string& path, unsigned flags) {
-    FileException error;
-    if (!Open(path, flags, &error)) throw error;
-}
-
-File::~File() { CloseQuietly(); }
-
-File::File(File&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoNativeHandle)),
-      m_flags(other.m_flags),
-      m_path(std::move(other.m_path)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        m_handle = std::exchange(other.m_handle, kNoNativeHandle);
-        m_flags = other.m_flags;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     CloseQuietly();
     NativePath native(path);
@@ -302,20 +280,8 @@ void File::Close() {
     if (close(fd) != 0 && errno != EINTR) ThrowOsError(errno);
 }
 
-void File::Abort() { CloseQuietly(); }
-
 void File::CloseQuietly() noexcept {
     if (IsOpen()) close(static_cast<int>(std::exchange(m_handle, kNoNativeHandle)));
-}
-
-void File::ThrowOsError(long osError) const {
-    RecordError(ErrorOfOsCode(osError), osError);
-    throw FileException::FromLastError(m_path);
-}
-
-void File::ThrowError(Error error, long osError) const {
-    RecordError(error, osError);
-    throw FileException::FromLastError(m_path);
 }
 
 }  // namespace fs

@@ -73,28 +73,6 @@ bool Truncate(HANDLE handle) {
 
 }  // namespace
 
-File::File(const std::string& path, unsigned flags) {
-    FileException error;
-    if (!Open(path, flags, &error)) throw error;
-}
-
-File::~File() { CloseQuietly(); }
-
-File::File(File&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoNativeHandle)),
-      m_flags(other.m_flags),
-      m_path(std::move(other.m_path)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        m_handle = std::exchange(other.m_handle, kNoNativeHandle);
-        m_flags = other.m_flags;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 bool File::Open(const std::string& path, unsigned flags, FileException* error) {
     CloseQuietly();
     auto fail = [&](DWORD code) {
@@ -201,20 +179,8 @@ void File::Close() {
     if (!CloseHandle(handle)) ThrowOsError(GetLastError());
 }
 
-void File::Abort() { CloseQuietly(); }
-
 void File::CloseQuietly() noexcept {
     if (IsOpen()) CloseHandle(ToHandle(std::exchange(m_handle, kNoNativeHandle)));
-}
-
-void File::ThrowOsError(long osError) const {
-    RecordError(ErrorOfOsCode(osError), osError);
-    throw FileException::FromLastError(m_path);
-}
-
-void File::ThrowError(Error error, long osError) const {
-    RecordError(error, osError);
-    throw FileException::FromLastError(m_path);
 }
 
 }  // namespace fs
