@@ -110,6 +110,8 @@ private:
                                             const std::string& localPath, std::uint64_t& keptLength);
 
     int ReportDownloadFailure(const std::string& detail);
+    // After an installation in which packages could not be installed: one box naming them.
+    void ReportInstallFailure(const std::vector<std::string>& packageNames);
     std::string ErrorMsg() const;
 
 public:

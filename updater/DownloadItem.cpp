@@ -278,9 +278,20 @@ int CUpdateDlg::ReportDownloadFailure(const std::string& detail) {
         text::Format(UpdaterTexts::FailureFormat().c_str(), shownDetail.c_str(), ErrorMsg().c_str());
     // Once the window is gone the program is ending: there is nobody left to tell.
     const ui::Hwnd owner = m_hWnd;
-    if (owner != 0) ui::ShowMessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
+    if (owner != 0)
+        ui::ShowMessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
     ui::SendWindowMessage(owner, ui::WM_CLOSE, 0, 0);
     return 1;
+}
+
+void CUpdateDlg::ReportInstallFailure(const std::vector<std::string>& packageNames) {
+    std::string names;
+    for (const std::string& name : packageNames) names += (names.empty() ? "" : " ") + name;
+    const std::string shown = text::TruncateCp936(names, 511);
+    const std::string message = text::Format(UpdaterTexts::FailureFormat().c_str(), shown.c_str(), ErrorMsg().c_str());
+    const ui::Hwnd owner = m_hWnd;
+    if (owner != 0)
+        ui::ShowMessageBox(owner, message, UpdaterTexts::MessageCaption(), ui::MB_ICONINFORMATION | ui::MB_OK);
 }
 
 std::string CUpdateDlg::ErrorMsg() const {
@@ -318,7 +329,7 @@ void CUpdateDlg::ApplyPendingProgress() {
         m_progressFile.SendWindowMessage(ui::PBM_SETRANGE32, 0, fileRange);
     m_staticFile.SetCaption(text::Format(UpdaterTexts::DownloadingFormat().c_str(), progress->name));
     m_staticSize.SetCaption(text::Format(UpdaterTexts::SizeFormat().c_str(), int(progress->fileSize >> 10),
-                                            int(progress->fileReceived >> 10)));
+                                         int(progress->fileReceived >> 10)));
     m_progressFile.SendWindowMessage(ui::PBM_SETPOS, progress->fileReceived >> 10, 0);
     m_progressTotal.SendWindowMessage(ui::PBM_SETPOS, progress->runReceived >> 10, 0);
 }

@@ -1,6 +1,8 @@
 // Installation of a received run: files moved into place, packages unpacked with
 // their versions recorded, then the lobby started again.
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "platform/fs/FileException.h"
 #include "platform/fs/FileSystem.h"
@@ -8,6 +10,7 @@
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
 #include "platform/proc/Process.h"
+#include "platform/text/Text.h"
 #include "platform/ui/Messages.h"
 #include "updater/CUpdateDlg.h"
 #include "updater/InstallCheckpoint.h"
@@ -52,26 +55,36 @@ void RecordVersion(const std::string& source, const std::string& key, const std:
     }
 }
 
+// Why a package was not installed, for the run log; empty when it was.
+using PackageFailure = std::string;
+
 // The package folder is replaced only by complete contents, and its version is recorded only
 // once they are in place; anything short of that leaves folder and record as they were.
-void InstallPackage(const std::string& source, const ItemPlace& place, const std::string& installDir,
-                    const std::string& versionFile, InstallCheckpoint& step) {
+PackageFailure InstallPackage(const std::string& source, const ItemPlace& place, const std::string& installDir,
+                              const std::string& versionFile, InstallCheckpoint& step) {
     const std::string& base = place.packageFolder;
-    if (!IsUsablePackageBase(base)) return;
+    if (!IsUsablePackageBase(base)) return "its folder name is not usable";
     const PackageStaging staging(installDir + base);
-    if (!staging.Fits(rules::kMaxPath)) return;
+    if (!staging.Fits(rules::kMaxPath)) return "its folder's path is too long";
     staging.Recover();
     step.Pass();
-    if (ExtractZip(source.c_str(), staging.Unpacking().c_str()) == 0) {
+    PackageFailure failure;
+    const int unpacked = ExtractZip(source.c_str(), staging.Unpacking().c_str());
+    if (unpacked == 0) {
         step.Pass();
         if (staging.Commit(step)) {
             step.Pass();
             RecordVersion(source, place.versionRecordKey, versionFile);
             step.Pass();
+        } else {
+            failure = "its folder could not be replaced";
         }
+    } else {
+        failure = text::Format("it could not be unpacked (code %d)", unpacked);
     }
     staging.Discard();
     fs::RemoveFile(source);
+    return failure;
 }
 
 }  // namespace
@@ -79,6 +92,7 @@ void InstallPackage(const std::string& source, const ItemPlace& place, const std
 int CUpdateDlg::InstallUpdates() {
     const std::string versionFile = m_strInstallDir + "verinfo.ini";
     InstallCheckpoint step;
+    std::vector<std::string> failedPackages;
 
     for (const auto& item : m_items) {
         step.Pass();
@@ -96,13 +110,20 @@ int CUpdateDlg::InstallUpdates() {
         case ItemKind::kFile:
             PlaceFile(source, m_strInstallDir, place.installedPath);
             break;
-        case ItemKind::kPackage:
-            InstallPackage(source, place, m_strInstallDir, versionFile, step);
+        case ItemKind::kPackage: {
+            const PackageFailure failure = InstallPackage(source, place, m_strInstallDir, versionFile, step);
+            if (failure.empty()) break;
+            m_log.Printf("package %s not installed: %s; the installed one is kept", item->szName, failure.c_str());
+            failedPackages.emplace_back(item->szName);
             break;
+        }
         }
     }
     step.Pass();
     RecordInstalledDigests();
+    // Told once everything else is in place, so the player's answer holds nothing up; the lobby
+    // is started all the same.
+    if (!failedPackages.empty()) ReportInstallFailure(failedPackages);
 
     const std::string programFolder = fs::RemoveFileSpec(m_context.ExePath());
     proc::Spawn(fs::Combine(programFolder, kLobbyProgram), {kLobbyArgument}, programFolder);

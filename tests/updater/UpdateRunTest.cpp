@@ -1,7 +1,9 @@
 #include "tests/updater/UpdateRunFixture.h"
 
+#include "platform/fs/Profile.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowApi.h"
+#include "tests/zip/ZipFixture.h"
 #include "updater/ui/UpdaterTemplates.h"
 
 using testsupport::UpdateRunTest;
@@ -222,6 +224,44 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         FailureCase{"MissingDownloadFolder", [](auto&, const std::string&) {}, false, "missing/deeper"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+// A package that arrives whole but cannot be unpacked is not installed: the installed one stays
+// with its record, the other items are installed, one box names the package after the
+// installation and the lobby is started again. The next run fetches the package again.
+TEST_F(UpdateRunTest, APackageThatCannotBeUnpackedIsReportedAfterTheInstallation) {
+    StartLobby();
+    WriteSettings();
+    m_folder.Write("maps/old.map", "old");
+    m_folder.Write("verinfo.ini", "[Version]\nmaps=00000000000000000000000000000001\n");
+    const std::string archive = m_folder.Path() + "maps.zip";
+    ziptest::WriteArchive(archive, {ziptest::FileEntry("a.map", "a"), ziptest::FileEntry("../escape.map", "x")});
+    const std::string package = m_folder.Read("maps.zip");
+    std::filesystem::remove(archive);
+    const std::string other = Bytes(3000, 'o');
+    Publish({{"maps.zip", package}, {"other.dat", other}});
+
+    std::string message;
+    int boxes = 0;
+    RunUpdater([&](ui::Hwnd) {
+        auto box = WaitForWindow("MessageBox");
+        if (!box) return;
+        ++boxes;
+        if (ui::Hwnd local = ui::FindTopWindow("MessageBox"))
+            message = Utf8(ui::GetCaption(ui::GetDlgItem(local, ui::IDC_MESSAGE_TEXT)));
+        ipc::SendWindowMessage(*box, ipc::Message{ui::WM_COMMAND, ui::IDOK, 0});
+    });
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(message.rfind("更新maps.zip文件失败，请到", 0), 0u) << message;
+    EXPECT_EQ(m_folder.Read("maps/old.map"), "old");
+    EXPECT_FALSE(m_folder.Exists("maps/a.map"));
+    EXPECT_FALSE(m_folder.Exists("escape.map"));
+    EXPECT_EQ(fs::ReadIniString("Version", "maps", "", m_folder.Path() + "verinfo.ini"),
+              "00000000000000000000000000000001");
+    EXPECT_EQ(m_folder.Read("other.dat"), other);
+    EXPECT_NE(m_folder.Read("Quillarn.log").find("package maps.zip not installed"), std::string::npos);
+    EXPECT_EQ(RestartLog(), "-noupdate\n");
+}
 
 TEST_F(UpdateRunTest, CancelDuringATransferKeepsThePartialFileAndInstallsNothing) {
     StartLobby();

@@ -115,11 +115,25 @@ TEST_F(ExtractZipTest, RefusedNamesStopUnpackingAndNothingLandsOutside) {
     sfs::remove(probe);
 }
 
-TEST_F(ExtractZipTest, FileWhoseFolderHasNoEntryStopsThere) {
-    WriteArchive(Path("pkg.zip"), {FileEntry("a.txt", "a"), FileEntry("nofolder/b.txt", "b"), FileEntry("c.txt", "c")});
+// Archives written without folder entries: every level a file needs is made below the package.
+TEST_F(ExtractZipTest, FilesWhoseFoldersHaveNoEntriesGetThem) {
+    WriteArchive(Path("pkg.zip"),
+                 {FileEntry("a.txt", "a"), FileEntry("nofolder/b.txt", "b"), FileEntry("x\\y\\deep.txt", "d"),
+                  FileEntry("x/y/z/deeper.txt", "e"), FileEntry("nofolder/c.txt", "c"), FileEntry("c.txt", "c")});
+    EXPECT_EQ(ExtractZip(Path("pkg.zip").c_str(), Path("pkg").c_str()), kZipOk);
+    ExpectCurrentFolderRestored("after files in folders without entries");
+    const std::vector<std::string> expected{"a.txt", "c.txt", "nofolder/",    "nofolder/b.txt", "nofolder/c.txt",
+                                            "x/",    "x/y/",  "x/y/deep.txt", "x/y/z/",         "x/y/z/deeper.txt"};
+    EXPECT_EQ(TreeOf(Path("pkg")), expected);
+    EXPECT_EQ(ReadFile(Path("pkg/x/y/z/deeper.txt")), "e");
+}
+
+// A file where a folder must go stops unpacking there with the file code.
+TEST_F(ExtractZipTest, FileInTheWayOfAFolderStopsThere) {
+    WriteArchive(Path("pkg.zip"), {FileEntry("a", "a"), FileEntry("a/b.txt", "b"), FileEntry("c.txt", "c")});
     EXPECT_EQ(ExtractZip(Path("pkg.zip").c_str(), Path("pkg").c_str()), kZipFileError);
     ExpectCurrentFolderRestored("after a file that cannot be created");
-    EXPECT_EQ(TreeOf(Path("pkg")), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(TreeOf(Path("pkg")), std::vector<std::string>{"a"});
 }
 
 TEST_F(ExtractZipTest, DamagedArchivesFailCleanly) {

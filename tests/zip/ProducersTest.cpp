@@ -116,6 +116,63 @@ TEST_P(ProducerTest, UnpacksTheSourceTreeExactly) {
 INSTANTIATE_TEST_SUITE_P(RealTools, ProducerTest, ::testing::ValuesIn(Producers()),
                          [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
 
+// Producers that write entries for no folder that holds a file: every file must still land in its
+// folder, Chinese names included where the producer flags its names as UTF-8.
+struct NoFolderEntriesProducer {
+    const char* name;
+    const char* tool;
+    std::string command;
+    bool keepsEmptyFolders;  // it writes an entry for a folder only when the folder is empty
+    bool flagsUtf8Names;
+};
+
+void PrintTo(const NoFolderEntriesProducer& producer, std::ostream* out) { *out << producer.name; }
+
+std::vector<NoFolderEntriesProducer> NoFolderEntriesProducers() {
+    const std::string py = "python3 " + Quoted(kWriter) + " ";
+    return {
+        {"zip_without_folder_entries", "zip", "zip -q -r -D OUT .", false, false},
+        {"python_files_only", "python3", py + "files-only . OUT", false, true},
+        {"dotnet_archiver", "python3", py + "dotnet . OUT", true, true},
+        {"dotnet_archiver_backslashes", "python3", py + "dotnet-backslashes . OUT", true, true},
+    };
+}
+
+void MakeNestedTree(const std::string& root, bool chineseNames) {
+    WriteFile(root + "/top.txt", "top\n");
+    sfs::create_directories(root + "/a/b");
+    sfs::create_directories(root + "/a/c/d");
+    sfs::create_directories(root + "/a/empty");
+    WriteFile(root + "/a/b/file.txt", "file\n");
+    WriteFile(root + "/a/c/d/random.bin", PseudoRandomBytes(20000, 21));
+    if (!chineseNames) return;
+    const std::string level = sfs::path(u8"关卡").string();
+    sfs::create_directories(root + "/" + level);
+    WriteFile(root + "/" + level + "/" + sfs::path(u8"第一关.map").string(), "map\n");
+}
+
+class NoFolderEntriesTest : public ZipTest, public ::testing::WithParamInterface<NoFolderEntriesProducer> {};
+
+TEST_P(NoFolderEntriesTest, EveryFileLandsInItsFolder) {
+    const NoFolderEntriesProducer& producer = GetParam();
+    if (!CommandExists(producer.tool)) GTEST_SKIP() << producer.tool << " is not installed";
+    const std::string source = MakeFolder("source");
+    MakeNestedTree(source, producer.flagsUtf8Names);
+    const std::string archive = Path("package.zip");
+    const std::string command = "cd " + Quoted(source) + " && " + WithArchive(producer.command, archive);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (!producer.keepsEmptyFolders) sfs::remove(source + "/a/empty");
+
+    const std::string dest = Path("installed");
+    ASSERT_EQ(ExtractZip(archive.c_str(), dest.c_str()), kZipOk) << command;
+    ExpectSameTree(source, dest);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealTools, NoFolderEntriesTest, ::testing::ValuesIn(NoFolderEntriesProducers()),
+                         [](const ::testing::TestParamInfo<NoFolderEntriesProducer>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // With Zip64 sizes the library leaves the checksum to the reader: damaged data must still fail.
 TEST_F(ZipTest, DamagedDataBehindZip64SizesFails) {
     if (!CommandExists("zip")) GTEST_SKIP() << "zip is not installed";

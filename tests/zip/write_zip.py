@@ -8,6 +8,11 @@ usage: write_zip.py <mode> <source folder> <archive>
   stored-zip64 | deflated-zip64
                                zipfile with Zip64 local headers forced
   descriptor-nosig             a hand-laid archive whose data descriptors have no signature
+  files-only                   zipfile given only the files, as a plain script writes them: no folder
+                               entries at all
+  dotnet | dotnet-backslashes  hand-laid as the platform archivers of .NET and PowerShell write them:
+                               entries only for files and empty folders, UTF-8 names flagged, no
+                               attributes; the older ones separate with backslashes
 Folders become entries ending in '/', files entries of their relative path.
 """
 import io
@@ -77,10 +82,48 @@ def descriptor_without_signature(source, archive):
         out.write(local + central + end)
 
 
+def files_only(source, archive):
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, path in walk(source):
+            if path is not None:
+                z.write(path, name)
+
+
+def platform_archiver(source, archive, separator):
+    local, central = bytearray(), bytearray()
+    time, date = 0x6C00, 0x58B1
+    entries = []
+    for name, path in walk(source):
+        if path is None and os.listdir(os.path.join(source, name)):
+            continue  # only empty folders get an entry
+        entries.append((name.replace("/", separator), path))
+    for name, path in entries:
+        data = b"" if path is None else open(path, "rb").read()
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packer.compress(data) + packer.flush()
+        crc = zlib.crc32(data)
+        raw = name.encode("utf-8")
+        flags = 0x800 if any(ord(c) > 0x7F for c in name) else 0
+        offset = len(local)
+        local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, 8, time, date, crc, len(body), len(data),
+                             len(raw), 0) + raw + body
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, 8, time, date, crc, len(body),
+                               len(data), len(raw), 0, 0, 0, 0, 0, offset) + raw
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    with open(archive, "wb") as out:
+        out.write(local + central + end)
+
+
 def main():
     mode, source, archive = sys.argv[1:4]
     if mode == "descriptor-nosig":
         descriptor_without_signature(source, archive)
+    elif mode == "files-only":
+        files_only(source, archive)
+    elif mode == "dotnet":
+        platform_archiver(source, archive, "/")
+    elif mode == "dotnet-backslashes":
+        platform_archiver(source, archive, "\\")
     else:
         with_zipfile(mode, source, archive)
 

@@ -25,21 +25,37 @@ int CreateEntryFolder(char* name, const std::string& destFolder) {
     return EnsurePathExists(path.c_str()) ? kZipOk : kZipFolderFailed;
 }
 
-int ExtractEntry(ZipReader* reader, int index, const std::string& destFolder) {
+// Many producers write no entries for folders that hold files (zip -D, scripts, the archivers of
+// some platforms): a file's missing folders are made below the package folder the way a folder
+// entry's are. Levels that cannot be made (a link in the way) are left for the file to fail on.
+void CreateParentFolders(const char* entryName, std::string& lastParent) {
+    std::string parent(entryName);
+    ToNativeSeparators(parent.data());
+    const size_t cut = parent.rfind(fs::kSeparator);
+    if (cut == std::string::npos) return;
+    parent.resize(cut);
+    // Entries of one folder usually come together: the walk down is done once for them.
+    if (parent == lastParent) return;
+    if (fs::Folder::Current().CreateSubfolders(parent)) lastParent = parent;
+}
+
+int ExtractEntry(ZipReader* reader, int index, const std::string& destFolder, std::string& lastParent) {
     ZipEntry entry{};
     const int result = ZipReader::GetEntry(reader, index, entry);
     if (result != kZipOk) return result;
     if (IsRefusedEntryName(entry.name)) return kZipNameRefused;
     if (destFolder.size() + 1 + std::strlen(entry.name) >= rules::kMaxPath) return kZipPathTooLong;
     if (entry.attributes == kPlainDirectory) return CreateEntryFolder(entry.name, destFolder);
+    CreateParentFolders(entry.name, lastParent);
     return ZipReader::ExtractEntry(reader, index, entry.name);
 }
 
 int ExtractEntries(ZipReader* reader, const std::string& destFolder) {
     ZipEntry count{};
     int result = ZipReader::GetEntry(reader, -1, count);
+    std::string lastParent;
     for (int index = 0; result == kZipOk && index < count.index; ++index)
-        result = ExtractEntry(reader, index, destFolder);
+        result = ExtractEntry(reader, index, destFolder, lastParent);
     return result;
 }
 

@@ -4,7 +4,8 @@
 // Unpacks every entry of the archive at zipPath (a full path) into destFolder (a full path, no
 // trailing separator), stopping at the first entry that fails. Entry names that are absolute,
 // drive-like ("C:x") or hold a ".." component are refused, so nothing is written outside
-// destFolder. The current folder is the same afterwards as before.
+// destFolder. A file entry's folders are made when the archive has no entries for them (never
+// through a link). The current folder is the same afterwards as before.
 // 0: every entry unpacked; -1: an argument null or empty, destFolder cannot be made, or the
 // archive cannot be opened; otherwise the ZipResult code of the entry at which unpacking stopped.
 int ExtractZip(const char* zipPath, const char* destFolder);
