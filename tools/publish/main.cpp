@@ -40,7 +40,7 @@ Options:
   --dry-run          print what publishing would add, change, keep and remove, and
                      write nothing
   --json             print the summary as one JSON object on standard output (also
-                     when the publication is refused or fails); warnings go into it
+                     when the publication is refused or fails), warnings included
 
 Names are taken from the release folder as UTF-8 and may be Chinese: update.xml
 declares UTF-8, and package entries carry the UTF-8 flag (general purpose bit 11).
