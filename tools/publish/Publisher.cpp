@@ -67,37 +67,51 @@ Publication Publisher::Publish() {
     m_result = Publication{};
     m_result.dryRun = m_options.dryRun;
     m_result.site = m_site;
+    const std::vector<ReleaseItem> release = CheckAndScan(now);
+    const SiteComparison::Removals removals = CompareWithSite(release);
+    DecideManifest(now, removals.listed);
+    if (m_result.siteChanged && !m_options.dryRun) Write(release, removals.listed);
+    return m_result;
+}
+
+// The options against the site, and the release: every problem found is refused at once, so all
+// are fixed in one go.
+std::vector<ReleaseItem> Publisher::CheckAndScan(std::int64_t now) {
     CheckFolders();
     m_current = SiteManifest::Read(m_site / kManifestName, m_result.warnings);
     const SiteRequest request{m_options.signingKey.has_value(), m_options.allowUnsigned, m_options.expires,
                               m_options.allowNoExpiry, m_options.newSite};
     std::vector<std::string> problems;
     m_result.expires = SitePolicy::Check(request, m_site, m_current, now, problems);
-    const std::vector<ReleaseItem> release = ScanRelease(problems);
-    if (!problems.empty()) throw Refusal(problems);  // all at once, so they are fixed in one go
+    std::vector<ReleaseItem> release = ScanRelease(problems);
+    if (!problems.empty()) throw Refusal(problems);
+    return release;
+}
 
+SiteComparison::Removals Publisher::CompareWithSite(const std::vector<ReleaseItem>& release) {
     const SiteComparison comparison(m_site, m_current);
     m_result.items = comparison.Compare(release);
-    const SiteComparison::Removals removals = comparison.ListRemovals(release);
+    SiteComparison::Removals removals = comparison.ListRemovals(release);
     m_result.removed = removals.now;
     for (const ManifestItem& listed : removals.listed)
         if (std::find(removals.now.begin(), removals.now.end(), listed) == removals.now.end())
             m_result.earlierRemovals.push_back(listed.name);
     FindRemovedFiles();
+    return removals;
+}
 
+// A new manifest, with a new serial, only when something of the site changes.
+void Publisher::DecideManifest(std::int64_t now, const std::vector<ManifestItem>& removals) {
     const bool itemsWritten = std::any_of(m_result.items.begin(), m_result.items.end(), [](const PublishedItem& item) {
         return item.state != PublishedItem::State::kept;
     });
     m_result.siteChanged =
-        itemsWritten || !removals.now.empty() || !ManifestUnchanged(removals.listed) || !SignatureUnchanged();
+        itemsWritten || !m_result.removed.empty() || !ManifestUnchanged(removals) || !SignatureUnchanged();
     m_result.previousSerial = m_current ? m_current->serial : std::nullopt;
     m_result.serial = m_result.siteChanged ? ManifestSerial::Next(m_site / kManifestName, now, m_result.warnings)
                                            : m_current->serial.value();
     if (m_options.signingKey) m_result.publicKey = KeyFile::PublicKeyText(*m_options.signingKey);
     m_result.signatureRemoved = !m_options.signingKey && m_result.siteChanged && Exists(m_site / kSignatureName);
-
-    if (m_result.siteChanged && !m_options.dryRun) Write(release, removals.listed);
-    return m_result;
 }
 
 void Publisher::CheckFolders() const {

@@ -14,6 +14,7 @@
 #include "tools/publish/ManifestItem.h"
 #include "tools/publish/Publication.h"
 #include "tools/publish/ReleaseItem.h"
+#include "tools/publish/SiteComparison.h"
 #include "tools/publish/SiteManifest.h"
 
 namespace publish {
@@ -40,8 +41,11 @@ public:
     static constexpr const char* kSignatureName = "update.xml.sig";
 
 private:
+    std::vector<ReleaseItem> CheckAndScan(std::int64_t now);
     void CheckFolders() const;
     std::vector<ReleaseItem> ScanRelease(std::vector<std::string>& problems);
+    SiteComparison::Removals CompareWithSite(const std::vector<ReleaseItem>& release);
+    void DecideManifest(std::int64_t now, const std::vector<ManifestItem>& removals);
     void FindRemovedFiles();
     bool ManifestUnchanged(const std::vector<ManifestItem>& removals) const;
     bool SignatureUnchanged() const;
