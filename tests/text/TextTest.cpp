@@ -171,12 +171,12 @@ TEST(TextConversion, Utf16StrictFormsMatchTheCodePageTable) {
     EXPECT_EQ(text::ToUtf16Strict("\xB0\x5C"), std::optional<std::u16string>(u"\u7668"));
     EXPECT_EQ(text::ToUtf16Strict("a\xFF"), std::nullopt);
     const std::u16string badUtf16[] = {
-        u"a\U0001F600",                              // a pair for an emoji: not in GBK
-        u"Quillarn\U000E0001",                       // a pair for a tag character, written as nothing by glibc
-        u"\uAC00",                                   // Hangul syllable
-        u"\uF8F5",                                   // written one way only by Windows
-        std::u16string(1, char16_t(0xD800)) + u"x",  // a lead surrogate without its trail
-        u"x" + std::u16string(1, char16_t(0xDC00)),  // a trail surrogate alone
+        u"a\U0001F600",                          // a pair for an emoji: not in GBK
+        u"Quillarn\U000E0001",                   // a pair for a tag character, written as nothing by glibc
+        u"\uAC00",                               // Hangul syllable
+        u"\uF8F5",                               // written one way only by Windows
+        std::u16string{char16_t(0xD800), u'x'},  // a lead surrogate without its trail
+        std::u16string{u'x', char16_t(0xDC00)},  // a trail surrogate alone
     };
     for (const std::u16string& utf16 : badUtf16) {
         SCOPED_TRACE(text::Utf32ToUtf8(std::u32string(utf16.begin(), utf16.end())));
