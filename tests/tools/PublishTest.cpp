@@ -73,9 +73,10 @@ TEST(NameRules, ItemNames) {
         // The updater counts bytes of code page 936: two for a Chinese character.
         {Repeat("中", 15) + "x", nullptr},
         {Repeat("中", 16), "at most 31"},
-        {"\xF0\x9F\x98\x80.txt", "has no GBK form"},  // an emoji
-        {"\xEA\xB0\x80", "has no GBK form"},          // a Korean syllable
-        {"\xB5\xD8\xCD\xBC.txt", "not UTF-8"},        // code page 936 bytes on disk
+        {"\xF0\x9F\x98\x80.txt", "has no GBK form"},          // an emoji
+        {"\xEA\xB0\x80", "has no GBK form"},                  // a Korean syllable
+        {"Quillarn\xF3\xA0\x80\x81.exe", "has no GBK form"},  // a tag character: it would vanish
+        {"\xB5\xD8\xCD\xBC.txt", "not UTF-8"},                // code page 936 bytes on disk
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -107,6 +108,7 @@ TEST(NameRules, EntryNames) {
         {Repeat("中", 86) + "e", nullptr},
         {Repeat("中", 87), "at most 259"},
         {"bin/\xF0\x9F\x98\x80", "has no GBK form"},
+        {"bin/.\xF3\xA0\x81\xBF./x", "has no GBK form"},  // "bin/../x" without its tag character
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("entry \"" + c.name + "\"");
