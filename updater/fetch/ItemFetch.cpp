@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
@@ -170,8 +168,6 @@ ItemFetch::Attempt ItemFetch::Fetch(const Listener& listener, bool mayContinue) 
     // The standard address first, the code page 936 one after a 404; address is the one that answered.
     const ItemAddress itemAddress(m_place.siteUrl, m_item.szName);
     std::string address;
-    const std::string& localPath = m_localPath;
-    UpdateItem& item = m_item;
 
     std::uint64_t keptLength = 0;
     std::unique_ptr<net::HttpFile> httpFile = itemAddress.Open(
@@ -189,23 +185,23 @@ ItemFetch::Attempt ItemFetch::Fetch(const Listener& listener, bool mayContinue) 
     unsigned got = ReadBlock(*httpFile, buffer, kBlockSize);
     // A continuation's first bytes lie inside the file: the body test was passed by its start.
     if (!continuing && IsErrorPage(buffer, got)) {
-        m_log.Printf("item %s refused: status %ld, an empty or error page (%u bytes)", item.szName,
+        m_log.Printf("item %s refused: status %ld, an empty or error page (%u bytes)", m_item.szName,
                      httpFile->StatusCode(), got);
         throw DownloadRefused{};
     }
 
-    if (localPath.size() >= rules::kMaxPath) throw fs::FileException(fs::FileException::badPath, -1, localPath);
+    if (m_localPath.size() >= rules::kMaxPath) throw fs::FileException(fs::FileException::badPath, -1, m_localPath);
     // A name with a folder part lands in the same folder below the download folder.
-    if (std::strpbrk(item.szLocalName, "/\\") != nullptr) EnsurePathExists(fs::RemoveFileSpec(localPath).c_str());
+    if (std::strpbrk(m_item.szLocalName, "/\\") != nullptr) EnsurePathExists(fs::RemoveFileSpec(m_localPath).c_str());
     // A file that starts over loses its record first: no record may ever describe other bytes.
-    if (!continuing) PartialDownload::Forget(localPath);
+    if (!continuing) PartialDownload::Forget(m_localPath);
     fs::File localFile;
     fs::FileException openError;
     // Others may read the file meanwhile (the digests read back what they fall behind on), but
     // nobody else may write it.
     const unsigned mode = fs::File::modeCreate | fs::File::modeReadWrite | fs::File::shareDenyWrite |
                           (continuing ? unsigned(fs::File::modeNoTruncate) : 0u);
-    if (!localFile.Open(localPath, mode, &openError)) throw openError;
+    if (!localFile.Open(m_localPath, mode, &openError)) throw openError;
     std::uint32_t received = 0;
     if (continuing) {
         // The rest goes behind exactly the kept bytes: a file that changed length meanwhile
@@ -216,12 +212,12 @@ ItemFetch::Attempt ItemFetch::Fetch(const Listener& listener, bool mayContinue) 
         listener.progress(length, received);
     } else if (announced && *announced >= kSmallestContinued && httpFile->StatusCode() == 200) {
         const std::string validator = PartialDownload::ValidatorOf(httpFile->ETag(), httpFile->LastModified());
-        if (!validator.empty()) PartialDownload{address, item.strKey, validator, length}.Save(localPath);
+        if (!validator.empty()) PartialDownload{address, m_item.strKey, validator, length}.Save(m_localPath);
     }
 
     // The digests are worked out while the blocks arrive, over the very bytes of the file; a
     // continued file's kept part is digested from the disk meanwhile.
-    DigestingWriter writer(localFile, localPath, received, !item.strSha256.empty());
+    DigestingWriter writer(localFile, m_localPath, received, !m_item.strSha256.empty());
     writer.Append(buffer, got);
     received += got;
     for (;;) {
@@ -247,31 +243,31 @@ ItemFetch::Attempt ItemFetch::Fetch(const Listener& listener, bool mayContinue) 
     httpFile->Close();
 
     // Whatever happens now, this file is whole: nothing is left to continue.
-    PartialDownload::Forget(localPath);
+    PartialDownload::Forget(m_localPath);
     if (!digests.complete) {
         if (continuing) return Attempt::continuedButWrong;
-        m_log.Printf("item %s refused: its bytes could not be read back for the digest", item.szName);
+        m_log.Printf("item %s refused: its bytes could not be read back for the digest", m_item.szName);
         throw DownloadRefused{};
     }
-    if (!text::EqualsNoCase(digests.md5Hex, item.strKey)) {
+    if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey)) {
         if (continuing) return Attempt::continuedButWrong;
-        m_log.Printf("item %s refused: its MD5 does not match the manifest's key", item.szName);
+        m_log.Printf("item %s refused: its MD5 does not match the manifest's key", m_item.szName);
         throw DownloadRefused{};
     }
-    if (!item.strSha256.empty() && digests.sha256Hex != item.strSha256) {
+    if (!m_item.strSha256.empty() && digests.sha256Hex != m_item.strSha256) {
         if (continuing) return Attempt::continuedButWrong;
-        m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", item.szName);
+        m_log.Printf("item %s refused: its SHA-256 does not match the manifest's", m_item.szName);
         throw DownloadRefused{};
     }
     m_log.Printf(
-        "item %s received: %u bytes in %lld ms, verified", item.szName, received,
+        "item %s received: %u bytes in %lld ms, verified", m_item.szName, received,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
     if (continuing)
-        m_log.Printf("item %s: %llu of those bytes were kept from an earlier run", item.szName,
+        m_log.Printf("item %s: %llu of those bytes were kept from an earlier run", m_item.szName,
                      static_cast<unsigned long long>(keptLength));
-    if (const auto stat = fs::GetFileStat(localPath))
+    if (const auto stat = fs::GetFileStat(m_localPath))
         // The key matched the received bytes' digest ignoring case: in lower case it is that digest.
-        m_verified = VerifiedDownload{item.nIndex, *stat, LowerCase(item.strKey)};
+        m_verified = VerifiedDownload{m_item.nIndex, *stat, LowerCase(m_item.strKey)};
     return Attempt::verified;
 }

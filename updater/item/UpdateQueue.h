@@ -22,7 +22,6 @@ public:
     bool empty() const { return size() == 0; }
     // The record at index i; it stays in place while the queue lives.
     UpdateItem* operator[](std::size_t i) const;
-    UpdateItem* back() const { return (*this)[size() - 1]; }
     // The records in queue order, taken under the lock.
     std::vector<UpdateItem*> Items() const;
     void clear();
