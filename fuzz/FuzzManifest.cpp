@@ -9,8 +9,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/text/Text.h"
 #include "platform/xml/Document.h"
-#include "updater/ItemName.h"
-#include "updater/ItemPlace.h"
+#include "updater/item/ItemName.h"
+#include "updater/item/ItemPlace.h"
 
 namespace {
 

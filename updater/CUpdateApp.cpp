@@ -1,7 +1,7 @@
 #include "updater/CUpdateApp.h"
 
 #include "platform/ui/MessageLoop.h"
-#include "updater/CUpdateDlg.h"
+#include "updater/window/CUpdateDlg.h"
 #include "updater/ui/UpdaterTemplates.h"
 #include "updater/ui/res/UpdaterResources.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "updater/AppContext.h"
+#include "updater/settings/AppContext.h"
 
 class CUpdateDlg;
 

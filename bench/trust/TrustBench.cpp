@@ -7,7 +7,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Ed25519.h"
-#include "updater/ManifestTrust.h"
+#include "updater/trust/ManifestTrust.h"
 
 namespace {
 

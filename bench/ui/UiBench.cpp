@@ -14,7 +14,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/support/PrivateWindowRegistry.h"
-#include "updater/CUpdateDlg.h"
+#include "updater/window/CUpdateDlg.h"
 #include "updater/ui/UpdaterTemplates.h"
 #include "updater/ui/res/UpdaterResources.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowApi.h"
-#include "updater/CUpdateDlg.h"
+#include "updater/window/CUpdateDlg.h"
 
 namespace skintest {
 

@@ -111,10 +111,10 @@ TEST_F(UpdateWindow, EnterDoesNothingAndEscapeCancels) {
     Pump();
     EXPECT_TRUE(ui::IsWindow(dlg->m_hWnd));
     EXPECT_TRUE(dlg->IsWindowVisible());
-    EXPECT_EQ(dlg->m_bAbort, 0);
+    EXPECT_FALSE(dlg->m_bAbort.IsRaised());
     ui::InputKeyDown(dlg->m_hWnd, ui::VK_ESCAPE);
     Pump();
-    EXPECT_EQ(dlg->m_bAbort, 1);
+    EXPECT_TRUE(dlg->m_bAbort.IsRaised());
     EXPECT_FALSE(dlg->m_btnCancel.IsWindowEnabled());
     Pump();
     EXPECT_EQ(ItemPixels(ui::IDCANCEL), Crop(ButtonStrip(), {195, 0, 260, 22})) << "the disabled frame";
@@ -334,7 +334,7 @@ TEST_F(UpdateWindow, ButtonClickIsTheCancelCommand) {
     ui::InputMouseButton(dlg->m_hWnd, r.left + 10, r.top + 10, true);
     ui::InputMouseButton(dlg->m_hWnd, r.left + 10, r.top + 10, false);
     Pump();
-    EXPECT_EQ(dlg->m_bAbort, 1);
+    EXPECT_TRUE(dlg->m_bAbort.IsRaised());
     EXPECT_FALSE(dlg->m_btnCancel.IsWindowEnabled());
 }
 

@@ -11,20 +11,20 @@
 #include "platform/xml/Document.h"
 #include "platform/xml/ElementScanner.h"
 #include "tests/support/TestSite.h"
-#include "tests/updater/UpdaterFixture.h"
+#include "tests/updater/RunFixture.h"
 
 using testsupport::DigestOf;
 
 namespace {
 
-class CheckManifestTest : public ::testing::Test {
+// The check as the run makes it: what it queues, in which order, and the sizes it adds up.
+class CheckManifestTest : public ::testing::Test, protected testsupport::RunFixture {
 protected:
-    CheckManifestTest() : m_context(m_folder.Context()), m_dlg(m_context) { m_dlg.m_strAppDir = m_folder.Path(); }
-
     int Check(const std::string& manifest) {
         m_site.Serve("/update.xml", manifest, "text/xml");
-        return m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
+        return CheckAt(m_site.BaseUrl() + "update.xml");
     }
+    int CheckAt(const std::string& url) { return TheRun().Check(url); }
 
     static std::string Manifest(const std::string& items) {
         return "<?xml version=\"1.0\"?><manifest><velmora>" + items + "</velmora></manifest>";
@@ -33,16 +33,7 @@ protected:
         return "<item name=\"" + name + "\" size=\"" + size + "\" key=\"" + key + "\"/>";
     }
 
-    std::vector<std::string> QueuedNames() const {
-        std::vector<std::string> names;
-        for (const auto& item : m_dlg.m_items) names.push_back(item->szName);
-        return names;
-    }
-
-    testsupport::ProgramFolder m_folder;
     testsupport::TestSite m_site;
-    AppContext m_context;
-    testsupport::TestUpdateDlg m_dlg;
 };
 
 TEST_F(CheckManifestTest, DecidesItemByItemInManifestOrder) {
@@ -73,13 +64,13 @@ TEST_F(CheckManifestTest, DecidesItemByItemInManifestOrder) {
     EXPECT_EQ(queued, 6);
     EXPECT_EQ(QueuedNames(), (std::vector<std::string>{"changed.dat", "missing.dat", "upper.dat", "pkgold.ZIP",
                                                        "pkgnew.zip", "a.b.zip"}));
-    for (std::size_t i = 0; i < m_dlg.m_items.size(); ++i) {
-        EXPECT_EQ(m_dlg.m_items[i]->nIndex, int(i));
-        EXPECT_EQ(m_dlg.m_items[i]->bDone, 0);
-        EXPECT_STREQ(m_dlg.m_items[i]->szLocalName, m_dlg.m_items[i]->szName);
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        EXPECT_EQ(m_queue[i]->nIndex, int(i));
+        EXPECT_EQ(m_queue[i]->bDone, 0);
+        EXPECT_STREQ(m_queue[i]->szLocalName, m_queue[i]->szName);
     }
-    EXPECT_EQ(m_dlg.m_items[0]->strKey, DigestOf("new bytes"));
-    EXPECT_EQ(m_dlg.m_nTotalSize, 2048u + 1024 + 1 + 100 + 3 + 6);
+    EXPECT_EQ(m_queue[0]->strKey, DigestOf("new bytes"));
+    EXPECT_EQ(TheRun().QueuedSize(), 2048u + 1024 + 1 + 100 + 3 + 6);
 }
 
 TEST_F(CheckManifestTest, NothingToUpdateGivesZero) {
@@ -87,22 +78,22 @@ TEST_F(CheckManifestTest, NothingToUpdateGivesZero) {
     EXPECT_EQ(Check(Manifest(Item("f.dat", "1", DigestOf("x")))), 0);
     EXPECT_EQ(Check("<manifest><velmora/><other><item name=\"a\" size=\"1\" key=\"k\"/></other></manifest>"), 0);
     EXPECT_EQ(Check("<manifest><velmora><group>" + Item("deep.dat", "1", "k") + "</group></velmora></manifest>"), 0);
-    EXPECT_TRUE(m_dlg.m_items.empty());
+    EXPECT_TRUE(m_queue.empty());
 }
 
 TEST_F(CheckManifestTest, SameNameTwiceIsQueuedTwiceAndTotalWraps) {
     EXPECT_EQ(Check(Manifest(Item("big.dat", "4294967295", "k") + Item("big.dat", "2", "k"))), 2);
-    EXPECT_EQ(m_dlg.m_nTotalSize, 1u);  // 32-bit wrap
+    EXPECT_EQ(TheRun().QueuedSize(), 1u);  // 32-bit wrap
 }
 
 TEST_F(CheckManifestTest, ServerFailuresFailTheCheck) {
     m_site.ServeStatus("/update.xml", 404, "<html>not here</html>");
-    EXPECT_EQ(m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml"), -1);
+    EXPECT_EQ(CheckAt(m_site.BaseUrl() + "update.xml"), -1);
     m_site.ServeStatus("/update.xml", 500, Manifest(Item("a", "1", "k")));
-    EXPECT_EQ(m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml"), -1);
+    EXPECT_EQ(CheckAt(m_site.BaseUrl() + "update.xml"), -1);
     EXPECT_EQ(Check(""), -1);
     EXPECT_EQ(Check("<html><body>error page<br></body>"), -1);
-    EXPECT_TRUE(m_dlg.m_items.empty());
+    EXPECT_TRUE(m_queue.empty());
 }
 
 TEST_F(CheckManifestTest, UnreachableOrSilentSiteFailsTheCheck) {
@@ -111,11 +102,11 @@ TEST_F(CheckManifestTest, UnreachableOrSilentSiteFailsTheCheck) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         response.set_content("<manifest/>", "text/xml");
     });
-    EXPECT_EQ(m_dlg.CheckManifest(m_site.BaseUrl() + "update.xml"), -1);
+    EXPECT_EQ(CheckAt(m_site.BaseUrl() + "update.xml"), -1);
 
     const std::string closed = m_site.BaseUrl();
     m_site.Stop();
-    EXPECT_EQ(m_dlg.CheckManifest(closed + "update.xml"), -1);
+    EXPECT_EQ(CheckAt(closed + "update.xml"), -1);
 }
 
 TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck) {
@@ -141,7 +132,7 @@ TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck) {
         Item(longName, "1", "k"),
     };
     for (const auto& item : bad) {
-        m_dlg.m_items.clear();
+        m_queue.clear();
         // A stale valid item ahead of the bad one stays queued, but the check fails.
         EXPECT_EQ(Check(Manifest(Item("first.dat", "1", "k") + item)), -1) << item;
     }
@@ -149,11 +140,11 @@ TEST_F(CheckManifestTest, InvalidItemsFailTheWholeCheck) {
 
 TEST_F(CheckManifestTest, SizesWithBlanksAndTheLargestValueAreAccepted) {
     EXPECT_EQ(Check(Manifest(Item("a", " 42 ", "k") + Item("b", "4294967295", "k"))), 2);
-    EXPECT_EQ(m_dlg.m_nTotalSize, 41u);  // 42 + 4294967295 wraps to 41
+    EXPECT_EQ(TheRun().QueuedSize(), 41u);  // 42 + 4294967295 wraps to 41
     const std::string name31(31, 'n');
-    m_dlg.m_items.clear();
+    m_queue.clear();
     EXPECT_EQ(Check(Manifest(Item(name31, "1", "k"))), 1);
-    EXPECT_EQ(std::string(m_dlg.m_items[0]->szName), name31);
+    EXPECT_EQ(std::string(m_queue[0]->szName), name31);
 }
 
 TEST_F(CheckManifestTest, UnreadableInstalledFileFailsTheCheck) {
@@ -317,7 +308,7 @@ TEST_F(CheckManifestTest, HostileDocumentsAreRefusedWithoutReachingOut) {
         laughs += "<!ENTITY l" + std::to_string(i) + " \"" + refs + "\">";
     }
     laughs += "]><manifest><velmora><item name=\"&l12;\" size=\"1\" key=\"k\"/></velmora></manifest>";
-    m_dlg.m_items.clear();
+    m_queue.clear();
     EXPECT_EQ(Check(laughs), -1);
 }
 

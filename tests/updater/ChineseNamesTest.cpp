@@ -8,7 +8,7 @@
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
 #include "tests/zip/CraftedZip.h"
-#include "updater/ItemAddress.h"
+#include "updater/fetch/ItemAddress.h"
 #include "updater/ui/UpdaterTemplates.h"
 
 using testsupport::UpdateRunTest;

@@ -14,8 +14,9 @@
 #include "platform/fs/FileStat.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/UpdateRunFixture.h"
+#include "tests/updater/RunFixture.h"
 #include "tests/updater/UpdaterFixture.h"
-#include "updater/DigestCache.h"
+#include "updater/records/DigestCache.h"
 
 using testsupport::DigestOf;
 using testsupport::ProgramFolder;
@@ -249,17 +250,16 @@ TEST_F(DigestCacheTest, EntriesNoCheckAskedForAreDroppedAtTheCheck) {
     EXPECT_EQ(FromCacheOnly(Folder(), "gone.dat"), std::nullopt);
 }
 
-// The check itself: a fresh window object per run, as each program run has.
+// The check itself: a fresh run per check, as each program run has.
 class DigestCacheCheckTest : public ::testing::Test {
 protected:
     int Check(const std::string& items) {
         m_site.Serve("/update.xml", "<manifest><velmora>" + items + "</velmora></manifest>", "text/xml");
-        AppContext context = m_folder.Context();
-        testsupport::TestUpdateDlg dlg(context);
-        dlg.m_strAppDir = m_folder.Path();
-        const int result = dlg.CheckManifest(m_site.BaseUrl() + "update.xml");
+        testsupport::RunFixture run;
+        run.m_context = m_folder.Context();
+        const int result = run.TheRun().Check(m_site.BaseUrl() + "update.xml");
         m_queued.clear();
-        for (const auto& item : dlg.m_items)
+        for (const UpdateItem* item : run.m_queue.Items())
             m_queued.push_back(std::to_string(item->nIndex) + ":" + item->szName + ":" + item->strKey);
         return result;
     }

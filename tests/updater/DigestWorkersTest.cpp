@@ -10,7 +10,7 @@
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
 #include "tests/updater/UpdaterFixture.h"
-#include "updater/DigestWorkers.h"
+#include "updater/check/DigestWorkers.h"
 
 using testsupport::DigestOf;
 using testsupport::ProgramFolder;

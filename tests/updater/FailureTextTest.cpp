@@ -10,7 +10,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
-#include "updater/FailureText.h"
+#include "updater/fetch/FailureText.h"
 
 using testsupport::UpdateRunTest;
 

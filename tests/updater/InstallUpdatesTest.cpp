@@ -10,7 +10,7 @@
 
 #include "platform/fs/Profile.h"
 #include "tests/support/TestSite.h"
-#include "tests/updater/UpdaterFixture.h"
+#include "tests/updater/RunFixture.h"
 #include "tests/zip/ZipFixture.h"
 
 namespace fsys = std::filesystem;
@@ -20,13 +20,10 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;  // relative path -> contents ("/" ends a folder)
 
-class InstallUpdatesTest : public ::testing::Test {
+class InstallUpdatesTest : public ::testing::Test, protected testsupport::RunFixture {
 protected:
-    InstallUpdatesTest() : m_context(m_folder.Context()), m_dlg(m_context) {
-        m_dlg.m_strAppDir = m_folder.Path();
-        m_dlg.m_strInstallDir = m_folder.Path();
-        m_dlg.m_strTempDir = m_folder.Path() + "Update";
-        fsys::create_directories(m_dlg.m_strTempDir);
+    InstallUpdatesTest() {
+        TheRun();  // makes the download folder
         m_folder.Write("Orrinvale", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/restarted.log\"\n");
         fsys::permissions(m_folder.Path() + "Orrinvale", fsys::perms::owner_all);
     }
@@ -34,14 +31,14 @@ protected:
     // A received item: its bytes in the download folder and its entry in the queue.
     void Receive(const std::string& name, const std::string& bytes) {
         m_folder.Write("Update/" + Local(name), bytes);
-        ASSERT_TRUE(m_dlg.AddItem(name.c_str(), DigestOf(bytes)));
+        ASSERT_TRUE(Queue(name, DigestOf(bytes)));
     }
     std::string ReceivePackage(const std::string& name, const std::vector<ziptest::ArchiveEntry>& entries) {
         const std::string path = m_folder.Path() + "Update/" + Local(name);
         fsys::create_directories(fsys::path(path).parent_path());
         ziptest::WriteArchive(path, entries);
         const std::string bytes = m_folder.Read("Update/" + Local(name));
-        EXPECT_TRUE(m_dlg.AddItem(name.c_str(), DigestOf(bytes)));
+        EXPECT_TRUE(Queue(name, DigestOf(bytes)));
         return bytes;
     }
 
@@ -81,10 +78,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return m_folder.Read("restarted.log");
     }
-
-    testsupport::ProgramFolder m_folder;
-    AppContext m_context;
-    testsupport::TestUpdateDlg m_dlg;
 };
 
 const std::vector<ziptest::ArchiveEntry> kNewMaps = {ziptest::FolderEntry("forest/"),
@@ -102,7 +95,7 @@ const Tree kOldMapsTree = {{"forest/", ""}, {"forest/a.map", "old map"}, {"stale
 TEST_F(InstallUpdatesTest, APackageReplacesItsFolderWholeAndIsRecorded) {
     InstallOldMaps(m_folder);
     const std::string bytes = ReceivePackage("maps.zip", kNewMaps);
-    m_dlg.InstallUpdates();
+    TheRun().Install();
 
     EXPECT_EQ(TreeOf("maps"), kNewMapsTree);
     EXPECT_EQ(Recorded("maps"), DigestOf(bytes));
@@ -126,9 +119,9 @@ TEST_P(UnpackFailureTest, KeepsFolderAndRecordAndGoesOn) {
     InstallOldMaps(m_folder);
     const std::string versionsBefore = m_folder.Read("verinfo.ini");
     GetParam().write(m_folder.Path() + "Update/maps.zip");
-    ASSERT_TRUE(m_dlg.AddItem("maps.zip", DigestOf(m_folder.Read("Update/maps.zip"))));
+    ASSERT_TRUE(Queue("maps.zip", DigestOf(m_folder.Read("Update/maps.zip"))));
     Receive("after.dat", "the item after the broken package");
-    m_dlg.InstallUpdates();
+    TheRun().Install();
 
     EXPECT_EQ(TreeOf("maps"), kOldMapsTree);
     EXPECT_EQ(m_folder.Read("verinfo.ini"), versionsBefore);
@@ -166,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InstallUpdatesTest, AFirstInstallationMakesTheFolderAndItsParents) {
     const std::string bytes = ReceivePackage("sub/maps.zip", kNewMaps);
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(TreeOf("sub/maps"), kNewMapsTree);
     EXPECT_EQ(Recorded("sub/maps"), DigestOf(bytes));
     EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
@@ -181,21 +174,21 @@ TEST_F(InstallUpdatesTest, APackageWithAFolderPartIsCurrentAtTheNextCheck) {
         const std::string bytes = ReceivePackage(name, kNewMaps);
         manifest += "<item name=\"" + name + "\" size=\"1\" key=\"" + DigestOf(bytes) + "\"/>";
     }
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(TreeOf("sub/back"), kNewMapsTree);
     EXPECT_EQ(TreeOf("sub/fore"), kNewMapsTree);
 
     site.Serve("/update.xml", manifest + "</velmora></manifest>", "text/xml");
-    testsupport::TestUpdateDlg next(m_context);
-    next.m_strAppDir = m_folder.Path();
-    EXPECT_EQ(next.CheckManifest(site.BaseUrl() + "update.xml"), 0) << m_folder.Read("verinfo.ini");
+    testsupport::RunFixture next;
+    next.m_context = m_context;
+    EXPECT_EQ(next.TheRun().Check(site.BaseUrl() + "update.xml"), 0) << m_folder.Read("verinfo.ini");
 }
 
 TEST_F(InstallUpdatesTest, TheOwnProgramReplacesAnEarlierCopyBesideTheRunningOne) {
     m_folder.Write("Quillarn", "the running program");
     m_folder.Write("Quillarn.EX_", "a copy from an earlier run");
     Receive("Quillarn", "the next release of the program");
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(m_folder.Read("Quillarn.EX_"), "the next release of the program");
     EXPECT_EQ(m_folder.Read("Quillarn"), "the running program");
     EXPECT_FALSE(m_folder.Exists("Update/Quillarn"));
@@ -204,7 +197,7 @@ TEST_F(InstallUpdatesTest, TheOwnProgramReplacesAnEarlierCopyBesideTheRunningOne
 // A release may add a folder: the plain file's folder is made below the installation folder.
 TEST_F(InstallUpdatesTest, APlainItemIntoAMissingFolderMakesTheFolder) {
     Receive("docs\\guides/new.txt", "a guide in a folder the installation lacks");
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(m_folder.Read("docs/guides/new.txt"), "a guide in a folder the installation lacks");
     EXPECT_FALSE(m_folder.Exists("Update/docs/guides/new.txt"));
 }
@@ -262,7 +255,7 @@ TEST_P(InterruptedInstallTest, AFailedRetryLeavesOneWholeFolderAndTheRecord) {
     GetParam().leave(m_folder);
     const std::string versionsBefore = m_folder.Read("verinfo.ini");
     Receive("maps.zip", "not an archive, long enough though");
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(TreeOf("maps"), GetParam().afterFailedRetry);
     EXPECT_EQ(m_folder.Read("verinfo.ini"), versionsBefore);
     EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
@@ -271,7 +264,7 @@ TEST_P(InterruptedInstallTest, AFailedRetryLeavesOneWholeFolderAndTheRecord) {
 TEST_P(InterruptedInstallTest, ASuccessfulRetryCompletesTheUpdate) {
     GetParam().leave(m_folder);
     const std::string bytes = ReceivePackage("maps.zip", kNewMaps);
-    m_dlg.InstallUpdates();
+    TheRun().Install();
     EXPECT_EQ(TreeOf("maps"), kNewMapsTree);
     EXPECT_EQ(Recorded("maps"), DigestOf(bytes));
     EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});

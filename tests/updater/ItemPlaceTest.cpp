@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "updater/ItemPlace.h"
+#include "updater/item/ItemPlace.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/crypto/Sha256.h"
 #include "platform/ui/WindowApi.h"
 #include "tests/updater/UpdateRunFixture.h"
-#include "updater/ManifestTrust.h"
+#include "updater/trust/ManifestTrust.h"
 
 using testsupport::UpdateRunTest;
 

@@ -13,8 +13,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
-#include "updater/AppContext.h"
-#include "updater/CUpdateDlg.h"
+#include "updater/settings/AppContext.h"
+#include "updater/window/CUpdateDlg.h"
 #include "updater/digest/Md5.h"
 
 namespace testsupport {

@@ -1,0 +1,29 @@
+#pragma once
+// Everything a run takes from the program's place and its settings file, read once when the
+// run is prepared: the folders, the update site, how requests introduce themselves and which
+// authorities and keys they trust.
+#include <string>
+
+#include "platform/net/HttpGet.h"
+#include "platform/net/SessionOptions.h"
+#include "updater/settings/AppContext.h"
+
+struct RunSettings {
+    std::string exePath;      // the running program
+    std::string appDir;       // its folder, ending with a separator
+    std::string siteUrl;      // the update site's base address: a scheme in front, "/" behind
+    std::string installDir;   // where items are installed: the program folder
+    std::string tempDir;      // the download folder: appDir + [Setup] TempDir, no separator added
+    std::string agent;        // the program's name, sent with every request
+    std::string extraCaFile;  // [Security] CaFile as a full path; empty when not set
+    std::string publicKeys;   // [Security] PublicKey: the manifest's trusted keys, when any
+    net::Timeouts manifestTimeouts;
+    net::SessionOptions sessionOptions;  // the items' session, extraCaFile included
+
+    static RunSettings Read(const AppContext& context);
+
+    // The running program's file name (an item of that name is its next copy).
+    std::string OwnProgramName() const;
+    // The run log beside the program.
+    std::string LogPath() const;
+};
