@@ -55,6 +55,19 @@ if(WIN32)
     endforeach()
     set_target_properties(PkgConfig::${package} PROPERTIES INTERFACE_LINK_LIBRARIES "${static_links}")
   endforeach()
+  # Archives that libcurl's static link line names by their path (nghttp2's, zlib's) arrive as
+  # link options, which stand before every library on the command line and so resolve nothing
+  # of libcurl's: they are linked after it instead.
+  get_target_property(curl_options PkgConfig::CURL INTERFACE_LINK_OPTIONS)
+  if(curl_options)
+    set(curl_archives ${curl_options})
+    list(FILTER curl_archives INCLUDE REGEX "\\.a$")
+    list(REMOVE_DUPLICATES curl_archives)
+    list(FILTER curl_options EXCLUDE REGEX "\\.a$")
+    get_target_property(curl_links PkgConfig::CURL INTERFACE_LINK_LIBRARIES)
+    set_target_properties(PkgConfig::CURL PROPERTIES INTERFACE_LINK_OPTIONS "${curl_options}"
+                                                     INTERFACE_LINK_LIBRARIES "${curl_links};${curl_archives}")
+  endif()
 endif()
 
 # cpp-httplib is used by the tests and the demo's site server only.
