@@ -1,6 +1,7 @@
 // The code-page conversion: any bytes as code page 936, UTF-8 and UTF-32 text. Checks what the
 // helpers promise: truncation keeps a prefix that ends on a character boundary, comparison is
-// reflexive and antisymmetric, and converting GBK that came from Unicode is stable.
+// reflexive and antisymmetric, converting GBK that came from Unicode is stable, and a name the
+// strict forms take comes back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         raw += static_cast<char32_t>(data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t{data[i + 3]} << 24);
     text::FromUtf32(raw);
     text::Utf32ToUtf8(raw);
+    std::u16string raw16;
+    for (size_t i = 0; i + 2 <= size; i += 2) raw16 += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+
+    // A name that converts strictly comes back as itself: no character is lost or changed.
+    if (const auto gbkName = text::FromUtf8Strict(bytes))
+        fuzz::Check(text::ToUtf8Strict(*gbkName) == bytes, "a UTF-8 name changed through GBK", *gbkName);
+    if (const auto utf8Name = text::ToUtf8Strict(bytes))
+        fuzz::Check(text::FromUtf8Strict(*utf8Name) == bytes, "a GBK name changed through UTF-8", *utf8Name);
+    if (const auto gbkName = text::FromUtf16Strict(raw16))
+        fuzz::Check(text::ToUtf16Strict(*gbkName) == raw16, "a UTF-16 name changed through GBK", *gbkName);
 
     // Text made by FromUtf8 holds only characters GBK has: it goes there and back unchanged.
     fuzz::Check(text::FromUtf8(text::ToUtf8(gbk)) == gbk, "GBK from Unicode is not stable", gbk);

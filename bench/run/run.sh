@@ -18,7 +18,7 @@ for p in $(seq -w 1 10); do
   mkdir -p "$work/release/pack$p/sub"
   for f in $(seq 1 8); do head -c $((1024 * 1024)) /dev/urandom > "$work/release/pack$p/sub/part$f.bin"; done
 done
-"$bin/quillarn-publish" "$work/release" "$work/site" > /dev/null
+"$bin/quillarn-publish" --new-site "$work/release" "$work/site" > /dev/null
 "$bin/quillarn-site" "$work/site" --port 0 > "$work/site.out" 2>/dev/null &
 for _ in $(seq 100); do grep -q listening "$work/site.out" 2>/dev/null && break; sleep 0.1; done
 url="$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/site.out")"

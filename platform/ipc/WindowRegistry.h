@@ -16,6 +16,11 @@ namespace ipc {
 // /tmp/quillarn-windows-<uid>. Windows: "" (the registry is the desktop's own list of windows).
 std::string RegistryFolder();
 
+// POSIX: why the registry folder cannot be read when it exists but is not this user's alone (a
+// link, another user's, open to others): the reason ListWindows finds nothing there. nullopt when
+// it can be read or does not exist yet. Windows: always nullopt.
+std::optional<std::string> RegistryFolderProblem();
+
 // POSIX: the live registered windows of this user, oldest registration first; entries of processes
 // that are gone are skipped and removed; empty when the folder is missing or unsafe.
 // Windows: every top-level window of the desktop, in the system's order (topmost first; a window

@@ -1,7 +1,8 @@
 #pragma once
 // The one code-page primitive each OS supplies: a single code page 936 character to a code point
-// and back, exactly or not at all. Everything else about text (UTF-8, replacement characters,
-// the ASCII fast paths) is the same on every OS and lives in Text.cpp.
+// and back, as the system's table has it. Everything else about text (UTF-8, replacement
+// characters, the ASCII fast paths, and that a character counts only when it converts both ways)
+// is the same on every OS and lives in Text.cpp.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,8 +20,9 @@ public:
     // returns the number of bytes used, 0 when they form no character of the code page.
     std::size_t DecodeChar(const char* input, std::size_t available, char32_t& out);
 
-    // Appends the code page bytes of a code point beyond ASCII; false (nothing appended) when the
-    // code page has no character that reads back as the same code point.
+    // Appends the code page bytes the system's table gives for a code point beyond ASCII; false
+    // when it gives none. The table may give no bytes at all, or bytes that read back as another
+    // character or none: Text.cpp checks the way back.
     bool EncodeChar(char32_t codePoint, std::string& out);
 
 private:

@@ -9,6 +9,27 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// The systems' tables hold pairs that go one way only: glibc writes the tag characters
+// (U+E0000..U+E007F) as no bytes at all, Windows writes U+F8F5 as the byte 0xFF, which reads back
+// as no character. A character counts only where the character and its bytes convert into each
+// other both ways, so a name is the same name after any conversion, on every system.
+bool ReadsBackAs(Cp936Codec& codec, std::string_view bytes, char32_t cp) {
+    char32_t readBack = 0;
+    return !bytes.empty() && codec.DecodeChar(bytes.data(), bytes.size(), readBack) == bytes.size() && readBack == cp;
+}
+
+bool WritesBackAs(Cp936Codec& codec, char32_t cp, std::string_view bytes) {
+    std::string written;
+    return cp >= 0x80 && codec.EncodeChar(cp, written) && written == bytes;
+}
+
+// Length of the code page 936 character at the front of input with its code point in cp; 0 when
+// the bytes are no character.
+std::size_t DecodeGbkChar(Cp936Codec& codec, std::string_view input, char32_t& cp) {
+    const std::size_t used = codec.DecodeChar(input.data(), input.size(), cp);
+    return used != 0 && WritesBackAs(codec, cp, input.substr(0, used)) ? used : 0;
+}
+
 // Code page 936 -> UTF-32; an invalid byte becomes U+FFFD, or ends the conversion with false
 // when strict.
 bool DecodeCp936(std::string_view cp936, bool strict, std::u32string& result) {
@@ -23,7 +44,7 @@ bool DecodeCp936(std::string_view cp936, bool strict, std::u32string& result) {
             continue;
         }
         char32_t cp = 0;
-        std::size_t used = codec.DecodeChar(cp936.data() + pos, cp936.size() - pos, cp);
+        std::size_t used = DecodeGbkChar(codec, cp936.substr(pos), cp);
         if (used == 0 && strict) return false;
         if (used == 0) {
             result.push_back(kReplacement);
@@ -52,13 +73,17 @@ std::string ToUtf8(std::string_view cp936) {
 
 namespace {
 
-// Appends the code page bytes of one code point; false when code page 936 has no such character.
+// Appends the code page bytes of one code point; false (nothing appended) when code page 936 has
+// no such character.
 bool EncodeGbkChar(Cp936Codec& codec, char32_t cp, std::string& result) {
     if (cp < 0x80) {
         result.push_back(static_cast<char>(cp));
         return true;
     }
-    return codec.EncodeChar(cp, result);
+    const std::size_t start = result.size();
+    if (codec.EncodeChar(cp, result) && ReadsBackAs(codec, std::string_view(result).substr(start), cp)) return true;
+    result.resize(start);
+    return false;
 }
 
 // Length of the valid UTF-8 sequence at pos with its code point in cp; 0 when it is not one
@@ -157,6 +182,40 @@ std::optional<std::string> FromUtf8Strict(std::string_view utf8) {
         std::size_t length = DecodeUtf8Char(utf8, pos, cp);
         if (length == 0 || !EncodeGbkChar(codec, cp, result)) return std::nullopt;
         pos += length;
+    }
+    return result;
+}
+
+std::optional<std::u16string> ToUtf16Strict(std::string_view cp936) {
+    std::u32string utf32;
+    if (!DecodeCp936(cp936, true, utf32)) return std::nullopt;
+    std::u16string result;
+    result.reserve(utf32.size());
+    for (char32_t cp : utf32) {
+        if (cp < 0x10000) {
+            result.push_back(static_cast<char16_t>(cp));
+        } else {
+            result.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> FromUtf16Strict(std::u16string_view utf16) {
+    std::string result;
+    result.reserve(utf16.size() * 2);
+    Cp936Codec codec;
+    for (std::size_t pos = 0; pos < utf16.size(); ++pos) {
+        char32_t cp = utf16[pos];
+        const bool lead = cp >= 0xD800 && cp <= 0xDBFF;
+        const bool pairs = lead && pos + 1 < utf16.size() && utf16[pos + 1] >= 0xDC00 && utf16[pos + 1] <= 0xDFFF;
+        if (pairs) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++pos] - 0xDC00);
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (!EncodeGbkChar(codec, cp, result)) return std::nullopt;
     }
     return result;
 }

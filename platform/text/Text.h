@@ -31,6 +31,10 @@ std::string Utf32ToUtf8(std::u32string_view utf32);
 std::optional<std::string> ToUtf8Strict(std::string_view cp936);
 std::optional<std::string> FromUtf8Strict(std::string_view utf8);
 
+// The same for UTF-16, the form Windows keeps names in (a surrogate without its partner is no text).
+std::optional<std::u16string> ToUtf16Strict(std::string_view cp936);
+std::optional<std::string> FromUtf16Strict(std::u16string_view utf16);
+
 // True when every byte is below 0x80: the same text in code page 936 and in UTF-8.
 bool IsAscii(std::string_view text);
 

@@ -165,8 +165,9 @@ TEST(NativeNames, NamesWithoutACodePageFormAreLeftOutOfListings) {
         const char* label;
         const char* onDisk;
     } cases[] = {
-        {"character outside GBK", "\xEA\xB0\x80.txt"},         // a Hangul syllable
-        {"bytes that are not UTF-8", "\xB5\xD8\xCD\xBC.txt"},  // written raw by an old tool
+        {"character outside GBK", "\xEA\xB0\x80.txt"},                // a Hangul syllable
+        {"bytes that are not UTF-8", "\xB5\xD8\xCD\xBC.txt"},         // written raw by an old tool
+        {"character that would vanish", "地图\xF3\xA0\x80\x81.txt"},  // a tag character: would list as 地图.txt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,8 @@
 #include "platform/ipc/WindowRegistry.h"
 
 #include "platform/proc/Process.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 
 #include <atomic>
 
@@ -85,5 +87,32 @@ TEST_F(WinctlTest, ReportsMissingWindowsAndBadArgumentsWithDistinctExitCodes) {
     EXPECT_EQ(RunWinctl({"--help"}, &help), 0);
     EXPECT_NE(help.find("send <class> <msg> <wParam> <lParam>"), std::string::npos);
 }
+
+#ifndef _WIN32
+// The lobby refuses a registry folder that others may use; the tool says so as well, instead of
+// listing no window as if there were none.
+TEST_F(WinctlTest, RegistryFolderOthersMayUseIsReportedNotListedAsEmpty) {
+    ipc::WindowRegistration window("Echo", "echo", [](const ipc::Message&) { return 0; });
+    const std::string winctl = (std::filesystem::path(QUILLARN_BIN_DIR) / "quillarn-winctl").string();
+    std::filesystem::permissions(registry, std::filesystem::perms(0750), std::filesystem::perm_options::replace);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"list"}, {"send", "Echo", "1", "0", "0"}, {"wait", "Echo", "0"}}) {
+        const testsupport::ChildProcess::Result result = testsupport::ChildProcess::Run(winctl, args);
+        EXPECT_EQ(result.exitCode, 3) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_NE(result.err.find(registry.string() + ": open to other users"), std::string::npos) << result.err;
+    }
+
+    std::filesystem::permissions(registry, std::filesystem::perms(0700), std::filesystem::perm_options::replace);
+    std::string output;
+    EXPECT_EQ(RunWinctl({"list"}, &output), 0);
+    EXPECT_NE(output.find("\tEcho\techo\t"), std::string::npos) << output;
+
+    // A folder that no window has made yet holds no window: not a fault.
+    testsupport::ScopedEnvironment unmade("QUILLARN_WINDOW_DIR", (root / "not-made-yet").string());
+    EXPECT_EQ(RunWinctl({"list"}, &output), 0);
+    EXPECT_EQ(output, "");
+}
+#endif
 
 }  // namespace

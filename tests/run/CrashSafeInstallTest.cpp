@@ -84,8 +84,8 @@ protected:
         testsupport::MakeTree(release / "data", kNewData);
         testsupport::MakeTree(release / "maps", newMaps);
         const fsys::path site = m_root / "site";
-        const int pid =
-            proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
+        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {"--new-site", release.string(), site.string()},
+                                            m_root.string());
         ASSERT_EQ(proc::WaitExitCode(pid), 0);
         m_site.ServeFiles(site.string());
         m_newKeys = {{"data", Digest(ReadFile(site / "data.zip"))}, {"maps", Digest(ReadFile(site / "maps.zip"))}};

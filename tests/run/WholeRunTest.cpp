@@ -95,8 +95,8 @@ protected:
     // Runs the release tool over a release folder into a site folder.
     fsys::path Publish(const fsys::path& release) {
         const fsys::path site = m_root / "site";
-        const int pid =
-            proc::SpawnWaitable(kBin + "/quillarn-publish", {release.string(), site.string()}, m_root.string());
+        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {"--new-site", release.string(), site.string()},
+                                            m_root.string());
         EXPECT_EQ(proc::WaitExitCode(pid), 0);
         return site;
     }

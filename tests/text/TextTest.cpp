@@ -99,6 +99,10 @@ TEST(TextConversion, StrictFormsRefuseWhatHasNoExactCounterpart) {
         "\xC0\xAF",      // overlong '/'
         "\xED\xA0\x80",  // surrogate half
         "\xB5\xD8",      // code page 936 bytes are not UTF-8
+        // Tag characters, which glibc's table writes as no bytes at all: the name would lose them.
+        "Quillarn\xF3\xA0\x80\x81.exe",  // U+E0001
+        ".\xF3\xA0\x81\xBF./x",          // U+E007F: "../x" once it is gone
+        "\xF3\xA0\x80\x80",              // U+E0000
     };
     for (const char* utf8 : badUtf8) {
         SCOPED_TRACE(utf8);
@@ -142,7 +146,7 @@ TEST(TextConversion, UserDefinedAreasFollowTheSystemsTable) {
     }
 }
 
-TEST(TextConversion, OneWayMappingsAreNotCharacters) {
+TEST(TextConversion, CharactersWithoutATwoWayFormAreNotCharacters) {
     // Windows writes U+F8F5 as the byte 0xFF, which reads back as no character: a name holding it
     // would not be the same name after the round trip, on any system.
     const char* privateUseF8F5 = "\xEF\xA3\xB5";
@@ -150,6 +154,34 @@ TEST(TextConversion, OneWayMappingsAreNotCharacters) {
     EXPECT_EQ(text::FromUtf8(privateUseF8F5), "?");
     EXPECT_EQ(text::ToUtf8Strict("\xFF"), std::nullopt);
     EXPECT_EQ(text::FromUtf32(U"a\U0001F600"), "a?");  // beyond the basic plane: never in code page 936
+    // glibc writes the tag characters as nothing at all; they get the replacement like any other.
+    EXPECT_EQ(text::FromUtf8("Quillarn\xF3\xA0\x80\x81.exe"), "Quillarn?.exe");
+    EXPECT_EQ(text::FromUtf32(U".\U000E007F./x"), ".?./x");
+}
+
+// UTF-16, the form Windows keeps names in, under the same rules as UTF-8.
+TEST(TextConversion, Utf16StrictFormsMatchTheCodePageTable) {
+    for (const auto& c : kCp936Cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::u32string wide = text::Utf8ToUtf32(c.utf8);
+        const std::u16string utf16(wide.begin(), wide.end());  // all of them in the basic plane
+        EXPECT_EQ(text::ToUtf16Strict(c.cp936), std::optional<std::u16string>(utf16));
+        EXPECT_EQ(text::FromUtf16Strict(utf16), std::optional<std::string>(c.cp936));
+    }
+    EXPECT_EQ(text::ToUtf16Strict("\xB0\x5C"), std::optional<std::u16string>(u"\u7668"));
+    EXPECT_EQ(text::ToUtf16Strict("a\xFF"), std::nullopt);
+    const std::u16string badUtf16[] = {
+        u"a\U0001F600",                          // a pair for an emoji: not in GBK
+        u"Quillarn\U000E0001",                   // a pair for a tag character, written as nothing by glibc
+        u"\uAC00",                               // Hangul syllable
+        u"\uF8F5",                               // written one way only by Windows
+        std::u16string{char16_t(0xD800), u'x'},  // a lead surrogate without its trail
+        std::u16string{u'x', char16_t(0xDC00)},  // a trail surrogate alone
+    };
+    for (const std::u16string& utf16 : badUtf16) {
+        SCOPED_TRACE(text::Utf32ToUtf8(std::u32string(utf16.begin(), utf16.end())));
+        EXPECT_EQ(text::FromUtf16Strict(utf16), std::nullopt);
+    }
 }
 
 TEST(TextConversion, IsAsciiLooksAtEveryByte) {

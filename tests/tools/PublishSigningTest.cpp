@@ -2,7 +2,6 @@
 // grows and the expiry date. Keys and signatures are checked with the openssl program, so that
 // what the tool writes is what the standard tools make and accept.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <chrono>
 #include <ctime>
@@ -10,11 +9,11 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
+#include "tests/tools/ManifestReading.h"
 #include "tools/publish/ExpiryTime.h"
 #include "tools/publish/ManifestSerial.h"
 #include "tools/publish/Refusal.h"
@@ -38,20 +37,10 @@ std::int64_t Now() {
 }
 
 std::optional<std::string> RootAttribute(const stdfs::path& manifest, const char* name) {
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(manifest.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
-    if (!doc) throw std::runtime_error(manifest.string() + " is not well-formed");
-    xmlChar* value = xmlGetProp(xmlDocGetRootElement(doc.get()), reinterpret_cast<const xmlChar*>(name));
-    if (!value) return std::nullopt;
-    std::string text = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return text;
+    return toolstest::ManifestReading::RootAttribute(manifest, name);
 }
 
-std::uint64_t Serial(const stdfs::path& manifest) {
-    const auto text = RootAttribute(manifest, "serial");
-    if (!text) throw std::runtime_error(manifest.string() + " has no serial");
-    return std::stoull(*text);
-}
+std::uint64_t Serial(const stdfs::path& manifest) { return toolstest::ManifestReading::Serial(manifest); }
 
 // Decoded by the coreutils program, not by the code under test.
 std::string Base64Decoded(const stdfs::path& scratch, const std::string& text) {
@@ -88,6 +77,7 @@ protected:
     }
 
     ChildProcess::Result Publish(std::vector<std::string> options = {}) const {
+        options.push_back("--new-site");
         options.push_back(m_release.string());
         options.push_back(m_site.string());
         return ChildProcess::Run(kPublish, options);
@@ -184,14 +174,38 @@ TEST_F(SigningTest, SignatureIsWhatOpensslMakesAndVerifiesWithThePublicKeyText) 
     }
 }
 
-TEST_F(SigningTest, UnsignedPublicationRemovesTheOldSignature) {
-    ASSERT_EQ(Publish({"--sign", m_key.string()}).exitCode, 0);
-    ASSERT_TRUE(stdfs::exists(m_site / "update.xml.sig"));
-    const ChildProcess::Result result = Publish();
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+// A signature or an expiry date goes only when asked: players with a key would refuse an unsigned
+// manifest at once, and a site without an expiry can be frozen unnoticed.
+TEST_F(SigningTest, SignatureAndExpiryAreDroppedOnlyWhenAsked) {
+    ASSERT_EQ(Publish({"--sign", m_key.string(), "--expires", kFarFuture}).exitCode, 0);
+    const testsupport::FileTree signedSite = testsupport::ReadTree(m_site);
+    struct Refused {
+        std::vector<std::string> options;
+        const char* phrase;
+    };
+    const std::vector<Refused> refused = {
+        {{"--expires", kFarFuture}, "the site is signed (update.xml.sig)"},
+        {{"--sign", m_key.string()}, "give --expires (such as +30d) to keep an expiry date, or --no-expiry"},
+        {{"--dry-run", "--expires", kFarFuture}, "--unsigned to remove the signature"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.phrase);
+        const ChildProcess::Result result = Publish(c.options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.phrase), std::string::npos) << result.err;
+        EXPECT_TRUE(testsupport::ReadTree(m_site) == signedSite) << "the site changed";
+    }
+
+    const ChildProcess::Result noExpiry = Publish({"--sign", m_key.string(), "--no-expiry"});
+    ASSERT_EQ(noExpiry.exitCode, 0) << noExpiry.err;
+    EXPECT_EQ(RootAttribute(m_site / "update.xml", "expires"), std::nullopt);
+
+    const ChildProcess::Result unsignedResult = Publish({"--unsigned"});
+    ASSERT_EQ(unsignedResult.exitCode, 0) << unsignedResult.err;
     EXPECT_FALSE(stdfs::exists(m_site / "update.xml.sig"));
-    EXPECT_NE(result.out.find("update.xml.sig"), std::string::npos) << result.out;
+    EXPECT_NE(unsignedResult.out.find("not signed (update.xml.sig removed)"), std::string::npos) << unsignedResult.out;
     EXPECT_EQ(FolderNames(m_site), (std::set<std::string>{"app.zip", "readme.txt", "update.xml"}));
+    EXPECT_EQ(Publish().exitCode, 0) << "an unsigned site takes unsigned publications";
 }
 
 // Each refused before anything is written: the old manifest stays, no signature appears.
@@ -239,6 +253,12 @@ TEST_F(SigningTest, BadKeysAndExpiryDatesAreRefusedAndTheSiteIsLeftAlone) {
          }),
          "not an Ed25519 private key"},
         {"expired", expires("2001-01-01T00:00:00Z"), "the time has passed"},
+        {"within the hour", expires(publish::ExpiryTime::Format(Now() + 1800)), "less than an hour from now"},
+        {"now, relative", expires("+0h"), "the time has passed"},
+        {"relative without a unit", expires("+30"), "a time from now such as +30d"},
+        {"relative in minutes", expires("+90m"), "a time from now such as +30d"},
+        {"relative without the plus", expires("30d"), "a time from now such as +30d"},
+        {"relative, too many digits", expires("+1234567d"), "a time from now such as +30d"},
         {"date only", expires("2999-01-01"), "YYYY-MM-DDThh:mm:ssZ"},
         {"offset instead of Z", expires("2999-01-01T00:00:00+00:00"), "YYYY-MM-DDThh:mm:ssZ"},
         {"no such day", expires("2999-02-29T00:00:00Z"), "YYYY-MM-DDThh:mm:ssZ"},
@@ -272,15 +292,59 @@ TEST_F(SigningTest, SerialFollowsTheClockAndOnlyGrows) {
     // A site whose serial ran ahead of the clock (a clock set wrong once) still goes up by one.
     const std::uint64_t ahead = std::uint64_t(Now()) + 1000000;
     WriteFile(m_site / "update.xml", "<manifest serial=\"" + std::to_string(ahead) + "\"><velmora/></manifest>");
-    ASSERT_EQ(Publish().exitCode, 0);
+    ASSERT_EQ(Publish({"--unsigned"}).exitCode, 0);
     EXPECT_EQ(Serial(m_site / "update.xml"), ahead + 1);
 }
 
-TEST_F(SigningTest, ExpiryDateIsWrittenOnlyWhenGiven) {
+TEST_F(SigningTest, ExpiryDateIsWrittenOnlyWhenGivenAbsoluteOrFromNow) {
     ASSERT_EQ(Publish().exitCode, 0);
     EXPECT_EQ(RootAttribute(m_site / "update.xml", "expires"), std::nullopt);
     ASSERT_EQ(Publish({"--expires", kFarFuture, "--sign", m_key.string()}).exitCode, 0);
     EXPECT_EQ(RootAttribute(m_site / "update.xml", "expires"), kFarFuture);
+
+    struct Case {
+        const char* relative;
+        std::int64_t seconds;
+    };
+    for (const Case& c : {Case{"+30d", 30 * 86400}, Case{"+12h", 12 * 3600}, Case{"+1h", 3600}}) {
+        SCOPED_TRACE(c.relative);
+        const std::int64_t before = Now();
+        ASSERT_EQ(Publish({"--expires", c.relative, "--sign", m_key.string()}).exitCode, 0);
+        const std::int64_t after = Now();
+        const auto written = RootAttribute(m_site / "update.xml", "expires");
+        ASSERT_TRUE(written.has_value());
+        const std::optional<std::int64_t> expires = publish::ExpiryTime::Parse(*written);
+        ASSERT_TRUE(expires.has_value()) << *written;
+        EXPECT_GE(*expires, before + c.seconds);
+        EXPECT_LE(*expires, after + c.seconds);
+    }
+}
+
+// Publishing the same release again changes nothing, serial and signature included; a new expiry
+// date or another key is a new manifest with a new serial.
+TEST_F(SigningTest, OnlyANewExpiryOrKeyMakesANewManifestOfTheSameRelease) {
+    ASSERT_EQ(Publish({"--sign", m_key.string(), "--expires", kFarFuture}).exitCode, 0);
+    const std::uint64_t first = Serial(m_site / "update.xml");
+    const testsupport::FileTree before = testsupport::ReadTree(m_site);
+    const auto manifestTime = stdfs::last_write_time(m_site / "update.xml");
+
+    const ChildProcess::Result again = Publish({"--sign", m_key.string(), "--expires", kFarFuture});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(testsupport::ReadTree(m_site) == before);
+    EXPECT_EQ(stdfs::last_write_time(m_site / "update.xml"), manifestTime) << "update.xml was written again";
+    EXPECT_NE(again.out.find("update.xml: unchanged, nothing was written (serial " + std::to_string(first) + ")"),
+              std::string::npos)
+        << again.out;
+
+    ASSERT_EQ(Publish({"--sign", m_key.string(), "--expires", "2998-01-01T00:00:00Z"}).exitCode, 0);
+    const std::uint64_t second = Serial(m_site / "update.xml");
+    EXPECT_GT(second, first);
+
+    const stdfs::path otherKey = m_temp / "other.pem";
+    ASSERT_EQ(ChildProcess::Run(kPublish, {"--new-key", otherKey.string()}).exitCode, 0);
+    ASSERT_EQ(Publish({"--sign", otherKey.string(), "--expires", "2998-01-01T00:00:00Z"}).exitCode, 0);
+    EXPECT_GT(Serial(m_site / "update.xml"), second);
+    EXPECT_EQ(ReadFile(m_site / "app.zip"), before.at("app.zip")) << "the items stay";
 }
 
 TEST(ManifestSerial, NextIsAbovePreviousAndClock) {
@@ -308,15 +372,15 @@ TEST(ManifestSerial, NextIsAbovePreviousAndClock) {
         SCOPED_TRACE(c.previous ? c.previous : "no previous manifest");
         TempFolder temp;
         if (c.previous) WriteFile(temp / "update.xml", c.previous);
-        std::ostringstream report;
-        EXPECT_EQ(publish::ManifestSerial::Next(temp / "update.xml", kNow, report), c.expected);
-        EXPECT_EQ(report.str().find("warning:") != std::string::npos, c.warns) << report.str();
+        std::vector<std::string> warnings;
+        EXPECT_EQ(publish::ManifestSerial::Next(temp / "update.xml", kNow, warnings), c.expected);
+        EXPECT_EQ(!warnings.empty(), c.warns);
     }
 
     TempFolder temp;
     WriteFile(temp / "update.xml", "<manifest serial=\"18446744073709551615\"/>");
-    std::ostringstream report;
-    EXPECT_THROW(publish::ManifestSerial::Next(temp / "update.xml", kNow, report), publish::Refusal);
+    std::vector<std::string> warnings;
+    EXPECT_THROW(publish::ManifestSerial::Next(temp / "update.xml", kNow, warnings), publish::Refusal);
 }
 
 TEST(ExpiryTime, OnlyTheExactFormOfARealUtcTime) {
@@ -360,6 +424,39 @@ TEST(ExpiryTime, OnlyTheExactFormOfARealUtcTime) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(publish::ExpiryTime::Parse(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ExpiryTime, TimesFromNowAndTheirText) {
+    constexpr std::int64_t kNow = 1700000000;
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"+30d", kNow + 30 * 86400},
+        {"+12h", kNow + 12 * 3600},
+        {"+0d", kNow},
+        {"+999999d", kNow + std::int64_t(999999) * 86400},
+        {"2030-01-01T00:00:00Z", 1893456000},
+        {"+", std::nullopt},
+        {"+d", std::nullopt},
+        {"+1D", std::nullopt},
+        {"+1.5d", std::nullopt},
+        {"+-1d", std::nullopt},
+        {"+ 1d", std::nullopt},
+        {"+1dd", std::nullopt},
+        {"-1d", std::nullopt},
+        {"+1000000d", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(publish::ExpiryTime::Resolve(c.text, kNow), c.expected) << '"' << c.text << '"';
+
+    EXPECT_EQ(publish::ExpiryTime::Format(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(publish::ExpiryTime::Format(kNow), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(publish::ExpiryTime::Format(951868799), "2000-02-29T23:59:59Z");
+    EXPECT_EQ(publish::ExpiryTime::Format(253402300799), "9999-12-31T23:59:59Z");
+    const std::int64_t farthest = *publish::ExpiryTime::Resolve("+999999d", kNow);
+    EXPECT_EQ(publish::ExpiryTime::Parse(publish::ExpiryTime::Format(farthest)), farthest);
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
 // quillarn-publish: the names it accepts, the packages and the manifest it writes, and the
 // releases it refuses. The program itself is run as the release engineer would run it.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
+#include "tests/tools/ManifestReading.h"
 #include "tests/tools/ZipListing.h"
 #include "tools/publish/NameRules.h"
 #include "tools/publish/PackageWriter.h"
@@ -27,6 +28,8 @@ using testsupport::RandomBytes;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
+using toolstest::ManifestLine;
+using toolstest::ManifestReading;
 using toolstest::ZipListing;
 
 const std::string kPublish = std::string(QUILLARN_BIN_DIR) + "/quillarn-publish";
@@ -70,9 +73,10 @@ TEST(NameRules, ItemNames) {
         // The updater counts bytes of code page 936: two for a Chinese character.
         {Repeat("中", 15) + "x", nullptr},
         {Repeat("中", 16), "at most 31"},
-        {"\xF0\x9F\x98\x80.txt", "has no GBK form"},  // an emoji
-        {"\xEA\xB0\x80", "has no GBK form"},          // a Korean syllable
-        {"\xB5\xD8\xCD\xBC.txt", "not UTF-8"},        // code page 936 bytes on disk
+        {"\xF0\x9F\x98\x80.txt", "has no GBK form"},          // an emoji
+        {"\xEA\xB0\x80", "has no GBK form"},                  // a Korean syllable
+        {"Quillarn\xF3\xA0\x80\x81.exe", "has no GBK form"},  // a tag character: it would vanish
+        {"\xB5\xD8\xCD\xBC.txt", "not UTF-8"},                // code page 936 bytes on disk
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -104,6 +108,7 @@ TEST(NameRules, EntryNames) {
         {Repeat("中", 86) + "e", nullptr},
         {Repeat("中", 87), "at most 259"},
         {"bin/\xF0\x9F\x98\x80", "has no GBK form"},
+        {"bin/.\xF3\xA0\x81\xBF./x", "has no GBK form"},  // "bin/../x" without its tag character
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE("entry \"" + c.name + "\"");
@@ -170,39 +175,6 @@ TEST(PackageWriter, ExtendedTimestampHoldsTheModificationTimeLittleEndian) {
 // ---------------------------------------------------------------------------------------------
 // Publishing a release
 
-struct ManifestLine {
-    std::string name;
-    std::string size;
-    std::string key;
-    std::string sha256;
-};
-
-std::vector<ManifestLine> ReadManifest(const stdfs::path& file) {
-    const std::string text = ReadFile(file);
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), "update.xml", nullptr, XML_PARSE_NONET), xmlFreeDoc);
-    if (!doc) throw std::runtime_error("update.xml is not well-formed");
-    std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContext*)> context(xmlXPathNewContext(doc.get()),
-                                                                         xmlXPathFreeContext);
-    std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObject*)> found(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>("/manifest/velmora/item"), context.get()),
-        xmlXPathFreeObject);
-    std::vector<ManifestLine> lines;
-    if (!found || !found->nodesetval) return lines;
-    auto attribute = [](xmlNode* node, const char* name) {
-        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-        std::string text = value ? reinterpret_cast<const char*>(value) : "<missing>";
-        xmlFree(value);
-        return text;
-    };
-    for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
-        xmlNode* node = found->nodesetval->nodeTab[i];
-        lines.push_back(
-            {attribute(node, "name"), attribute(node, "size"), attribute(node, "key"), attribute(node, "sha256")});
-    }
-    return lines;
-}
-
 // The digest computed by a program other than the one under test.
 std::string Md5Sum(const stdfs::path& file) {
     const ChildProcess::Result result = ChildProcess::Run("/usr/bin/md5sum", {file.string()});
@@ -231,12 +203,14 @@ void SetTime(const stdfs::path& path, std::int64_t unixSeconds) {
     stdfs::last_write_time(path, file_clock::from_sys(sys_seconds(seconds(unixSeconds))));
 }
 
+// Every file and folder below root (root too) gets these times.
+void SetTimes(const stdfs::path& root, std::int64_t unixSeconds) {
+    for (const auto& entry : stdfs::recursive_directory_iterator(root)) SetTime(entry.path(), unixSeconds);
+    SetTime(root, unixSeconds);
+}
+
 class PublishTest : public ::testing::Test {
 protected:
-    static constexpr std::int64_t kToolTime = 1700000000;
-    static constexpr std::int64_t kInfoTime = 1600000000;
-    static constexpr std::int64_t kFolderTime = 1500000000;
-
     void SetUp() override {
         WriteFile(m_release / "readme.txt", "hello, this is the readme of the release\n");
         WriteFile(m_release / "app" / "bin" / "tool", "#!/bin/sh\necho tool\n");
@@ -244,14 +218,16 @@ protected:
         WriteFile(m_release / "app" / "data" / "info.txt", RandomBytes(200000, 7));
         stdfs::permissions(m_release / "app" / "data" / "info.txt", stdfs::perms(0444));
         WriteFile(m_release / "app" / "bin-x" / "other", "sorted after bin/ and its files\n");
+        stdfs::permissions(m_release / "app" / "bin-x" / "other", stdfs::perms(0664));  // a umask of 002
+        stdfs::permissions(m_release / "app" / "bin", stdfs::perms(0700));
         WriteFile(m_release / "a.b" / "f.txt", "dotted\n");
-        SetTime(m_release / "app" / "bin" / "tool", kToolTime);
-        SetTime(m_release / "app" / "data" / "info.txt", kInfoTime);
-        SetTime(m_release / "app" / "bin", kFolderTime);
+        SetTime(m_release / "app" / "bin" / "tool", 1700000000);
+        SetTime(m_release / "app" / "data" / "info.txt", 1600000000);
     }
 
-    ChildProcess::Result Publish(const stdfs::path& site) const {
-        return ChildProcess::Run(kPublish, {m_release.string(), site.string()});
+    ChildProcess::Result Publish(const stdfs::path& site, const stdfs::path& release = {}) const {
+        return ChildProcess::Run(kPublish,
+                                 {"--new-site", (release.empty() ? m_release : release).string(), site.string()});
     }
 
     TempFolder m_temp;
@@ -265,7 +241,7 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFil
 
     const std::string text = ReadFile(m_site / "update.xml");
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
-    const std::vector<ManifestLine> lines = ReadManifest(m_site / "update.xml");
+    const std::vector<ManifestLine> lines = ManifestReading::Lines(m_site / "update.xml");
     std::vector<std::string> names;
     for (const ManifestLine& line : lines) {
         SCOPED_TRACE(line.name);
@@ -279,7 +255,9 @@ TEST_F(PublishTest, ManifestListsEveryItemSortedWithSizeAndDigestsOfTheServedFil
     EXPECT_EQ(ReadFile(m_site / "readme.txt"), "hello, this is the readme of the release\n");
 }
 
-TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes) {
+// A mode keeps only the owner's execute and write bits (what git and a read-only release agree
+// on); the group's and others' bits come from whoever checked the tree out.
+TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstAndTheModesEveryCheckoutAgreesOn) {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
     const std::vector<toolstest::ZippedEntry> entries = ZipListing::Read(m_site / "app.zip");
 
@@ -287,29 +265,75 @@ TEST_F(PublishTest, PackageHoldsTheFolderTreeWithFoldersFirstModesAndTimes) {
     for (const auto& entry : entries) names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"bin-x/", "bin-x/other", "bin/", "bin/tool", "data/", "data/info.txt"}));
 
-    std::map<std::string, const toolstest::ZippedEntry*> byName;
+    const std::map<std::string, std::uint32_t> modes = {
+        {"bin-x/", 040755},    {"bin-x/other", 0100644}, {"bin/", 040755},
+        {"bin/tool", 0100755}, {"data/", 040755},        {"data/info.txt", 0100444},
+    };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.name);
-        byName[entry.name] = &entry;
         EXPECT_EQ(entry.versionMadeBy, (3u << 8) | 20);
-        EXPECT_TRUE(ZipListing::ExtendedModificationTime(entry.localExtra).has_value());
+        EXPECT_EQ(entry.externalAttributes >> 16, modes.at(entry.name));
         const bool isFolder = entry.name.back() == '/';
-        EXPECT_EQ((entry.externalAttributes & 0x40000000u) != 0, isFolder);
         EXPECT_EQ((entry.externalAttributes & 0x10u) != 0, isFolder);
+        EXPECT_EQ((entry.externalAttributes & 0x01u) != 0, entry.name == "data/info.txt");  // read-only
+        if (!isFolder) {
+            EXPECT_EQ(entry.data, ReadFile(m_release / "app" / entry.name));
+        }
     }
-    const auto& tool = *byName.at("bin/tool");
-    EXPECT_EQ(tool.externalAttributes >> 16, 0100755u);
-    EXPECT_EQ(tool.data, ReadFile(m_release / "app" / "bin" / "tool"));
-    EXPECT_EQ(ZipListing::ExtendedModificationTime(tool.localExtra), std::uint32_t(kToolTime));
-    EXPECT_EQ(tool.dosDate, publish::PackageWriter::DosDateTime(kToolTime));
+}
 
-    const auto& info = *byName.at("data/info.txt");
-    EXPECT_EQ(info.externalAttributes >> 16, 0100444u);
-    EXPECT_EQ(info.externalAttributes & 0x01u, 0x01u);
-    EXPECT_EQ(info.data, ReadFile(m_release / "app" / "data" / "info.txt"));
-    EXPECT_EQ(ZipListing::ExtendedModificationTime(info.localExtra), std::uint32_t(kInfoTime));
+// The files' own times (set apart in SetUp) never reach the package.
+TEST_F(PublishTest, EveryEntryCarriesSourceDateEpochOrElseTheEarliestZipTime) {
+    struct Case {
+        std::optional<std::string> sourceDateEpoch;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 315532800}, {"", 315532800}, {"1750000001", 1750000001}, {"315532800", 315532800}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].sourceDateEpoch.value_or("unset"));
+        testsupport::ScopedEnvironment variable("SOURCE_DATE_EPOCH", cases[i].sourceDateEpoch);
+        const stdfs::path site = m_temp / ("site" + std::to_string(i));
+        ASSERT_EQ(Publish(site).exitCode, 0);
+        for (const auto& entry : ZipListing::Read(site / "app.zip")) {
+            EXPECT_EQ(ZipListing::ExtendedModificationTime(entry.localExtra), cases[i].expected) << entry.name;
+            EXPECT_EQ(entry.dosDate, publish::PackageWriter::DosDateTime(cases[i].expected)) << entry.name;
+        }
+    }
+}
 
-    EXPECT_EQ(ZipListing::ExtendedModificationTime(byName.at("bin/")->localExtra), std::uint32_t(kFolderTime));
+TEST_F(PublishTest, SourceDateEpochThatIsNoTimeAnEntryCanHoldIsRefused) {
+    for (const char* value : {"17e8", "-5", " 1700000000", "315532799", "2147483648", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        testsupport::ScopedEnvironment variable("SOURCE_DATE_EPOCH", std::string(value));
+        const ChildProcess::Result result = Publish(m_site);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("refused: SOURCE_DATE_EPOCH="), std::string::npos) << result.err;
+        EXPECT_FALSE(stdfs::exists(m_site));
+    }
+}
+
+// What a fresh checkout, a copy or a touch does to a tree: new times, a looser umask.
+TEST_F(PublishTest, SameContentsGiveTheSameDigestsWhateverTheTimesAndTheCopy) {
+    ASSERT_EQ(Publish(m_site).exitCode, 0);
+    const stdfs::path copy = m_temp / "copy";
+    stdfs::copy(m_release, copy, stdfs::copy_options::recursive);
+    for (const auto& entry : stdfs::recursive_directory_iterator(copy))
+        stdfs::permissions(entry.path(), stdfs::perms::group_write, stdfs::perm_options::add);
+    SetTimes(copy, 1234567890);
+    SetTimes(m_release, 1111111111);
+
+    const stdfs::path fromCopy = m_temp / "from-copy";
+    const stdfs::path again = m_temp / "again";
+    ASSERT_EQ(Publish(fromCopy, copy).exitCode, 0);
+    ASSERT_EQ(Publish(again).exitCode, 0);
+    ASSERT_EQ(ManifestReading::Lines(m_site / "update.xml").size(), 3u);
+    for (const stdfs::path& other : {fromCopy, again}) {
+        SCOPED_TRACE(other);
+        ASSERT_EQ(FolderNames(other), FolderNames(m_site));
+        for (const std::string& name : FolderNames(m_site))  // the serial follows the clock
+            EXPECT_EQ(WithoutSerial(ReadFile(other / name)), WithoutSerial(ReadFile(m_site / name))) << name;
+    }
 }
 
 TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8) {
@@ -319,7 +343,7 @@ TEST_F(PublishTest, ChineseNamesReachTheManifestAndThePackageInUtf8) {
     ASSERT_EQ(Publish(m_site).exitCode, 0);
 
     std::vector<std::string> names;
-    for (const ManifestLine& line : ReadManifest(m_site / "update.xml")) names.push_back(line.name);
+    for (const ManifestLine& line : ManifestReading::Lines(m_site / "update.xml")) names.push_back(line.name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.b.zip", "app.zip", "readme.txt", "关卡.zip", "地图.txt"}));
     EXPECT_EQ(ReadFile(m_site / "地图.txt"), "the map of the first level, long enough\n");
 
@@ -356,21 +380,10 @@ TEST_F(PublishTest, ArchiveReadsBackWithAnIndependentTool) {
 TEST_F(PublishTest, FolderWithADotIsPublishedWithAWarning) {
     const ChildProcess::Result result = Publish(m_site);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("warning: a.b:"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("warning: a.b:"), std::string::npos) << result.err;
     const auto entries = ZipListing::Read(m_site / "a.b.zip");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "f.txt");  // relative to the package's own folder
-}
-
-TEST_F(PublishTest, PublishingTwiceGivesTheSameBytesApartFromTheSerial) {
-    const stdfs::path otherSite = m_temp / "other-site";
-    ASSERT_EQ(Publish(m_site).exitCode, 0);
-    ASSERT_EQ(Publish(otherSite).exitCode, 0);
-    ASSERT_EQ(FolderNames(m_site), FolderNames(otherSite));
-    for (const std::string& name : FolderNames(m_site)) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(WithoutSerial(ReadFile(m_site / name)), WithoutSerial(ReadFile(otherSite / name)));
-    }
 }
 
 TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone) {
@@ -384,7 +397,7 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone) {
     EXPECT_EQ(ReadFile(m_site / "unrelated.txt"), "kept");
     EXPECT_EQ(FolderNames(m_site),
               (std::set<std::string>{"a.b.zip", "app.zip", "readme.txt", "unrelated.txt", "update.xml"}));
-    for (const ManifestLine& line : ReadManifest(m_site / "update.xml")) {
+    for (const ManifestLine& line : ManifestReading::Lines(m_site / "update.xml")) {
         EXPECT_EQ(line.key, Md5Sum(m_site / line.name)) << line.name;
         EXPECT_EQ(line.sha256, Sha256Sum(m_site / line.name)) << line.name;
     }
@@ -393,9 +406,9 @@ TEST_F(PublishTest, RepublishingReplacesItemsAndLeavesOtherFilesAlone) {
 TEST_F(PublishTest, EmptyReleaseGivesAnEmptyManifest) {
     const stdfs::path empty = m_temp / "empty";
     stdfs::create_directory(empty);
-    const ChildProcess::Result result = ChildProcess::Run(kPublish, {empty.string(), m_site.string()});
+    const ChildProcess::Result result = ChildProcess::Run(kPublish, {"--new-site", empty.string(), m_site.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(ReadManifest(m_site / "update.xml").empty());
+    EXPECT_TRUE(ManifestReading::Lines(m_site / "update.xml").empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,31 +504,42 @@ TEST(PublishRefusal, EveryProblemIsListedAtOnce) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("refused: a:b:"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("refused: c d:"), std::string::npos) << result.err;
-    EXPECT_FALSE(stdfs::exists(temp / "site" / "update.xml"));
+    EXPECT_NE(result.err.find("the site folder does not exist"), std::string::npos) << result.err;
+    EXPECT_FALSE(stdfs::exists(temp / "site"));
 }
 
 TEST(PublishRefusal, FoldersThatOverlapOrDoNotExist) {
     TempFolder temp;
-    WriteFile(temp / "release" / "f", "x");
-    const std::vector<std::pair<stdfs::path, stdfs::path>> cases = {
-        {temp / "release", temp / "release" / "site"},
-        {temp / "release", temp / "release"},
-        {temp / "release", temp.Path()},
-        {temp / "missing", temp / "site"},
+    WriteFile(temp / "release" / "f", "a file long enough for the updater\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* phrase;
     };
-    for (const auto& [release, site] : cases) {
-        const ChildProcess::Result result = ChildProcess::Run(kPublish, {release.string(), site.string()});
-        EXPECT_EQ(result.exitCode, 2) << release << " -> " << site << ": " << result.err;
+    const std::string release = (temp / "release").string();
+    const std::vector<Case> cases = {
+        {{"--new-site", release, (temp / "release" / "site").string()}, "one inside the other"},
+        {{"--new-site", release, release}, "one inside the other"},
+        {{"--new-site", release, temp.Path().string()}, "one inside the other"},
+        {{"--new-site", (temp / "missing").string(), (temp / "site").string()}, "release folder does not exist"},
+        // A mistyped site folder is not made into a new site.
+        {{release, (temp / "sitte").string()}, "sitte: the site folder does not exist; give --new-site"},
+    };
+    for (const Case& c : cases) {
+        const ChildProcess::Result result = ChildProcess::Run(kPublish, c.args);
+        EXPECT_EQ(result.exitCode, 2) << c.args[c.args.size() - 1] << ": " << result.err;
+        EXPECT_NE(result.err.find(c.phrase), std::string::npos) << result.err;
     }
-    EXPECT_FALSE(stdfs::exists(temp / "release" / "site"));
-    EXPECT_FALSE(stdfs::exists(temp / "update.xml"));
+    EXPECT_EQ(FolderNames(temp.Path()), std::set<std::string>{"release"});
+    EXPECT_EQ(FolderNames(temp / "release"), std::set<std::string>{"f"});
 }
 
 TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused) {
     const ChildProcess::Result help = ChildProcess::Run(kPublish, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* topic : {"update.xml", "<item name=", "31 characters", "symbolic links", "Exit codes",
-                              "sha256=", "serial=", "--new-key", "--sign", "--expires", "update.xml.sig", "PublicKey="})
+                              "sha256=", "serial=", "--new-key", "--sign", "--expires", "update.xml.sig",
+                              "PublicKey=", "<removed name=", "SOURCE_DATE_EPOCH", "--unsigned", "--no-expiry",
+                              "--new-site", "--dry-run", "--json"})
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
@@ -532,6 +556,23 @@ TEST(PublishUsage, HelpExplainsAndBadUsageIsRefused) {
         const ChildProcess::Result result = ChildProcess::Run(kPublish, args);
         EXPECT_EQ(result.exitCode, 2) << args.size() << " arguments";
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* phrase;
+    };
+    const std::vector<Case> cases = {
+        {{"release", "site", "extra"}, "unexpected argument \"extra\": only a release folder and a site folder"},
+        {{"release"}, "a release folder and a site folder are needed"},
+        {{"--sign", "key", "--unsigned", "a", "b"}, "--sign and --unsigned exclude each other"},
+        {{"--expires", "+30d", "--no-expiry", "a", "b"}, "--expires and --no-expiry exclude each other"},
+        {{"--version", "a"}, "--version goes alone"},
+    };
+    for (const Case& c : cases) {
+        const ChildProcess::Result result = ChildProcess::Run(kPublish, c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.phrase), std::string::npos) << result.err;
     }
 }
 

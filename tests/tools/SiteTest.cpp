@@ -217,23 +217,39 @@ TEST_F(SiteServerTest, ServesFilesByteExactWithTheirLength) {
     EXPECT_EQ(m_site.LogLine("GET /sub/nested.bin "), "GET /sub/nested.bin 200 300000");
 }
 
+// One range of bytes gets that part, its end cut to the file's; a range that starts at or past
+// the end is unsatisfiable (416 with the file's length); several ranges, another unit or a HEAD
+// get the whole file.
 TEST_F(SiteServerTest, ARangeGetsThatPartWithStatus206) {
     const std::string whole = ReadFile(m_folder.Root() / "sub/nested.bin");
+    ASSERT_EQ(whole.size(), 300000u);
     httplib::Client client = m_site.Client();
     struct Case {
         const char* range;
+        int status;
         std::size_t from, length;
-    } cases[] = {{"bytes=0-9", 0, 10}, {"bytes=299990-", 299990, 10}, {"bytes=1000-1999", 1000, 1000}};
+    } cases[] = {
+        {"bytes=0-9", 206, 0, 10},        {"bytes=299990-", 206, 299990, 10},      {"bytes=1000-1999", 206, 1000, 1000},
+        {"bytes=-100", 206, 299900, 100}, {"bytes=299999-999999", 206, 299999, 1}, {"bytes=-999999", 206, 0, 300000},
+        {"bytes=300000-", 416, 0, 0},     {"bytes=300000-300010", 416, 0, 0},      {"bytes=0-1,5-6", 200, 0, 300000},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
         const auto response = client.Get("/sub/nested.bin", {{"Range", c.range}});
         ASSERT_TRUE(response);
-        EXPECT_EQ(response->status, 206);
+        EXPECT_EQ(response->status, c.status);
         EXPECT_EQ(response->body, whole.substr(c.from, c.length));
-        EXPECT_EQ(response->get_header_value("Content-Range"), "bytes " + std::to_string(c.from) + "-" +
-                                                                   std::to_string(c.from + c.length - 1) + "/" +
-                                                                   std::to_string(whole.size()));
+        EXPECT_EQ(response->get_header_value("Content-Length"), std::to_string(c.length));
+        const std::string contentRange = c.status == 206 ? "bytes " + std::to_string(c.from) + "-" +
+                                                               std::to_string(c.from + c.length - 1) + "/300000"
+                                         : c.status == 416 ? "bytes */300000"
+                                                           : "";
+        EXPECT_EQ(response->get_header_value("Content-Range"), contentRange);
     }
+    const auto head = client.Head("/sub/nested.bin", {{"Range", "bytes=10-"}});
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "300000");
 }
 
 // A download can be continued against the site as against any web server: every file reply
@@ -266,6 +282,14 @@ TEST_F(SiteServerTest, RepliesCarryValidatorsAndIfRangeDecidesBetweenPartAndWhol
         EXPECT_EQ(response->body, c.status == 206 ? whole.substr(1000) : whole);
         EXPECT_EQ(response->has_header("Content-Range"), c.status == 206);
         EXPECT_EQ(response->get_header_value("ETag"), etag);
+    }
+
+    // A range past the end is unsatisfiable for the version named, and ignored for another.
+    for (const auto& [ifRange, status] : {std::pair<std::string, int>{etag, 416}, {"\"other\"", 200}}) {
+        const auto beyond = client.Get("/sub/nested.bin", {{"Range", "bytes=300000-"}, {"If-Range", ifRange}});
+        ASSERT_TRUE(beyond);
+        EXPECT_EQ(beyond->status, status) << ifRange;
+        EXPECT_EQ(beyond->body, status == 200 ? whole : "") << ifRange;
     }
 
     // Another version of the file: another tag, and the old one brings the new file whole.

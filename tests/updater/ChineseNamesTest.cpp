@@ -206,14 +206,17 @@ TEST_P(ChineseNameFailure, TheFailureBoxNamesTheItemAndNothingIsWritten) {
     EXPECT_NE(m_folder.Read("Quillarn.log").find(c.logLine), std::string::npos) << m_folder.Read("Quillarn.log");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ChineseNameFailure,
-                         ::testing::Values(
-                             // A syllable code page 936 has no character for: the manifest's text holds '?' instead.
-                             BoxCase{"OutsideTheCodePage", "\xEA\xB0\x80.txt", true,
-                                     "更新下载 ?.txt 文件失败文件失败，",
-                                     "?.txt refused: its name has a character that code page 936 cannot hold"},
-                             BoxCase{"ChineseDigestMismatch", "地图.txt", false, "更新下载 地图.txt 文件失败文件失败，",
-                                     "地图.txt refused: its MD5 does not match"}),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChineseNameFailure,
+    ::testing::Values(
+        // A syllable code page 936 has no character for: the manifest's text holds '?' instead.
+        BoxCase{"OutsideTheCodePage", "\xEA\xB0\x80.txt", true, "更新下载 ?.txt 文件失败文件失败，",
+                "?.txt refused: its name has a character that code page 936 cannot hold"},
+        // A tag character, which glibc's table writes as no bytes at all: '?' as well.
+        BoxCase{"VanishingCharacter", "a\xF3\xA0\x80\x81.txt", true, "更新下载 a?.txt 文件失败文件失败，",
+                "a?.txt refused: its name has a character that code page 936 cannot hold"},
+        BoxCase{"ChineseDigestMismatch", "地图.txt", false, "更新下载 地图.txt 文件失败文件失败，",
+                "地图.txt refused: its MD5 does not match"}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

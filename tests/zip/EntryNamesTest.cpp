@@ -67,6 +67,15 @@ std::vector<NameCase> NameCases() {
          std::nullopt,
          std::nullopt},
         {"bytes that are not code page 936", {{"\xFF\xFE.txt", 0, "", "x"}}, std::nullopt, "\xFF\xFE.txt"},
+        // Tag characters have no code page 936 form; glibc's table writes them as no bytes at all.
+        {"utf-8 name whose character would vanish",
+         {{"Quillarn\xF3\xA0\x80\x81.exe", 0x800, "", "x"}},  // U+E0001
+         std::nullopt,
+         std::nullopt},
+        {"vanishing character between two dots",
+         {{".\xF3\xA0\x81\xBF./x", 0x800, "", "x"}},  // U+E007F
+         std::nullopt,
+         std::nullopt},
     };
 }
 

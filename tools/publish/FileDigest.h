@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/publish/ManifestItem.h"
+
 namespace publish {
 
 struct FileDigests {
@@ -14,6 +16,10 @@ struct FileDigests {
 class FileDigest {
 public:
     static FileDigests Of(const std::filesystem::path& file);  // throws WriteFailure
+
+    // The manifest's line for a file exactly as the site serves it. Throws Refusal for a file of
+    // 4 GiB or more (the manifest's size is a 32-bit number), WriteFailure when it cannot be read.
+    static ManifestItem Describe(const std::string& name, const std::filesystem::path& served);
 };
 
 }  // namespace publish

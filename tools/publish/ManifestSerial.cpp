@@ -34,14 +34,13 @@ std::optional<std::uint64_t> ManifestSerial::Read(const std::filesystem::path& m
 }
 
 std::uint64_t ManifestSerial::Next(const std::filesystem::path& previousManifest, std::int64_t now,
-                                   std::ostream& report) {
+                                   std::vector<std::string>& warnings) {
     const std::uint64_t clock = now > 0 ? static_cast<std::uint64_t>(now) : 0;
     std::error_code error;
     if (!std::filesystem::exists(previousManifest, error)) return clock;
     const std::optional<std::uint64_t> previous = Read(previousManifest);
     if (!previous) {
-        report << "warning: " << previousManifest.string()
-               << " has no readable serial; the new serial is the current time\n";
+        warnings.push_back(previousManifest.string() + " has no readable serial; the new serial is the current time");
         return clock;
     }
     if (*previous == std::numeric_limits<std::uint64_t>::max())

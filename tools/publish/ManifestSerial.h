@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ostream>
+#include <string>
+#include <vector>
 
 namespace publish {
 
 class ManifestSerial {
 public:
-    // previousManifest may be missing. Warnings (an unreadable previous serial) go to report.
-    // Throws Refusal when the previous serial cannot be exceeded.
-    static std::uint64_t Next(const std::filesystem::path& previousManifest, std::int64_t now, std::ostream& report);
+    // previousManifest may be missing. Warnings (an unreadable previous serial) are added to
+    // warnings. Throws Refusal when the previous serial cannot be exceeded.
+    static std::uint64_t Next(const std::filesystem::path& previousManifest, std::int64_t now,
+                              std::vector<std::string>& warnings);
 
     // The serial attribute of a manifest's root element; nullopt when the file, the attribute or
     // its decimal number is missing or unreadable.

@@ -23,18 +23,19 @@ void Check(int result) {
     if (result < 0) throw WriteFailure("cannot compose the manifest");
 }
 
-void WriteItem(xmlTextWriter* writer, const ManifestItem& item) {
-    Check(xmlTextWriterStartElement(writer, Xml("item")));
+void WriteEntry(xmlTextWriter* writer, const char* element, const ManifestItem& item) {
+    Check(xmlTextWriterStartElement(writer, Xml(element)));
     Check(xmlTextWriterWriteAttribute(writer, Xml("name"), Xml(item.name.c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("size"), Xml(std::to_string(item.size).c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("key"), Xml(item.key.c_str())));
-    Check(xmlTextWriterWriteAttribute(writer, Xml("sha256"), Xml(item.sha256.c_str())));
+    if (!item.sha256.empty()) Check(xmlTextWriterWriteAttribute(writer, Xml("sha256"), Xml(item.sha256.c_str())));
     Check(xmlTextWriterEndElement(writer));
 }
 
 }  // namespace
 
-std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items) {
+std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vector<ManifestItem>& items,
+                                    const std::vector<ManifestItem>& removed) {
     std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
     if (!buffer) throw WriteFailure("cannot compose the manifest");
     {
@@ -48,7 +49,8 @@ std::string ManifestWriter::Compose(const ManifestHeader& header, const std::vec
         if (!header.expires.empty())
             Check(xmlTextWriterWriteAttribute(writer.get(), Xml("expires"), Xml(header.expires.c_str())));
         Check(xmlTextWriterStartElement(writer.get(), Xml("velmora")));
-        for (const ManifestItem& item : items) WriteItem(writer.get(), item);
+        for (const ManifestItem& item : items) WriteEntry(writer.get(), "item", item);
+        for (const ManifestItem& gone : removed) WriteEntry(writer.get(), "removed", gone);
         Check(xmlTextWriterEndDocument(writer.get()));  // closes every open element and flushes
     }
     return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),

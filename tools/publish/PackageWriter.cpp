@@ -35,8 +35,8 @@ uLong NameFlags(const std::string& name) { return text::IsAscii(name) ? 0 : kUtf
 
 void PackageWriter::ZipCloser::operator()(void* zip) const { zipClose(zip, nullptr); }
 
-PackageWriter::PackageWriter(const std::filesystem::path& zipPath)
-    : m_path(zipPath), m_zip(zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE)) {
+PackageWriter::PackageWriter(const std::filesystem::path& zipPath, std::int64_t entryTime)
+    : m_path(zipPath), m_entryTime(entryTime), m_zip(zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE)) {
     if (!m_zip) throw WriteFailure("cannot create " + zipPath.string());
 }
 
@@ -52,9 +52,9 @@ void PackageWriter::Finish() {
 
 void PackageWriter::OpenEntry(const PackageEntry& entry) {
     zip_fileinfo info{};
-    info.dosDate = DosDateTime(entry.modified);
+    info.dosDate = DosDateTime(m_entryTime);
     info.external_fa = ExternalAttributes(entry);
-    const auto timestamp = ExtendedTimestamp(entry.modified);
+    const auto timestamp = ExtendedTimestamp(m_entryTime);
     const int method = entry.isDirectory ? 0 : Z_DEFLATED;
     const int level = entry.isDirectory ? 0 : Z_DEFAULT_COMPRESSION;
     const int result =

@@ -1,7 +1,8 @@
 #pragma once
 // Writes one package: a zip archive whose entries carry what the updater's zip reader
 // understands (Unix modes in the upper half of the external attributes, the extended-timestamp
-// field with the modification time), written the same way for the same tree every time.
+// field with the modification time), written the same way for the same tree every time: every
+// entry carries the one time given, so the bytes depend on names, contents and modes alone.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +14,8 @@ namespace publish {
 
 class PackageWriter {
 public:
-    explicit PackageWriter(const std::filesystem::path& zipPath);  // throws WriteFailure
+    // entryTime: seconds since 1970 UTC (see EntryTime). Throws WriteFailure.
+    PackageWriter(const std::filesystem::path& zipPath, std::int64_t entryTime);
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 
@@ -37,6 +39,7 @@ private:
     void CloseEntry(const PackageEntry& entry);
 
     std::filesystem::path m_path;
+    std::int64_t m_entryTime;
     std::unique_ptr<void, ZipCloser> m_zip;
 };
 

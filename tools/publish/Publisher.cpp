@@ -1,17 +1,21 @@
 #include "tools/publish/Publisher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 #include "platform/crypto/Base64.h"
-#include "tools/publish/ExpiryTime.h"
-
 #include "tools/publish/FileDigest.h"
 #include "tools/publish/KeyFile.h"
 #include "tools/publish/ManifestSerial.h"
+#include "tools/publish/ManifestWriter.h"
+#include "tools/publish/NameRules.h"
 #include "tools/publish/PackageWriter.h"
 #include "tools/publish/Refusal.h"
 #include "tools/publish/ReleaseScanner.h"
+#include "tools/publish/SiteComparison.h"
+#include "tools/publish/SitePolicy.h"
 #include "tools/publish/StagingFolder.h"
 #include "tools/publish/WriteFailure.h"
 
@@ -40,28 +44,74 @@ void WriteStaged(const stdfs::path& staged, const std::string& text) {
     if (!output) throw WriteFailure("cannot write " + staged.string());
 }
 
+std::optional<std::string> ReadSmallFile(const stdfs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << input.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const stdfs::path& path) {
+    std::error_code error;
+    return stdfs::exists(stdfs::symlink_status(path, error));
+}
+
 }  // namespace
 
-Publisher::Publisher(stdfs::path releaseFolder, stdfs::path siteFolder, PublishOptions options, std::ostream& report)
-    : m_release(std::move(releaseFolder)),
-      m_site(std::move(siteFolder)),
-      m_options(std::move(options)),
-      m_report(report) {}
+Publisher::Publisher(stdfs::path releaseFolder, stdfs::path siteFolder, PublishOptions options)
+    : m_release(std::move(releaseFolder)), m_site(std::move(siteFolder)), m_options(std::move(options)) {}
 
-void Publisher::Publish() {
+Publication Publisher::Publish() {
     const std::int64_t now = Now();
-    CheckFolders();
-    CheckExpiry(now);
-    const std::vector<ReleaseItem> releaseItems = ScanRelease();
-    const ManifestHeader header{ManifestSerial::Next(m_site / kManifestName, now, m_report), m_options.expires};
-    stdfs::create_directories(m_site);
-    CheckNothingInTheWay(releaseItems);
+    m_result = Publication{};
+    m_result.dryRun = m_options.dryRun;
+    m_result.site = m_site;
+    const std::vector<ReleaseItem> release = CheckAndScan(now);
+    const SiteComparison::Removals removals = CompareWithSite(release);
+    DecideManifest(now, removals.listed);
+    if (m_result.siteChanged && !m_options.dryRun) Write(release, removals.listed);
+    return m_result;
+}
 
-    StagingFolder staging(m_site);
-    std::vector<ManifestItem> manifestItems;
-    for (const ReleaseItem& item : releaseItems) manifestItems.push_back(Stage(item, staging.Path()));
-    PutInPlace(manifestItems, staging.Path());
-    WriteManifest(header, manifestItems, staging.Path());
+// The options against the site, and the release: every problem found is refused at once, so all
+// are fixed in one go.
+std::vector<ReleaseItem> Publisher::CheckAndScan(std::int64_t now) {
+    CheckFolders();
+    m_current = SiteManifest::Read(m_site / kManifestName, m_result.warnings);
+    const SiteRequest request{m_options.signingKey.has_value(), m_options.allowUnsigned, m_options.expires,
+                              m_options.allowNoExpiry, m_options.newSite};
+    std::vector<std::string> problems;
+    m_result.expires = SitePolicy::Check(request, m_site, m_current, now, problems);
+    std::vector<ReleaseItem> release = ScanRelease(problems);
+    if (!problems.empty()) throw Refusal(problems);
+    return release;
+}
+
+SiteComparison::Removals Publisher::CompareWithSite(const std::vector<ReleaseItem>& release) {
+    const SiteComparison comparison(m_site, m_current);
+    m_result.items = comparison.Compare(release);
+    SiteComparison::Removals removals = comparison.ListRemovals(release);
+    m_result.removed = removals.now;
+    for (const ManifestItem& listed : removals.listed)
+        if (std::find(removals.now.begin(), removals.now.end(), listed) == removals.now.end())
+            m_result.earlierRemovals.push_back(listed.name);
+    FindRemovedFiles();
+    return removals;
+}
+
+// A new manifest, with a new serial, only when something of the site changes.
+void Publisher::DecideManifest(std::int64_t now, const std::vector<ManifestItem>& removals) {
+    const bool itemsWritten = std::any_of(m_result.items.begin(), m_result.items.end(), [](const PublishedItem& item) {
+        return item.state != PublishedItem::State::kept;
+    });
+    m_result.siteChanged =
+        itemsWritten || !m_result.removed.empty() || !ManifestUnchanged(removals) || !SignatureUnchanged();
+    m_result.previousSerial = m_current ? m_current->serial : std::nullopt;
+    m_result.serial = m_result.siteChanged ? ManifestSerial::Next(m_site / kManifestName, now, m_result.warnings)
+                                           : m_current->serial.value();
+    if (m_options.signingKey) m_result.publicKey = KeyFile::PublicKeyText(*m_options.signingKey);
+    m_result.signatureRemoved = !m_options.signingKey && m_result.siteChanged && Exists(m_site / kSignatureName);
 }
 
 void Publisher::CheckFolders() const {
@@ -75,81 +125,131 @@ void Publisher::CheckFolders() const {
         throw Refusal({"the site folder and the release folder must not lie one inside the other"});
 }
 
-// An expired manifest is refused by every updater that checks it, so publishing one would stop
-// all updates at once.
-void Publisher::CheckExpiry(std::int64_t now) const {
-    if (m_options.expires.empty()) return;
-    const std::optional<std::int64_t> expires = ExpiryTime::Parse(m_options.expires);
-    if (!expires)
-        throw Refusal({"--expires " + m_options.expires + ": not a UTC time of the form YYYY-MM-DDThh:mm:ssZ"});
-    if (*expires <= now)
-        throw Refusal({"--expires " + m_options.expires + ": the time has passed; updaters would refuse the manifest"});
+std::vector<ReleaseItem> Publisher::ScanRelease(std::vector<std::string>& problems) {
+    ReleaseScanner scanner(m_release);
+    std::vector<ReleaseItem> items;
+    try {
+        items = scanner.Scan();
+    } catch (const Refusal& refusal) {
+        problems.insert(problems.end(), refusal.Problems().begin(), refusal.Problems().end());
+    }
+    m_result.warnings.insert(m_result.warnings.end(), scanner.Warnings().begin(), scanner.Warnings().end());
+    return items;
 }
 
-std::vector<ReleaseItem> Publisher::ScanRelease() {
-    ReleaseScanner scanner(m_release);
-    std::vector<ReleaseItem> items = scanner.Scan();
-    for (const std::string& warning : scanner.Warnings()) m_report << "warning: " << warning << '\n';
-    return items;
+// A manifest edited by hand may name anything: only a name that the updater takes as a file below
+// its folder (so a file below the site folder) is deleted, and never the manifest's own files.
+void Publisher::FindRemovedFiles() {
+    m_toDelete.clear();
+    for (const ManifestItem& gone : m_result.removed) {
+        const bool ownName = gone.name == kManifestName || gone.name == kSignatureName;
+        if (const auto broken = NameRules::CheckItemName(gone.name); broken || ownName) {
+            m_result.warnings.push_back(gone.name + ": listed as removed; no site file is deleted for it (" +
+                                        (broken ? *broken : "the manifest's own file") + ")");
+            continue;
+        }
+        const stdfs::path file = m_site / gone.name;
+        std::error_code error;
+        const stdfs::file_status status = stdfs::symlink_status(file, error);
+        if (!stdfs::exists(status)) continue;
+        // A folder on the way may be a link that leads out of the site.
+        const stdfs::path folder = stdfs::weakly_canonical(file.parent_path(), error);
+        if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site)))
+            m_toDelete.push_back(file);
+        else
+            m_result.warnings.push_back(gone.name +
+                                        ": listed as removed; what the site holds under its name is "
+                                        "not a file below the site folder, and is left");
+    }
+}
+
+// The manifest this publication would write, with the current serial, is the one the site has.
+bool Publisher::ManifestUnchanged(const std::vector<ManifestItem>& removals) const {
+    if (!m_current || !m_current->serial) return false;
+    std::vector<ManifestItem> entries;
+    for (const PublishedItem& item : m_result.items) entries.push_back(item.entry);
+    return ManifestWriter::Compose(ManifestHeader{*m_current->serial, m_result.expires}, entries, removals) ==
+           m_current->text;
+}
+
+// Signed with the same key (its signature verifies), or unsigned as asked.
+bool Publisher::SignatureUnchanged() const {
+    const stdfs::path file = m_site / kSignatureName;
+    if (!m_options.signingKey) return !Exists(file);
+    const std::optional<std::string> line = ReadSmallFile(file);
+    if (!line || !m_current) return false;
+    const auto decoded = crypto::Base64Decode(*line);
+    crypto::Ed25519Signature signature{};
+    if (!decoded || decoded->size() != signature.size()) return false;
+    std::copy(decoded->begin(), decoded->end(), signature.begin());
+    return crypto::Ed25519Verify(m_options.signingKey->PublicKey(), m_current->text, signature);
+}
+
+void Publisher::Write(const std::vector<ReleaseItem>& release, const std::vector<ManifestItem>& removals) {
+    stdfs::create_directories(m_site);
+    CheckNothingInTheWay();
+    StagingFolder staging(m_site);
+    std::vector<std::string> staged;
+    for (std::size_t i = 0; i < release.size(); ++i) {
+        if (m_result.items[i].state == PublishedItem::State::kept) continue;
+        const std::vector<std::string> files = Stage(release[i], m_result.items[i], staging.Path());
+        staged.insert(staged.end(), files.begin(), files.end());
+    }
+    PutInPlace(staged, staging.Path());
+    WriteManifest(removals, staging.Path());
+    DeleteRemovedFiles();
 }
 
 // Checked before anything is written, so a folder sitting where an item goes does not leave
 // the site half updated.
-void Publisher::CheckNothingInTheWay(const std::vector<ReleaseItem>& items) const {
+void Publisher::CheckNothingInTheWay() const {
     auto checkTarget = [&](const std::string& name) {
         if (stdfs::is_directory(stdfs::symlink_status(m_site / name)))
             throw WriteFailure((m_site / name).string() + ": a folder is in the way of the site item");
     };
-    for (const ReleaseItem& item : items) checkTarget(item.name);
+    for (const PublishedItem& item : m_result.items)
+        if (item.state != PublishedItem::State::kept) checkTarget(item.entry.name);
     checkTarget(kManifestName);
     checkTarget(kSignatureName);
 }
 
-ManifestItem Publisher::Stage(const ReleaseItem& item, const stdfs::path& staging) const {
+// Writes every site file of an item into the staging folder and names them for PutInPlace: the
+// item itself, and any file that a later kind of output puts beside it.
+std::vector<std::string> Publisher::Stage(const ReleaseItem& item, PublishedItem& published,
+                                          const stdfs::path& staging) const {
     const stdfs::path target = staging / item.name;
     if (item.kind == ReleaseItem::Kind::package)
         WritePackage(item, target);
     else
         stdfs::copy_file(item.source, target);
-    ManifestItem described = Describe(item.name, target);
-    m_report << described.name << "  " << described.size << "  " << described.key << "  " << described.sha256 << '\n';
-    return described;
+    published.entry = FileDigest::Describe(item.name, target);  // as it will be served
+    published.described = true;
+    return {item.name};
 }
 
-void Publisher::WritePackage(const ReleaseItem& item, const stdfs::path& target) {
-    PackageWriter package(target);
+void Publisher::WritePackage(const ReleaseItem& item, const stdfs::path& target) const {
+    PackageWriter package(target, m_options.entryTime);
     for (const PackageEntry& entry : item.entries) package.Add(entry);
     package.Finish();
 }
 
-// Size and key come from the file exactly as it will be served.
-ManifestItem Publisher::Describe(const std::string& name, const stdfs::path& staged) {
-    const std::uintmax_t size = stdfs::file_size(staged);
-    if (size >= ReleaseScanner::kSizeLimit)
-        throw Refusal({name + ": the site file has 4 GiB or more; the manifest's size is a 32-bit number"});
-    const FileDigests digests = FileDigest::Of(staged);
-    return ManifestItem{name, static_cast<std::uint32_t>(size), digests.md5, digests.sha256};
-}
-
-void Publisher::PutInPlace(const std::vector<ManifestItem>& items, const stdfs::path& staging) const {
-    for (const ManifestItem& item : items) stdfs::rename(staging / item.name, m_site / item.name);
+void Publisher::PutInPlace(const std::vector<std::string>& names, const stdfs::path& staging) const {
+    for (const std::string& name : names) stdfs::rename(staging / name, m_site / name);
 }
 
 // Both files are written in full to the side before either is renamed, and the signature goes
 // into place first: an updater that reads the site in between sees a manifest that does not
 // match its signature and refuses it (fails safe, tries again next time); a new manifest beside
 // an old signature exists only between two renames that follow each other directly.
-void Publisher::WriteManifest(const ManifestHeader& header, const std::vector<ManifestItem>& items,
-                              const stdfs::path& staging) const {
-    const std::string text = ManifestWriter::Compose(header, items);
+void Publisher::WriteManifest(const std::vector<ManifestItem>& removals, const stdfs::path& staging) {
+    std::vector<ManifestItem> entries;
+    for (const PublishedItem& item : m_result.items) entries.push_back(item.entry);
+    const std::string text =
+        ManifestWriter::Compose(ManifestHeader{m_result.serial, m_result.expires}, entries, removals);
     const stdfs::path staged = staging / kManifestName;
     WriteStaged(staged, text);
     if (m_options.signingKey) PutSignatureInPlace(text, staging);
     stdfs::rename(staged, m_site / kManifestName);
-    m_report << "wrote " << (m_site / kManifestName).string() << " with " << items.size() << " item"
-             << (items.size() == 1 ? "" : "s") << ", serial " << header.serial;
-    if (!header.expires.empty()) m_report << ", expires " << header.expires;
-    m_report << '\n';
     if (!m_options.signingKey) RemoveStaleSignature();
 }
 
@@ -159,17 +259,25 @@ void Publisher::PutSignatureInPlace(const std::string& manifest, const stdfs::pa
     const stdfs::path staged = staging / kSignatureName;
     WriteStaged(staged, crypto::Base64Encode(signature.data(), signature.size()) + "\n");
     stdfs::rename(staged, m_site / kSignatureName);
-    m_report << "wrote " << (m_site / kSignatureName).string() << " (public key "
-             << KeyFile::PublicKeyText(*m_options.signingKey) << ")\n";
 }
 
 // A signature left from an earlier signed publication belongs to another manifest.
 void Publisher::RemoveStaleSignature() const {
     std::error_code error;
-    if (stdfs::remove(m_site / kSignatureName, error))
-        m_report << "removed " << (m_site / kSignatureName).string() << ": this manifest is not signed\n";
-    else if (error)
+    if (!stdfs::remove(m_site / kSignatureName, error) && error)
         throw WriteFailure("cannot remove the old " + (m_site / kSignatureName).string() + ": " + error.message());
+}
+
+// After the manifest that no longer names them is in place: a player who read the one before may
+// still be fetching them. The publication stands whatever happens here, so a file that cannot be
+// deleted is reported, not failed on.
+void Publisher::DeleteRemovedFiles() {
+    for (const stdfs::path& file : m_toDelete) {
+        std::error_code error;
+        if (!stdfs::remove(file, error) && error)
+            m_result.warnings.push_back("cannot delete " + file.string() +
+                                        ", which left the release: " + error.message());
+    }
 }
 
 }  // namespace publish

@@ -14,8 +14,7 @@ struct PackageEntry {
     std::string name;
     std::filesystem::path source;
     bool isDirectory = false;
-    unsigned permissions = 0;   // rwx bits only (0777): no set-id bits travel in a package
-    std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    unsigned permissions = 0;  // 0644 or 0755, without the owner's write bit for a read-only one
 };
 
 struct ReleaseItem {

@@ -1,10 +1,8 @@
 #include "tools/publish/ReleaseScanner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <string_view>
 
@@ -146,8 +144,7 @@ void ReleaseScanner::AddPackageEntry(const stdfs::directory_entry& entry, const 
         Refuse(entry.path(), "the file has 4 GiB or more; the updater's zip reader takes 32-bit sizes");
     }
     if (auto broken = NameRules::CheckEntryName(packaged.name)) Refuse(entry.path(), *broken);
-    packaged.permissions = static_cast<unsigned>(status.permissions() & stdfs::perms::all);
-    packaged.modified = ModifiedTime(entry);
+    packaged.permissions = PackagedMode(status.permissions(), packaged.isDirectory);
     package.entries.push_back(std::move(packaged));
 }
 
@@ -170,16 +167,14 @@ void ReleaseScanner::CheckDuplicates(const std::vector<ReleaseItem>& items) {
     }
 }
 
-// Package times travel as 32-bit Unix times; earlier or later times are stored at the nearest end.
-std::int64_t ReleaseScanner::ModifiedTime(const stdfs::directory_entry& entry) {
-    using namespace std::chrono;
-    const auto modified = time_point_cast<seconds>(file_clock::to_sys(entry.last_write_time()));
-    const std::int64_t seconds = modified.time_since_epoch().count();
-    const std::int64_t clamped = std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max());
-    if (clamped != seconds)
-        m_warnings.push_back(Shown(entry.path()) + ": modification time out of the 32-bit range; stored as " +
-                             std::to_string(clamped));
-    return clamped;
+// Git keeps a file's executable bit and nothing else of its mode; the group's and others' bits
+// come from the umask of whoever checked it out. The owner's write bit stays too: a file released
+// read-only is installed read-only.
+unsigned ReleaseScanner::PackagedMode(stdfs::perms permissions, bool isDirectory) {
+    const bool executable = isDirectory || (permissions & stdfs::perms::owner_exec) != stdfs::perms::none;
+    const bool writable = (permissions & stdfs::perms::owner_write) != stdfs::perms::none;
+    const unsigned mode = executable ? 0755 : 0644;
+    return writable ? mode : mode & ~0222u;
 }
 
 std::string ReleaseScanner::Shown(const stdfs::path& path) const {

@@ -23,6 +23,9 @@ public:
     // More entries than this need the zip64 format, which the updater's reader does not read.
     static constexpr std::size_t kMaxEntries = 65535;
 
+    // The mode a package entry carries: only what every checkout of the same tree agrees on.
+    static unsigned PackagedMode(std::filesystem::perms permissions, bool isDirectory);
+
 private:
     void AddTopLevel(const std::filesystem::directory_entry& entry, std::vector<ReleaseItem>& items);
     ReleaseItem ScanPlainFile(const std::filesystem::directory_entry& entry);
@@ -31,7 +34,6 @@ private:
                          ReleaseItem& package);
     void CheckItemName(const std::string& name, const std::filesystem::path& source);
     void CheckDuplicates(const std::vector<ReleaseItem>& items);
-    std::int64_t ModifiedTime(const std::filesystem::directory_entry& entry);
     std::string Shown(const std::filesystem::path& path) const;
     void Refuse(const std::filesystem::path& path, const std::string& rule);
 

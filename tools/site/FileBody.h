@@ -28,12 +28,13 @@ public:
     // false ends the response (the file shrank, or the client went away).
     bool Provide(std::size_t offset, std::size_t length, httplib::DataSink& sink);
 
-    // The callable given to httplib; a named type so the request log can find the body again
-    // and report what was really sent.
+    // The callable given to httplib for the bytes from `first` on; a named type so the request
+    // log can find the body again and report what was really sent.
     struct Provider {
         std::shared_ptr<FileBody> body;
+        std::uint64_t first = 0;
         bool operator()(std::size_t offset, std::size_t length, httplib::DataSink& sink) const {
-            return body->Provide(offset, length, sink);
+            return body->Provide(static_cast<std::size_t>(first) + offset, length, sink);
         }
     };
 

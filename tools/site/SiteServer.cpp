@@ -10,6 +10,7 @@
 #include "tools/site/FileBody.h"
 #include "tools/site/FileValidators.h"
 #include "tools/site/RequestLog.h"
+#include "tools/site/ServedRange.h"
 
 namespace site {
 
@@ -100,25 +101,48 @@ void SiteServer::ServeFile(const httplib::Request& request, httplib::Response& r
     std::shared_ptr<FileBody> body;
     if (resolution.outcome == SitePathResolver::Outcome::file) body = FileBody::Open(resolution.file, m_throttleKiBps);
     if (!body) return Refuse(404, "not found\n", response);
+    const FileValidators validators = FileValidators::Of(resolution.file, body->Size());
+    if (!validators.ETag().empty()) response.set_header("ETag", validators.ETag());
+    if (!validators.LastModified().empty()) response.set_header("Last-Modified", validators.LastModified());
+    LeaveRangesToTheSite(request);
     // The library takes a provider of length 0 for one of unknown length, so an empty file
     // gets an empty body instead (whole: it has no range to give).
     if (body->Size() == 0) {
         response.status = 200;
         return response.set_content("", ContentType(resolution.file));
     }
-    const FileValidators validators = FileValidators::Of(resolution.file, body->Size());
-    if (!validators.ETag().empty()) response.set_header("ETag", validators.ETag());
-    if (!validators.LastModified().empty()) response.set_header("Last-Modified", validators.LastModified());
-    // A range guarded by the validator of another version of the file: the whole file instead.
-    if (request.has_header("If-Range") && !validators.Matches(request.get_header_value("If-Range")))
-        IgnoreRange(request);
-    // The status is left to the library: 206 with the part asked for when the request names a
-    // range (it cuts the body to it), 200 with the whole otherwise.
-    response.set_content_provider(static_cast<std::size_t>(body->Size()), ContentType(resolution.file),
-                                  FileBody::Provider{body});
+    const ServedRange range = ServedRange::Of(RangeToHonour(request, validators), body->Size());
+    SendBody(range, body, ContentType(resolution.file), response);
 }
 
-void SiteServer::IgnoreRange(const httplib::Request& request) {
+void SiteServer::SendBody(const ServedRange& range, const std::shared_ptr<FileBody>& body,
+                          const std::string& contentType, httplib::Response& response) {
+    switch (range.What()) {
+    case ServedRange::Kind::unsatisfiable:
+        Refuse(416, "", response);
+        return response.set_header("Content-Range", range.ContentRange());
+    case ServedRange::Kind::part:
+        response.status = 206;
+        response.set_header("Content-Range", range.ContentRange());
+        break;
+    case ServedRange::Kind::whole:
+        response.status = 200;
+        break;
+    }
+    response.set_content_provider(static_cast<std::size_t>(range.Length()), contentType,
+                                  FileBody::Provider{body, range.First()});
+}
+
+// Range is for GET alone, and a range guarded by the validator of another version of the file
+// asks for the whole file instead.
+std::string SiteServer::RangeToHonour(const httplib::Request& request, const FileValidators& validators) {
+    if (request.method != "GET" || !request.has_header("Range")) return std::string();
+    if (request.has_header("If-Range") && !validators.Matches(request.get_header_value("If-Range")))
+        return std::string();
+    return request.get_header_value("Range");
+}
+
+void SiteServer::LeaveRangesToTheSite(const httplib::Request& request) {
     // The library cuts every body to the ranges it parsed from the request, and hands the
     // handler that request (its own object, not a constant one) read-only.
     const_cast<httplib::Request&>(request).ranges.clear();

@@ -3,6 +3,7 @@
 // over HTTPS when the options name a certificate and its key.
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "tools/site/SiteOptions.h"
 #include "tools/site/SitePathResolver.h"
@@ -15,7 +16,10 @@ struct Response;
 
 namespace site {
 
+class FileBody;
+class FileValidators;
 class RequestLog;
+class ServedRange;
 
 class SiteServer {
 public:
@@ -43,7 +47,10 @@ public:
 private:
     void Install();
     void ServeFile(const httplib::Request& request, httplib::Response& response) const;
-    static void IgnoreRange(const httplib::Request& request);
+    static void SendBody(const ServedRange& range, const std::shared_ptr<FileBody>& body,
+                         const std::string& contentType, httplib::Response& response);
+    static std::string RangeToHonour(const httplib::Request& request, const FileValidators& validators);
+    static void LeaveRangesToTheSite(const httplib::Request& request);
     static void Refuse(int status, const char* text, httplib::Response& response);
     static void LogRequest(RequestLog& log, const httplib::Request& request, const httplib::Response& response);
 

@@ -1,6 +1,7 @@
 // quillarn-site: serves a folder read-only over HTTP or HTTPS on 127.0.0.1, for the demo and the tests.
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "platform/proc/Signals.h"
@@ -40,6 +41,10 @@ int Serve(const site::SiteOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "quillarn-site " << QUILLARN_VERSION << '\n';
+        return kStopped;
+    }
     std::string error;
     const auto options = site::SiteOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

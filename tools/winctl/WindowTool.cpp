@@ -30,7 +30,9 @@ constexpr const char* usageText =
     "\n"
     "Numbers are decimal or hexadecimal with a 0x prefix; a '-' in front of wParam or lParam\n"
     "gives the two's complement.\n"
-    "Exit status: 0 done, 1 no such window (or it did not answer), 2 wrong arguments.\n";
+    "Exit status: 0 done, 1 no such window (or it did not answer), 2 wrong arguments,\n"
+    "3 the window registry cannot be read (its folder is another user's or open to others,\n"
+    "which the lobby refuses as well).\n";
 
 // Where the windows come from, when the system keeps them in a folder of ours.
 constexpr const char* folderText =
@@ -49,6 +51,10 @@ int WindowTool::Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage(exitUsage);
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") return Usage(exitOk);
+    if (command == "--version" && args.size() == 1) {
+        m_out << "quillarn-winctl " << QUILLARN_VERSION << '\n';
+        return exitOk;
+    }
     if (command == "list" && args.size() == 1) return List();
     if (command == "send") return Send(args);
     if (command == "wait") return Wait(args);
@@ -57,6 +63,7 @@ int WindowTool::Run(const std::vector<std::string>& args) {
 }
 
 int WindowTool::List() {
+    if (RegistryUnusable()) return exitRegistryUnusable;
     for (const ipc::WindowInfo& window : ipc::ListWindows())
         m_out << window.pid << '\t' << Printable(window.className) << '\t' << Printable(window.titleUtf8) << '\t'
               << (window.visible ? "visible" : "hidden") << '\n';
@@ -75,6 +82,7 @@ int WindowTool::Send(const std::vector<std::string>& args) {
         m_err << "quillarn-winctl: not a number: " << (!msg ? args[2] : !wParam ? args[3] : args[4]) << "\n";
         return exitUsage;
     }
+    if (RegistryUnusable()) return exitRegistryUnusable;
     std::optional<ipc::WindowInfo> window = ipc::FindTopWindow(args[1]);
     if (!window) {
         m_err << "quillarn-winctl: no window of class " << args[1] << "\n";
@@ -96,6 +104,7 @@ int WindowTool::Wait(const std::vector<std::string>& args) {
         m_err << "quillarn-winctl: wait needs <class> <milliseconds>\n";
         return Usage(exitUsage);
     }
+    if (RegistryUnusable()) return exitRegistryUnusable;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min<int64_t>(*limitMs, 86400000));
     for (;;) {
         if (ipc::FindTopWindow(args[1])) return exitOk;
@@ -104,6 +113,14 @@ int WindowTool::Wait(const std::vector<std::string>& args) {
     }
     m_err << "quillarn-winctl: no window of class " << args[1] << "\n";
     return exitNoWindow;
+}
+
+// A registry folder that others may use lists no window at all; saying nothing would read as "no
+// windows", where the lobby refuses the same folder with a message.
+bool WindowTool::RegistryUnusable() {
+    const std::optional<std::string> problem = ipc::RegistryFolderProblem();
+    if (problem) m_err << "quillarn-winctl: " << *problem << "\n";
+    return problem.has_value();
 }
 
 int WindowTool::Usage(int code) {

@@ -28,6 +28,17 @@ std::string RegistryFolder() {
     return "/tmp/quillarn-windows-" + std::to_string(geteuid());
 }
 
+std::optional<std::string> RegistryFolderProblem() {
+    struct stat st;
+    if (lstat(RegistryFolder().c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    try {
+        detail::CheckedRegistryFolder(false);
+    } catch (const RegistryError& problem) {
+        return problem.what();
+    }
+    return std::nullopt;
+}
+
 namespace detail {
 
 std::string CheckedRegistryFolder(bool create) {

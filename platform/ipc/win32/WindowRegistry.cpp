@@ -79,6 +79,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM windows) {
 
 std::string RegistryFolder() { return std::string(); }
 
+std::optional<std::string> RegistryFolderProblem() { return std::nullopt; }
+
 std::vector<WindowInfo> ListWindows() {
     std::vector<HWND> handles;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&handles));

@@ -1,25 +1,15 @@
 #include "platform/proc/win32/WideArguments.h"
 
-#include "platform/win32/WindowsApi.h"
-
-#include <climits>
+#include "platform/win32/WideText.h"
 
 namespace proc::detail {
 
 namespace {
 
-constexpr UINT kNarrowCodePage = 936;
-
-std::optional<std::wstring> Widen(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    if (text.size() > INT_MAX || text.find('\0') != std::string::npos) return std::nullopt;
-    const int size = static_cast<int>(text.size());
-    int length = MultiByteToWideChar(kNarrowCodePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (length <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(kNarrowCodePage, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length) != length)
-        return std::nullopt;
-    return wide;
+// An argument with a NUL inside would end early on the command line.
+std::optional<std::wstring> Widen(const std::string& argument) {
+    if (argument.find('\0') != std::string::npos) return std::nullopt;
+    return text::ToWideStrict(argument);
 }
 
 }  // namespace

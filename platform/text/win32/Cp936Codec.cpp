@@ -25,9 +25,8 @@ std::size_t Cp936Codec::DecodeChar(const char* input, std::size_t available, cha
     return length;
 }
 
-// WC_NO_BEST_FIT_CHARS keeps look-alikes out, but the table still holds one-way mappings (U+F8F5
-// is written as the byte 0xFF, which reads back as no character): only a character that reads back
-// as itself is accepted, so a name never changes on its way through the code page.
+// WC_NO_BEST_FIT_CHARS keeps look-alikes out; the default character marks a code point the table
+// lacks. One-way mappings that remain (U+F8F5 is written as 0xFF) are refused by Text.cpp.
 bool Cp936Codec::EncodeChar(char32_t codePoint, std::string& out) {
     if (codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
     wchar_t wide = static_cast<wchar_t>(codePoint);
@@ -36,11 +35,6 @@ bool Cp936Codec::EncodeChar(char32_t codePoint, std::string& out) {
     int written =
         WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
     if (written <= 0 || usedDefault) return false;
-    char32_t readBack = 0;
-    if (DecodeChar(bytes, static_cast<std::size_t>(written), readBack) != static_cast<std::size_t>(written) ||
-        readBack != codePoint) {
-        return false;
-    }
     out.append(bytes, static_cast<std::size_t>(written));
     return true;
 }

@@ -6,41 +6,25 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/win32/WideText.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace xml {
 namespace {
 
-constexpr UINT kCodePage936 = 936;
-
 void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-// Code page 936 -> UTF-16; nullopt for bytes that are no text of the code page (never a
-// replacement name).
-std::optional<std::wstring> Widen(const std::string& narrow, UINT codePage) {
-    if (narrow.empty()) return std::wstring();
-    DWORD flags = MB_ERR_INVALID_CHARS;
-    int length = MultiByteToWideChar(codePage, flags, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-    if (length <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, flags, narrow.data(), static_cast<int>(narrow.size()), wide.data(), length);
-    return wide;
-}
-
-// UTF-16 -> code page 936 or UTF-8; nullopt when a character has no exact form there.
-std::optional<std::string> Narrow(const std::wstring& wide, UINT codePage) {
+// UTF-16 -> UTF-8 (a file address); nullopt for a surrogate without its partner.
+std::optional<std::string> Utf8OfWide(const std::wstring& wide) {
     if (wide.empty()) return std::string();
-    DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* usedDefaultOut = codePage == CP_UTF8 ? nullptr : &usedDefault;
-    int length = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                     usedDefaultOut);
-    if (length <= 0 || usedDefault) return std::nullopt;
+    int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                     0, nullptr, nullptr);
+    if (length <= 0) return std::nullopt;
     std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), narrow.data(), length, nullptr,
-                        usedDefaultOut);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), narrow.data(), length,
+                        nullptr, nullptr);
     return narrow;
 }
 
@@ -93,7 +77,7 @@ bool IsAbsolute(const std::string& name) {
 }  // namespace
 
 bool FileAccess::ReadWhole(const std::string& path, std::size_t maxSize, std::string& content, std::string* error) {
-    auto wide = Widen(path, kCodePage936);
+    auto wide = text::ToWideStrict(path);
     if (!wide) {
         SetError(error, path + ": the name has no form on disk");
         return false;
@@ -127,13 +111,13 @@ bool FileAccess::ReadWhole(const std::string& path, std::size_t maxSize, std::st
 }
 
 std::string FileAccess::CanonicalPath(const std::string& path) {
-    auto wide = Widen(path, kCodePage936);
+    auto wide = text::ToWideStrict(path);
     if (!wide || wide->empty()) return std::string();
     FileHandle file(OpenExisting(*wide, 0));
     if (!file.Valid()) return std::string();
     auto final = FinalPath(file.Get());
     if (!final) return std::string();
-    return Narrow(*final, kCodePage936).value_or(std::string());
+    return text::FromWideStrict(*final).value_or(std::string());
 }
 
 std::string FileAccess::CanonicalPathBeside(const std::string& documentPath, const std::string& relativeName) {
@@ -148,7 +132,7 @@ std::string FileAccess::CanonicalPathBeside(const std::string& documentPath, con
 }
 
 std::string FileAccess::UrlOfPath(const std::string& path) {
-    auto wide = Widen(path, kCodePage936);
+    auto wide = text::ToWideStrict(path);
     if (!wide || wide->empty()) return path;
     DWORD length = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
     if (length == 0) return path;
@@ -156,7 +140,7 @@ std::string FileAccess::UrlOfPath(const std::string& path) {
     length = GetFullPathNameW(wide->c_str(), length, full.data(), nullptr);
     if (length == 0 || length >= full.size()) return path;
     full.resize(length);
-    auto utf8 = Narrow(full, CP_UTF8);
+    auto utf8 = Utf8OfWide(full);
     if (!utf8) return path;
     std::replace(utf8->begin(), utf8->end(), '\\', '/');
     xmlChar* escaped = xmlURIEscapeStr(reinterpret_cast<const xmlChar*>(utf8->c_str()), BAD_CAST "/:");
@@ -186,9 +170,7 @@ std::string FileAccess::PathOfUrl(const char* url) {
     } else if (text.find("://") != std::string::npos) {
         return std::string();
     }
-    auto wide = Widen(text, CP_UTF8);
-    if (!wide) return std::string();
-    return Narrow(*wide, kCodePage936).value_or(std::string());
+    return text::FromUtf8Strict(text).value_or(std::string());
 }
 
 }  // namespace xml
