@@ -1,12 +1,16 @@
-// Quillarn: the lobby's automatic updater. Started by the lobby without arguments; any number of
-// instances may run. --help and --version print and end before anything else happens (no
-// window, no log, no file); other arguments are ignored, as they always were.
+// Quillarn: the lobby's automatic updater. Started by the lobby without arguments. One run at a
+// time on an installation: started while a run goes on, it ends at once, with a line in the run
+// log. --help and --version print and end before anything else happens (no lock, no window, no
+// log, no file); other arguments are passed by, as they always were.
 #include <cstring>
 #include <string>
 
+#include "platform/fs/Path.h"
 #include "platform/proc/Console.h"
 #include "platform/proc/Process.h"
 #include "updater/CUpdateApp.h"
+#include "updater/shared/RunLog.h"
+#include "updater/SingleRunGuard.h"
 
 namespace {
 
@@ -32,6 +36,14 @@ int main(int argc, char** argv) {
         proc::WriteToStandardOutput(std::string("Quillarn ") + QUILLARN_VERSION + "\n");
         return 0;
     }
-    CUpdateApp app(AppContext::ForExecutable(proc::ExecutablePath()));
+    const std::string exePath = proc::ExecutablePath();
+    const SingleRunGuard guard(exePath);
+    if (guard.GetState() == SingleRunGuard::State::heldElsewhere) {
+        RunLog log;
+        log.Open(fs::RenameExtension(exePath, ".log"), RunLog::Rotation::never);
+        log.Printf("another run (process %d) is updating this installation; this start ends", guard.HolderProcessId());
+        return 0;
+    }
+    CUpdateApp app(AppContext::ForExecutable(exePath));
     return app.Run();
 }

@@ -48,6 +48,8 @@ public:
     const SessionOptions& GetOptions() const { return m_options; }
 
 private:
+    friend class TransferGroup;  // drives its transfers under this session's abort switch
+
     std::string m_agent;
     SessionOptions m_options;
     std::shared_ptr<detail::AbortSignal> m_abort;

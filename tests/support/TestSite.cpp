@@ -18,8 +18,10 @@ std::string MakeBody(std::size_t size, unsigned seed) {
     return body;
 }
 
-TestSite::TestSite(Connections connections) : m_server(std::make_unique<httplib::Server>()) {
+TestSite::TestSite(Connections connections, int workers) : m_server(std::make_unique<httplib::Server>()) {
     if (connections == Connections::closedAfterEachAnswer) m_server->set_keep_alive_max_count(1);
+    if (workers > 0)
+        m_server->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
     Start();
 }
 
@@ -35,8 +37,17 @@ TestSite::~TestSite() { Stop(); }
 void TestSite::Start() {
     m_server->Get(R"(/(.*))",
                   [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
+    socket_t listening = INVALID_SOCKET;
+    m_server->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("TestSite: no port");
+    // The library listens with a backlog of 5: a burst of connections beyond that (a client
+    // opening many at once) would wait out a retransmission, a second, before the server saw them.
+    ::listen(listening, SOMAXCONN);
+    m_server->set_socket_options(httplib::default_socket_options);  // the lambda above knew a local
     // The socket already listens, so requests queue up even before the accept loop runs.
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() only takes effect once the loop runs.

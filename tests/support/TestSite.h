@@ -45,7 +45,9 @@ public:
     using PrefixHandler = std::function<void(const httplib::Request&, const std::string& rest, httplib::Response&)>;
     enum class Connections { kept, closedAfterEachAnswer };
 
-    explicit TestSite(Connections connections = Connections::kept);
+    // workers: requests the server handles at once (a kept-alive connection holds one between
+    // its requests); 0: the library's default.
+    explicit TestSite(Connections connections = Connections::kept, int workers = 0);
     // HTTPS with the certificate and private key in these PEM files.
     TestSite(const std::string& certificatePem, const std::string& keyPem);
     ~TestSite();

@@ -23,9 +23,9 @@ std::string UtcNow() {
 
 }  // namespace
 
-void RunLog::Open(const std::string& path) {
+void RunLog::Open(const std::string& path, Rotation rotation) {
     thread::MutexLock lock(m_mutex);
-    {
+    if (rotation == Rotation::whenLarge) {
         fs::File existing;
         if (existing.Open(path, fs::File::modeRead | fs::File::shareDenyNone) && existing.GetLength() > kRotateBytes) {
             existing.Abort();

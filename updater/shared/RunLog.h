@@ -19,9 +19,12 @@ public:
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
+    enum class Rotation { whenLarge, never };
+
     // Opens the log for appending. A log that cannot be written is left out silently:
-    // the log must never stop an update.
-    void Open(const std::string& path);
+    // the log must never stop an update. Rotation::never leaves a large log where it is (for a
+    // start that must not move the files of a run going on).
+    void Open(const std::string& path, Rotation rotation = Rotation::whenLarge);
     bool IsOpen() const;
 
     // One line, code page 936 text; written as UTF-8 with the time in front. Thread-safe.

@@ -4,6 +4,7 @@
 #include "platform/net/curl/AbortSignal.h"
 #include "platform/net/curl/CurlGlobal.h"
 #include "platform/net/curl/HandlePool.h"
+#include "platform/net/curl/RequestSetup.h"
 #include "platform/net/curl/Transfer.h"
 
 #include <utility>
@@ -28,14 +29,7 @@ std::unique_ptr<HttpFile> Session::OpenUrl(const std::string& url, unsigned /*co
                                            const RangeRequest& range) {
     if (IsAborted())
         throw NetworkException(CURLE_ABORTED_BY_CALLBACK, "The transfer was aborted: the session is closing");
-    detail::TransferOptions options;
-    options.userAgent = m_agent;
-    options.connectTimeoutMs = m_options.connectTimeoutMs;
-    options.sendTimeoutMs = m_options.receiveTimeoutMs;
-    options.receiveTimeoutMs = m_options.receiveTimeoutMs;
-    options.extraCaFile = m_options.extraCaFile;
-    options.rangeStart = range.start;
-    options.ifRange = range.ifRange;
+    const detail::TransferOptions options = detail::SessionRequestOptions(m_agent, m_options, range);
     auto transfer = std::make_unique<detail::Transfer>(url, options, m_abort, m_handles);
     transfer->WaitForHeaders();
     return std::make_unique<HttpFile>(std::move(transfer));

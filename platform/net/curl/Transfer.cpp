@@ -2,8 +2,7 @@
 
 #include "platform/net/NetworkException.h"
 #include "platform/net/curl/CurlGlobal.h"
-#include "platform/net/curl/TlsAuthority.h"
-#include "platform/net/curl/UrlText.h"
+#include "platform/net/curl/ResponseFields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,28 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr long maxRedirects = 10;
 // Without a receive limit and before the connection stands, polls still wake up now and then;
 // libcurl's own timers (connection time-out) shorten this further.
 constexpr int defaultPollMs = 1000;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != prefix[i]) return false;
-    }
-    return true;
-}
-
-bool IsFollowedRedirect(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-void Check(CURLcode code, const char* what) {
-    if (code != CURLE_OK) throw NetworkException(code, std::string(curl_easy_strerror(code)) + " (" + what + ")");
-}
 
 }  // namespace
 
@@ -71,54 +51,13 @@ Transfer::~Transfer() {
 
 void Transfer::Configure(const std::string& url) {
     CURL* easy = m_easy.get();
-    Check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer), "error buffer");
-    Check(curl_easy_setopt(easy, CURLOPT_URL, EscapeUnsafeUrlBytes(url).c_str()), "address");
-    // Only the web: no file://, no other scheme reachable through a redirect either.
-    Check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"), "protocols");
-    Check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"), "redirect protocols");
-    Check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L), "redirects");
-    Check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects), "redirect limit");
-    Check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L), "method");
-    Check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBlockSize), "receive block");
-    // Worker threads must never see a signal from the resolver.
-    Check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L), "signals");
-    if (m_options.connectTimeoutMs > 0)
-        Check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeoutMs)),
-              "connection time-out");
-    ConfigureTls();
-    if (!m_options.userAgent.empty())
-        Check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_options.userAgent.c_str()), "agent");
-    Check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::WriteCallback), "body callback");
-    Check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "body callback");
-    Check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback), "header callback");
-    Check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "header callback");
-    Check(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::PrereqCallback), "connection callback");
-    Check(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "connection callback");
-    ConfigureRange();
-}
-
-void Transfer::ConfigureRange() {
-    if (m_options.rangeStart == 0) return;
-    CURL* easy = m_easy.get();
-    const std::string range = std::to_string(m_options.rangeStart) + "-";
-    Check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()), "range");
-    if (m_options.ifRange.empty()) return;
-    // A validator is one header value: a line break in it would smuggle in more of the request.
-    if (m_options.ifRange.find_first_of("\r\n") != std::string::npos)
-        throw NetworkException(CURLE_BAD_FUNCTION_ARGUMENT, "The range condition is not a single header value");
-    curl_slist* list = curl_slist_append(nullptr, ("If-Range: " + m_options.ifRange).c_str());
-    if (list == nullptr) throw NetworkException(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-    m_headers.reset(list);
-    Check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get()), "range condition");
-}
-
-void Transfer::ConfigureTls() {
-    CURL* easy = m_easy.get();
-    // Stated, not assumed: a site whose certificate or host name fails is never talked to.
-    Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L), "certificate check");
-    Check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L), "host name check");
-    if (m_options.extraCaFile.empty()) return;
-    Check(TrustAuthorityFile(easy, m_options.extraCaFile), "extra certificate authority");
+    m_headers = ConfigureRequest(easy, url, m_options, m_errorBuffer);
+    CheckOption(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::WriteCallback), "body callback");
+    CheckOption(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "body callback");
+    CheckOption(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback), "header callback");
+    CheckOption(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "header callback");
+    CheckOption(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::PrereqCallback), "connection callback");
+    CheckOption(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "connection callback");
 }
 
 size_t Transfer::WriteCallback(char* data, size_t size, size_t count, void* self) {
@@ -147,24 +86,17 @@ size_t Transfer::OnBody(const char* data, size_t size) {
 
 size_t Transfer::OnHeaderLine(std::string_view line) {
     NoteActivity();
-    if (StartsWithNoCase(line, "http/"))
-        m_locationSeen = false;  // a new response begins (after an interim one or a redirect)
-    else if (StartsWithNoCase(line, "location:"))
-        m_locationSeen = true;
-    else if (line == "\r\n" || line == "\n")
-        OnHeaderBlockEnd();
-    return line.size();
-}
-
-void Transfer::OnHeaderBlockEnd() {
-    long status = 0;
-    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) return;  // interim answer (or a proxy's): the real one follows
-    if (m_locationSeen && IsFollowedRedirect(status)) {
+    switch (m_headWatch.OnLine(m_easy.get(), line)) {
+    case FinalHeadWatch::Line::inside:
+        break;
+    case FinalHeadWatch::Line::redirectFollowed:
         m_connected = false;  // the next request may need a new connection first
-        return;
+        break;
+    case FinalHeadWatch::Line::finalHeadEnded:
+        m_headersDone = true;
+        break;
     }
-    m_headersDone = true;
+    return line.size();
 }
 
 void Transfer::OnConnected() {
@@ -186,27 +118,11 @@ void Transfer::WaitForHeaders() {
     if (!m_headersDone && m_result != CURLE_OK) ThrowFailure();
 }
 
-long Transfer::Status() const {
-    long status = 0;
-    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    return status;
-}
+long Transfer::Status() const { return StatusOf(m_easy.get()); }
 
-std::optional<uint64_t> Transfer::ContentLength() const {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
-        return std::nullopt;
-    return static_cast<uint64_t>(length);
-}
+std::optional<uint64_t> Transfer::ContentLength() const { return ContentLengthOf(m_easy.get()); }
 
-std::string Transfer::Header(const char* name) const {
-    curl_header* header = nullptr;
-    // -1: the last request of the transfer, the one whose body this is (after any redirect).
-    if (curl_easy_header(m_easy.get(), name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr) return {};
-    std::size_t amount = header->amount;
-    if (amount > 1) curl_easy_header(m_easy.get(), name, amount - 1, CURLH_HEADER, -1, &header);
-    return header->value;
-}
+std::string Transfer::Header(const char* name) const { return HeaderOf(m_easy.get(), name); }
 
 std::size_t Transfer::Read(void* buf, std::size_t count) {
     ThrowIfAborted();

@@ -3,7 +3,9 @@
 #include "platform/net/curl/AbortSignal.h"
 #include "platform/net/curl/ByteRing.h"
 #include "platform/net/curl/CurlHandles.h"
+#include "platform/net/curl/FinalHeadWatch.h"
 #include "platform/net/curl/HandlePool.h"
+#include "platform/net/curl/RequestSetup.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,19 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace net::detail {
-
-struct TransferOptions {
-    std::string userAgent;         // empty: no agent header
-    int connectTimeoutMs = 0;      // resolution + connection; <= 0: libcurl's default
-    int sendTimeoutMs = 0;         // the request going out; <= 0: no limit
-    int receiveTimeoutMs = 0;      // no byte for that long while waiting; <= 0: no limit
-    std::string extraCaFile;       // one more trusted authority for https; empty: the system's store alone
-    std::uint64_t rangeStart = 0;  // > 0: only the body from this byte on (Range)
-    std::string ifRange;           // with rangeStart: the validator the range depends on (If-Range)
-};
 
 // One GET driven through its own multi handle so that the caller pulls the body: libcurl runs
 // only inside a blocking call of this object, its data lands in a bounded buffer, and the
@@ -32,8 +23,7 @@ struct TransferOptions {
 // Not movable: libcurl's callbacks hold its address.
 class Transfer {
 public:
-    // libcurl's receive block: large blocks keep the per-block overhead low on fast links.
-    static constexpr long receiveBlockSize = 128 * 1024;
+    static constexpr long receiveBlockSize = detail::receiveBlockSize;
     // Bytes kept before libcurl is paused; one delivery of libcurl may add up to one receive block.
     static constexpr std::size_t bufferCapacity = 256 * 1024;
 
@@ -64,11 +54,8 @@ private:
                               int connLocalPort);
 
     void Configure(const std::string& url);
-    void ConfigureTls();
-    void ConfigureRange();
     size_t OnBody(const char* data, size_t size);
     size_t OnHeaderLine(std::string_view line);
-    void OnHeaderBlockEnd();
     void OnConnected();
     void NoteActivity();
 
@@ -87,8 +74,7 @@ private:
     [[noreturn]] void ThrowFailure() const;
 
     TransferOptions m_options;
-    // Extra request headers; libcurl reads them until the transfer ends, so they outlive the handles' use.
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_headers{nullptr, curl_slist_free_all};
+    HeaderList m_headers;  // outlives the handles' use
     std::shared_ptr<AbortSignal> m_abort;
     std::shared_ptr<HandlePool> m_pool;
     MultiHandle m_multi;
@@ -101,7 +87,7 @@ private:
 
     bool m_connected = false;
     long m_requestBytesAtConnect = 0;
-    bool m_locationSeen = false;
+    FinalHeadWatch m_headWatch;
     bool m_headersDone = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
