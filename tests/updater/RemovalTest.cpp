@@ -119,6 +119,7 @@ TEST_F(RemovalTest, RemovalsAloneMakeARunAndADoneOneIsNotDoneAgain) {
 TEST_F(RemovalTest, NamesTheUpdaterKeepsAndPlacesTheReleaseFillsAreNeverRemoved) {
     const Files installed = {{"Quillarn", "the running updater"},
                              {"Quillarn.EX_", "its next copy"},
+                             {"Quillarn.lock", "1234"},
                              {"verinfo.ini", "[Version]\nUpdate=" + DigestOf("package") + "\nmaps=" + DigestOf("maps") +
                                                  "\n"},
                              {"verinfo.digests", "cache"},
@@ -135,6 +136,7 @@ TEST_F(RemovalTest, NamesTheUpdaterKeepsAndPlacesTheReleaseFillsAreNeverRemoved)
     const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> cases = {
         {{"Quillarn", "the running updater"}, keeps},
         {{"QUILLARN.ex_", "its next copy"}, keeps},
+        {{"Quillarn.lock", "1234"}, keeps},
         {{"Quillarn.INI", settings}, keeps},
         {{"quillarn.ini.", settings}, keeps},
         {{"verinfo.ini", m_folder.Read("verinfo.ini")}, keeps},

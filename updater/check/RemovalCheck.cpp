@@ -66,7 +66,8 @@ RemovalCheck::RemovalCheck(const RunSettings& settings, RunLog& log) : m_setting
     const std::string ownProgram = settings.OwnProgramName();
     const std::string logName = fs::FindFileName(settings.LogPath());
     for (const std::string& name :
-         {ownProgram, fs::RenameExtension(ownProgram, ".EX_"), fs::FindFileName(settings.settingsPath),
+         {ownProgram, fs::RenameExtension(ownProgram, ".EX_"), fs::RenameExtension(ownProgram, ".lock"),
+          fs::FindFileName(settings.settingsPath),
           std::string(VersionRecord::kFileName), std::string(DigestCache::kFileName), std::string(kTrustFile),
           logName, logName.empty() ? logName : logName + ".1", BelowFolder(settings.tempDir, settings.appDir)}) {
         if (!PlaceKey(name).empty()) m_keptNames.push_back(PlaceKey(name));

@@ -3,8 +3,8 @@
 // file the release listed (its digest), or a package folder whose version record names the
 // listed key. Only those are handed to the installation, so a removal that was done, or never
 // applied to this installation, starts no run. Passed by, with the reason in the run log: a name
-// the updater keeps for itself (its program and its next copy, its settings, records, log and
-// download folder), a place the release's own items still fill, and anything reached through a link.
+// the updater keeps for itself (its program, its next copy and its lock, its settings, records,
+// log and download folder), a place the release's own items still fill, and anything reached through a link.
 #include <string>
 #include <vector>
 
