@@ -158,7 +158,7 @@ protected:
         const bool extrasThere = fsys::exists(install / "extras");
         EXPECT_TRUE(!extrasThere || testsupport::ReadTree(install / "extras") == kOldExtras)
             << "extras is neither old nor gone:" << Describe(testsupport::ReadTree(install / "extras"));
-        if (Recorded(install, "extras").empty()) EXPECT_FALSE(extrasThere) << "extras is there without its record";
+        EXPECT_TRUE(!extrasThere || !Recorded(install, "extras").empty()) << "extras is there without its record";
     }
 
     void ExpectEverythingNew(const fsys::path& install, const Tree& newMaps) {

@@ -66,8 +66,8 @@ TEST_F(UpdateRunTest, ARemovalAloneTellsTheLobbyOneAndRestartsIt) {
     m_folder.Write("a.dat", "current");
     m_folder.Write("old.txt", "left the release");
     m_site.Serve("/update.xml",
-                 "<manifest><velmora><item name=\"a.dat\" size=\"7\" key=\"" + DigestOf("current") +
-                     "\"/><removed name=\"old.txt\" size=\"16\" key=\"" + DigestOf("left the release") +
+                 "<manifest><velmora><item name=\"a.dat\" size=\"7\" key=\"" + testsupport::DigestOf("current") +
+                     "\"/><removed name=\"old.txt\" size=\"16\" key=\"" + testsupport::DigestOf("left the release") +
                      "\"/></velmora></manifest>",
                  "text/xml");
     RunUpdater();
