@@ -1,12 +1,41 @@
-// Quillarn: the lobby's automatic updater. Takes no arguments. One run at a time on an
-// installation: started while a run goes on, it ends at once, with a line in the run log.
+// Quillarn: the lobby's automatic updater. Started by the lobby without arguments. One run at a
+// time on an installation: started while a run goes on, it ends at once, with a line in the run
+// log. --help and --version print and end before anything else happens (no lock, no window, no
+// log, no file); other arguments are passed by, as they always were.
+#include <cstring>
+#include <string>
+
 #include "platform/fs/Path.h"
+#include "platform/proc/Console.h"
 #include "platform/proc/Process.h"
 #include "updater/CUpdateApp.h"
 #include "updater/shared/RunLog.h"
 #include "updater/SingleRunGuard.h"
 
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "usage: Quillarn [--help | --version]\n"
+    "\n"
+    "The lobby's automatic updater. The lobby starts it without arguments; it then reads\n"
+    "Quillarn.INI beside it, checks the update site's update.xml, tells the lobby whether an\n"
+    "update follows, fetches and installs what is out of date, removes what left the release,\n"
+    "and starts the lobby again with -noupdate. What each run did goes to Quillarn.log beside it.\n"
+    "\n"
+    "  --help     print this text and end\n"
+    "  --version  print the version and end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+        proc::WriteToStandardOutput(kHelp);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        proc::WriteToStandardOutput(std::string("Quillarn ") + QUILLARN_VERSION + "\n");
+        return 0;
+    }
     const std::string exePath = proc::ExecutablePath();
     const SingleRunGuard guard(exePath);
     if (guard.GetState() == SingleRunGuard::State::heldElsewhere) {

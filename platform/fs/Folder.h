@@ -1,5 +1,6 @@
 #pragma once
-// A folder below which names from outside (archive entries) are created safely: every name is
+// A folder below which names from outside (archive entries, a manifest's names) are created,
+// looked at and removed safely: every name is
 // looked up from the folder one component at a time, links (symbolic links, junctions, other
 // reparse points) are never followed, and absolute names, drive letters, ".." components and
 // (on Windows) names of alternate data streams are refused, so nothing made through it lies
@@ -42,6 +43,18 @@ public:
     // the owner may not write is read-only). A closed OutputFile (fs::LastError() set) when that
     // failed.
     OutputFile CreateNewFile(std::string_view relative, Access access) const;
+
+    // What lies at relative, every level looked up without following a link. kLink when any level,
+    // the last one included, is a link; kOther for a device, a pipe, or a level above the last that
+    // is no folder.
+    enum class EntryKind { kMissing, kFile, kFolder, kLink, kOther };
+    EntryKind KindOf(std::string_view relative) const;
+
+    // Removes what lies at relative: a file, a link (itself, never followed) or a real folder with
+    // everything in it (links met inside are removed themselves, never entered). The levels above
+    // are looked up without following a link. True when nothing is left at relative (nothing was
+    // there included); otherwise fs::LastError() says why.
+    bool RemoveEntry(std::string_view relative) const;
 
 private:
     Folder(NativeHandle handle, bool owned) : m_handle(handle), m_owned(owned) {}

@@ -168,6 +168,17 @@ std::string BuildUpdatedContent(std::string_view content, const std::string& sec
     return result;
 }
 
+std::string ContentWithoutKey(std::string_view content, const std::string& section, const std::string& key) {
+    std::string_view body = SkipByteOrderMark(content);
+    std::string result(content.substr(0, content.size() - body.size()));
+    const std::vector<Line> lines = SplitLines(body);
+    const auto span = FindSection(lines, section);
+    const auto at = span ? FindKey(lines, *span, key) : std::nullopt;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!at || i != *at) (result += lines[i].text) += lines[i].end;
+    return result;
+}
+
 }  // namespace
 
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -208,6 +219,34 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
     std::lock_guard<std::mutex> guard(ProfileWriteMutex());
     return UpdateProfileFile(
         iniPath, [&](std::string_view content) { return BuildUpdatedContent(content, sectionName, keyName, value); });
+}
+
+bool DeleteIniKey(const std::string& section, const std::string& key, const std::string& iniPath) {
+    const std::string sectionName(Trim(section));
+    const std::string keyName(Trim(key));
+    if (sectionName.empty() || keyName.empty() || iniPath.empty()) return false;
+    std::lock_guard<std::mutex> guard(ProfileWriteMutex());
+    const auto content = ReadProfileFile(iniPath);
+    if (!content) return true;
+    const std::vector<Line> lines = SplitLines(SkipByteOrderMark(*content));
+    const auto span = FindSection(lines, sectionName);
+    if (!span || !FindKey(lines, *span, keyName)) return true;
+    return UpdateProfileFile(
+        iniPath, [&](std::string_view current) { return ContentWithoutKey(current, sectionName, keyName); });
+}
+
+std::vector<std::string> ReadIniKeys(const std::string& section, const std::string& iniPath) {
+    std::vector<std::string> keys;
+    const auto content = ReadProfileFile(iniPath);
+    if (!content) return keys;
+    const std::vector<Line> lines = SplitLines(SkipByteOrderMark(*content));
+    const auto span = FindSection(lines, section);
+    if (!span) return keys;
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        const auto pair = KeyValue(lines[i].text);
+        if (pair && FindKey(lines, *span, pair->first) == i) keys.emplace_back(pair->first);
+    }
+    return keys;
 }
 
 }  // namespace fs

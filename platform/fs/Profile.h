@@ -11,6 +11,7 @@
 // the section (and the file) are created when missing. The new file is written to a temporary
 // file in the same folder and renamed over the old one, so a crash never leaves half a file.
 #include <string>
+#include <vector>
 
 namespace fs {
 
@@ -25,5 +26,12 @@ long ReadIniInt(const std::string& section, const std::string& key, long default
 // or a name is empty / holds a line break or (for keys) '='.
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& iniPath);
+
+// Removes the key's line from the section (every other line kept byte for byte). True when the
+// key is not in the file afterwards (a missing file, section or key included).
+bool DeleteIniKey(const std::string& section, const std::string& key, const std::string& iniPath);
+
+// The names of the section's keys in file order (the first of each name only), as written.
+std::vector<std::string> ReadIniKeys(const std::string& section, const std::string& iniPath);
 
 }  // namespace fs

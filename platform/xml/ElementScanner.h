@@ -56,7 +56,9 @@ public:
     };
 
     // path: element names from the root, as the expression "/a/b/c" selects them (names in no
-    // namespace). Visitor calls stop at the first error.
+    // namespace); a step "*" takes every element there in no namespace, whatever its name (as
+    // "*[namespace-uri()='']" does: an element with a prefix that names no namespace included).
+    // Visitor calls stop at the first error.
     static Outcome Scan(std::string_view text, const std::vector<std::string>& path, Visitor& visitor);
 };
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 #endif
 
+#include <optional>
+#include <vector>
+
 #include "platform/fs/FileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
@@ -115,6 +118,36 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
         ASSERT_TRUE(fs::WriteIniString(c.section, c.key, c.value, Ini()));
         EXPECT_EQ(testsupport::ReadFile(Ini()), c.after);
     }
+}
+
+TEST_F(ProfileTest, DeletingAKeyKeepsEveryOtherLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* key;
+        std::optional<std::string> after;  // nullopt: no file
+    } cases[] = {
+        {"one key of several", "; c\r\n[Version]\r\nmaps=1\r\nDATA = 2\r\n[Other]\r\ndata=3\r\n", "data",
+         "; c\r\n[Version]\r\nmaps=1\r\n[Other]\r\ndata=3\r\n"},
+        {"the first of two", "[Version]\nk=1\nk=2\n", "K", "[Version]\nk=2\n"},
+        {"a key the section lacks", "[Other]\nk=1\n", "k", "[Other]\nk=1\n"},
+        {"the last line, unterminated", "[Version]\na=1\nk=2", "k", "[Version]\na=1\n"},
+        {"no file", "", "k", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::RemoveFile(Ini());
+        if (!c.before.empty()) testsupport::WriteFile(Ini(), c.before);
+        EXPECT_TRUE(fs::DeleteIniKey("version", c.key, Ini()));
+        EXPECT_EQ(testsupport::ReadFileIfPresent(Ini()), c.after);
+    }
+}
+
+TEST_F(ProfileTest, KeysOfASectionAreListedOnceInFileOrder) {
+    testsupport::WriteFile(Ini(), "[Security]\n PublicKy = x\n; PublicKey=y\nCaFile=c\npublicky=z\nbare\n[Other]\nn=1\n");
+    EXPECT_EQ(fs::ReadIniKeys("security", Ini()), (std::vector<std::string>{"PublicKy", "CaFile"}));
+    EXPECT_TRUE(fs::ReadIniKeys("Missing", Ini()).empty());
+    EXPECT_TRUE(fs::ReadIniKeys("Security", (m_temp / "none.ini").string()).empty());
 }
 
 // A carriage return that ends the file without its line feed belongs to the last line: a write

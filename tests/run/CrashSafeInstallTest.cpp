@@ -1,7 +1,7 @@
 // Installations cut short at every step, as a kill would cut them: the real Quillarn stops at
 // step n of its installation (its crash-test hook), and each item must then be either as it
-// was or as the release has it, with no version record ahead of its folder; the next run
-// must complete the update.
+// was or as the release has it, with no version record ahead of its folder, and each item that
+// left the release either as it was or gone; the next run must complete the update.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,6 +49,9 @@ const Tree kOldData = {
     {"rules.txt", "old rules\n"}, {"stale/", ""}, {"stale/only-old.txt", "gone in the new release\n"}};
 const Tree kNewData = {{"rules.txt", "new rules\n"}, {"sounds/", ""}, {"sounds/click.wav", std::string(40000, 'w')}};
 const Tree kOldMaps = {{"forest.map", std::string(30000, 'o')}};
+// Only in the old release: listed as removed by the new one.
+const std::string kOldOnly = "a file only the old release has\n";
+const Tree kOldExtras = {{"bonus.map", std::string(20000, 'b')}, {"more/", ""}, {"more/extra.map", "extra\n"}};
 
 Tree NewMaps(int files) {
     Tree tree;
@@ -76,19 +79,32 @@ protected:
         m_lobby.reset();
     }
 
-    // The release as the site serves it, made by the release tool.
+    // The release as the site serves it, made by the release tool: the old release first, so
+    // that the new one lists old.txt and extras.zip as removed.
     void Publish(const Tree& newMaps) {
         const fsys::path release = m_root / "release";
+        const fsys::path site = m_root / "site";
+        WriteFile(release / "readme.txt", kOldReadme);
+        WriteFile(release / "old.txt", kOldOnly);
+        testsupport::MakeTree(release / "extras", kOldExtras);
+        PublishRelease(release, site, true);
+        m_extrasKey = Digest(ReadFile(site / "extras.zip"));
+        fsys::remove(release / "old.txt");
+        fsys::remove_all(release / "extras");
         WriteFile(release / "readme.txt", kNewReadme);
         WriteFile(release / "Quillarn", kNewUpdater);
         testsupport::MakeTree(release / "data", kNewData);
         testsupport::MakeTree(release / "maps", newMaps);
-        const fsys::path site = m_root / "site";
-        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", {"--new-site", release.string(), site.string()},
-                                            m_root.string());
-        ASSERT_EQ(proc::WaitExitCode(pid), 0);
+        PublishRelease(release, site, false);
         m_site.ServeFiles(site.string());
         m_newKeys = {{"data", Digest(ReadFile(site / "data.zip"))}, {"maps", Digest(ReadFile(site / "maps.zip"))}};
+    }
+
+    void PublishRelease(const fsys::path& release, const fsys::path& site, bool first) {
+        std::vector<std::string> args = {release.string(), site.string()};
+        if (first) args.insert(args.begin(), "--new-site");
+        const int pid = proc::SpawnWaitable(kBin + "/quillarn-publish", args, m_root.string());
+        ASSERT_EQ(proc::WaitExitCode(pid), 0);
     }
 
     // An installation of the old release, with the updater and a stand-in lobby program.
@@ -102,8 +118,10 @@ protected:
         WriteFile(install / "readme.txt", kOldReadme);
         testsupport::MakeTree(install / "data", kOldData);
         testsupport::MakeTree(install / "maps", kOldMaps);
-        WriteFile(install / "verinfo.ini",
-                  "[Version]\ndata=" + std::string(32, '1') + "\nmaps=" + std::string(32, '2') + "\n");
+        WriteFile(install / "old.txt", kOldOnly);
+        testsupport::MakeTree(install / "extras", kOldExtras);
+        WriteFile(install / "verinfo.ini", "[Version]\ndata=" + std::string(32, '1') + "\nmaps=" + std::string(32, '2') +
+                                               "\nextras=" + m_extrasKey + "\n");
         return install;
     }
 
@@ -135,6 +153,12 @@ protected:
                 EXPECT_TRUE(isNew) << name << " is recorded as new but is not";
             }
         }
+        // What left the release is as it was or gone; a folder without its record is gone.
+        EXPECT_TRUE(!fsys::exists(install / "old.txt") || ReadFile(install / "old.txt") == kOldOnly);
+        const bool extrasThere = fsys::exists(install / "extras");
+        EXPECT_TRUE(!extrasThere || testsupport::ReadTree(install / "extras") == kOldExtras)
+            << "extras is neither old nor gone:" << Describe(testsupport::ReadTree(install / "extras"));
+        EXPECT_TRUE(!extrasThere || !Recorded(install, "extras").empty()) << "extras is there without its record";
     }
 
     void ExpectEverythingNew(const fsys::path& install, const Tree& newMaps) {
@@ -145,6 +169,9 @@ protected:
             EXPECT_TRUE(now == tree) << name << " is not new:" << Describe(now);
         }
         for (const auto& [name, key] : m_newKeys) EXPECT_EQ(Recorded(install, name), key) << name;
+        EXPECT_FALSE(fsys::exists(install / "old.txt"));
+        EXPECT_FALSE(fsys::exists(install / "extras"));
+        EXPECT_EQ(Recorded(install, "extras"), "");
         for (const auto& entry : fsys::recursive_directory_iterator(install))
             EXPECT_EQ(entry.path().filename().string().find(".quillarn-"), std::string::npos) << entry.path();
     }
@@ -154,6 +181,7 @@ protected:
     testsupport::TestSite m_site;
     std::unique_ptr<ipc::WindowRegistration> m_lobby;
     std::map<std::string, std::string> m_newKeys;
+    std::string m_extrasKey;  // the removed package's digest, as the old release recorded it
 };
 
 TEST_F(CrashSafeInstallTest, StoppedAtEveryStepEachItemIsOldOrNewAndTheNextRunCompletes) {

@@ -1,7 +1,6 @@
-// A signed manifest with <removed> elements, as quillarn-publish writes it, read by the Quillarn
-// of today: it selects only the <item> elements, so it checks the signature, fetches and installs
-// what changed as before, and passes the removals by. (An updater that learns removals will delete
-// the files listed; this test then describes the older ones.)
+// A signed manifest with <removed> elements, as quillarn-publish writes it, read by the real
+// Quillarn: it checks the signature, fetches and installs what changed, and removes the file and
+// the package folder (with its record) that left the release, each being the very one listed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +32,7 @@ const std::string kNewReadme = "the readme of release two, long enough\n";
 const std::string kOldFile = "a file that release two leaves out\n";
 const std::string kOldMap = "the forest of release one\n";
 
-TEST(RemovalCompatibility, TodaysUpdaterInstallsTheItemsAndPassesRemovalsBy) {
+TEST(RemovalCompatibility, TheUpdaterInstallsTheItemsAndCarriesOutTheRemovals) {
     testsupport::TempFolder temp;
     const stdfs::path release = temp / "release";
     const stdfs::path site = temp / "site";
@@ -85,9 +84,9 @@ TEST(RemovalCompatibility, TodaysUpdaterInstallsTheItemsAndPassesRemovalsBy) {
     ASSERT_EQ(proc::WaitExitCode(pid), 0);
 
     EXPECT_EQ(ReadFile(install / "readme.txt"), kNewReadme);
-    EXPECT_EQ(ReadFile(install / "old.txt"), kOldFile);
-    EXPECT_EQ(ReadFile(install / "maps" / "forest.map"), kOldMap);
-    EXPECT_EQ(fs::ReadIniString("Version", "maps", "", (install / "verinfo.ini").string()), oldMapsKey);
+    EXPECT_FALSE(stdfs::exists(install / "old.txt"));
+    EXPECT_FALSE(stdfs::exists(install / "maps"));
+    EXPECT_EQ(fs::ReadIniString("Version", "maps", "", (install / "verinfo.ini").string()), "");
     const std::vector<std::string> requests = server.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/update.xml.sig"), 1);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/readme.txt"), 1);

@@ -184,12 +184,12 @@ std::string Described(const std::string& elementName, const Element& element) {
     return text;
 }
 
-// "not well-formed", or the root and each item described.
-std::vector<std::string> AsDocumentReadsIt(const std::string& text) {
+// "not well-formed", or the root and each element the expression selects described.
+std::vector<std::string> AsDocumentReadsIt(const std::string& text, const char* expression) {
     const auto document = xml::Document::Parse(text);
     if (!document) return {"not well-formed"};
     std::vector<std::string> seen{Described(document->Root().NameUtf8(), document->Root())};
-    for (const xml::Node& item : document->SelectNodes("/manifest/velmora/item"))
+    for (const xml::Node& item : document->SelectNodes(expression))
         seen.push_back(Described(item.NameUtf8(), item));
     return seen;
 }
@@ -219,6 +219,9 @@ TEST(ManifestReadingTest, ItemsReadWhileParsingAreTheDocumentsItems) {
     const std::vector<ScanCase> cases = {
         {"plain", "<manifest serial=\"7\" expires=\"2030-01-01T00:00:00Z\"><velmora>" + item +
                       "<item name=\"b\" size=\"2\" key=\"l\" sha256=\"s\"/></velmora></manifest>"},
+        {"removals and other elements beside the items",
+         "<manifest><velmora>" + item + "<removed name=\"o\" size=\"3\" key=\"m\"/><other/>" + item +
+             "<velmora><item name=\"deeper\"/></velmora></velmora></manifest>"},
         {"text, comments, instructions and CDATA between",
          "<?xml version=\"1.0\"?>\n<!-- c --><manifest>\n  <velmora> t <![CDATA[<item name=\"x\"/>]]>\n  " + item +
              "<?pi x?><!-- c --></velmora>\n</manifest>\n<!-- after -->"},
@@ -263,13 +266,19 @@ TEST(ManifestReadingTest, ItemsReadWhileParsingAreTheDocumentsItems) {
          "<?xml version=\"1.0\" encoding=\"GBK\"?><manifest><velmora>" + item + "</velmora></manifest><!--\xd6"},
         {"HTML error page", "<html><body>error page<br></body>"},
     };
+    // The items alone, and every element beside them in no namespace (the items and removals).
+    const std::vector<std::pair<std::string, const char*>> selections = {
+        {"item", "/manifest/velmora/item"}, {"*", "/manifest/velmora/*[namespace-uri()='']"}};
     for (const ScanCase& scan : cases) {
-        Recorder recorder;
-        const auto outcome = xml::ElementScanner::Scan(scan.text, {"manifest", "velmora", "item"}, recorder);
-        ASSERT_NE(outcome, xml::ElementScanner::Outcome::kHasDocumentType) << scan.what;
-        const std::vector<std::string> scanned =
-            outcome == xml::ElementScanner::Outcome::kRead ? recorder.seen : std::vector<std::string>{"not well-formed"};
-        EXPECT_EQ(scanned, AsDocumentReadsIt(scan.text)) << scan.what;
+        for (const auto& [step, expression] : selections) {
+            Recorder recorder;
+            const auto outcome = xml::ElementScanner::Scan(scan.text, {"manifest", "velmora", step}, recorder);
+            ASSERT_NE(outcome, xml::ElementScanner::Outcome::kHasDocumentType) << scan.what;
+            const std::vector<std::string> scanned = outcome == xml::ElementScanner::Outcome::kRead
+                                                         ? recorder.seen
+                                                         : std::vector<std::string>{"not well-formed"};
+            EXPECT_EQ(scanned, AsDocumentReadsIt(scan.text, expression)) << scan.what << ", step " << step;
+        }
     }
 }
 

@@ -87,6 +87,10 @@ public:
         return m_queue.Append(name.c_str(), name.c_str(), key, "", ItemPlace::Of(name, "Quillarn"));
     }
 
+    // The run writes its log beside the program, as the program's own runs do.
+    void KeepLog() { m_log.Open(m_folder.Path() + "Quillarn.log"); }
+    std::string LogText() const { return m_folder.Read("Quillarn.log"); }
+
     std::vector<std::string> QueuedNames() const {
         std::vector<std::string> names;
         for (const UpdateItem* item : m_queue.Items()) names.push_back(item->szName);

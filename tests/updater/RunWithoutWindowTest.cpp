@@ -84,6 +84,34 @@ TEST_F(RunWithoutWindowTest, ChecksFetchesInstallsAndRestartsTheLobby) {
     EXPECT_EQ(RestartLog(), "-noupdate\n");
 }
 
+// The log tells the whole installation: each item, the package's record, the updater's next
+// copy left for the lobby, the digests kept and the lobby's restart.
+TEST_F(RunWithoutWindowTest, TheLogTellsEachStepOfTheInstallation) {
+    const std::string archive = m_folder.Path() + "built.zip";
+    ziptest::WriteArchive(archive, {ziptest::FileEntry("a.map", "a")});
+    const std::string package = m_folder.Read("built.zip");
+    std::filesystem::remove(archive);
+    KeepLog();
+    Publish({{"first.dat", Bytes(3000, 'f')}, {"maps.zip", package}, {"Quillarn", Bytes(2000, 'q')}});
+
+    ASSERT_EQ(Check(), 3);
+    TheRun().Run();
+    ASSERT_EQ(RestartLog(), "-noupdate\n");
+
+    const std::string log = LogText();
+    std::size_t at = 0;
+    for (const std::string& line :
+         {std::string("signatures are not checked: no PublicKey"), std::string("installed first.dat"),
+          "installed package maps.zip into maps; verinfo.ini records maps=" + DigestOf(package),
+          std::string("installed Quillarn as Quillarn.EX_: the lobby puts it in place of the running updater"),
+          std::string("digests of 2 installed files kept in verinfo.digests"),
+          "installation done; the lobby was started again: " + m_folder.Path() + "Orrinvale -noupdate"}) {
+        const std::size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " (in order)\n" << log;
+        if (found != std::string::npos) at = found;
+    }
+}
+
 TEST_F(RunWithoutWindowTest, AFailedItemIsReportedWithItsTextAndEndsTheRun) {
     const std::string good = Bytes(9000, 'g');
     Publish({{"bad.dat", good}, {"later.dat", Bytes(9000, 'l')}});

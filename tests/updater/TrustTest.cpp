@@ -241,6 +241,8 @@ TEST_F(SignedRunTest, AManifestSignedByTheSecondConfiguredKeyIsAccepted) {
     RunUpdater();
     EXPECT_EQ(Notifies(), std::vector<int>{1});
     EXPECT_TRUE(Installed(release));
+    EXPECT_NE(Log().find("manifest signature verified with public key " + PublicKeyText(m_key)), std::string::npos)
+        << Log();
 }
 
 TEST_F(SignedRunTest, WithoutAKeyNeitherSignatureNorSerialIsAskedFor) {
@@ -254,6 +256,21 @@ TEST_F(SignedRunTest, WithoutAKeyNeitherSignatureNorSerialIsAskedFor) {
     const auto requests = m_site.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/update.xml.sig"), 0);
     EXPECT_FALSE(m_folder.Exists("trust.ini"));
+    EXPECT_NE(Log().find("signatures are not checked: no PublicKey"), std::string::npos) << Log();
+}
+
+// A misspelled key leaves the updater without one, as before; the log says so, and names the
+// setting it did not know.
+TEST_F(SignedRunTest, AMisspelledPublicKeyIsNamedInTheLog) {
+    StartLobby();
+    WriteSettings("[Security]\nPublicKy=" + PublicKeyText(m_key) + "\nCaFile=\n");
+    const Release release = MakeRelease("");
+    Serve(release, "garbage");
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{1});
+    EXPECT_NE(Log().find("[Security] PublicKy is not a setting this updater knows"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("signatures are not checked: no PublicKey"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("CaFile is not"), std::string::npos) << Log();
 }
 
 TEST_F(SignedRunTest, AnItemWhoseMd5MatchesButSha256DoesNotFailsWithTheBox) {

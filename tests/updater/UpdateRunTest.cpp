@@ -58,6 +58,25 @@ TEST_F(UpdateRunTest, NothingToUpdateTellsTheLobbyZero) {
     EXPECT_FALSE(m_folder.Exists("restarted.log"));
 }
 
+// A release whose only change is a file it no longer has: the lobby is told 1 and ends, the
+// file goes, and the lobby is started again.
+TEST_F(UpdateRunTest, ARemovalAloneTellsTheLobbyOneAndRestartsIt) {
+    StartLobby();
+    WriteSettings();
+    m_folder.Write("a.dat", "current");
+    m_folder.Write("old.txt", "left the release");
+    m_site.Serve("/update.xml",
+                 "<manifest><velmora><item name=\"a.dat\" size=\"7\" key=\"" + testsupport::DigestOf("current") +
+                     "\"/><removed name=\"old.txt\" size=\"16\" key=\"" + testsupport::DigestOf("left the release") +
+                     "\"/></velmora></manifest>",
+                 "text/xml");
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{1});
+    EXPECT_FALSE(m_folder.Exists("old.txt"));
+    EXPECT_EQ(RestartLog(), "-noupdate\n");
+    EXPECT_EQ(m_site.Requests(), std::vector<std::string>{"/update.xml"});
+}
+
 TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero) {
     StartLobby();
     WriteSettings();

@@ -78,6 +78,39 @@ TEST_F(FolderTest, CreateFileRefusesNamesThatLeaveOrNameAFolder) {
     EXPECT_TRUE(sfs::exists(base + "/sub/inner.txt"));
 }
 
+// A manifest's name is looked at and removed below the folder: no level is followed through a
+// link, a link is removed itself, and a folder goes with everything in it but nothing outside.
+TEST_F(FolderTest, KindOfAndRemoveEntryNeverGoThroughALink) {
+    const std::string base = MakeFolder("base");
+    const std::string outside = MakeFolder("outside");
+    WriteFile(outside + "/keep", "outside");
+    WriteFile(base + "/f", "f");
+    MakeFolder("base/d");
+    MakeFolder("base/d/inner");
+    WriteFile(base + "/d/inner/x", "x");
+    if (!MakeSymbolicLink(outside, base + "/link", true)) GTEST_SKIP() << kNoSymbolicLinks;
+    ASSERT_TRUE(MakeSymbolicLink(outside, base + "/d/out", true));
+    ASSERT_TRUE(MakeSymbolicLink(outside + "/keep", base + "/flink", false));
+    fs::Folder folder = Open(base);
+    using Kind = fs::Folder::EntryKind;
+    const std::pair<const char*, Kind> kinds[] = {
+        {"f", Kind::kFile},          {"d", Kind::kFolder},        {"d\\inner/x", Kind::kFile},
+        {"missing", Kind::kMissing}, {"missing/x", Kind::kMissing}, {"link", Kind::kLink},
+        {"link/keep", Kind::kLink},  {"flink", Kind::kLink},      {"f/x", Kind::kOther},
+        {"../outside", Kind::kOther}, {"", Kind::kOther}};
+    for (const auto& [name, kind] : kinds) EXPECT_EQ(folder.KindOf(name), kind) << name;
+
+    const std::pair<const char*, bool> removals[] = {
+        {"link/keep", false}, {"../outside/keep", false}, {"", false}, {".", false},
+        {"d", true},          {"flink", true},            {"f", true}, {"missing", true}, {"missing/x", true}};
+    for (const auto& [name, removed] : removals) EXPECT_EQ(folder.RemoveEntry(name), removed) << name;
+    EXPECT_EQ(TreeOf(base), std::vector<std::string>{"link"});
+    EXPECT_EQ(TreeOf(outside), std::vector<std::string>{"keep"});
+    EXPECT_EQ(ReadFile(outside + "/keep"), "outside");
+    EXPECT_TRUE(folder.RemoveEntry("link"));
+    EXPECT_EQ(TreeOf(outside), std::vector<std::string>{"keep"});
+}
+
 TEST_F(FolderTest, CreateFileReplacesALinkInsteadOfFollowingIt) {
     WriteFile(Path("victim"), "victim");
     if (!MakeSymbolicLink(Path("victim"), Path("name"), false)) GTEST_SKIP() << kNoSymbolicLinks;

@@ -1,14 +1,13 @@
 #include "updater/check/ManifestCheck.h"
 
-#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <optional>
 
-#include "platform/fs/Profile.h"
-#include "platform/text/Text.h"
 #include "updater/check/InstalledFiles.h"
+#include "updater/check/RemovalCheck.h"
 #include "updater/records/DigestCache.h"
+#include "updater/records/VersionRecord.h"
 #include "updater/shared/RunLog.h"
 #include "updater/trust/ManifestTrust.h"
 
@@ -17,8 +16,6 @@ namespace {
 constexpr const char* kSignatureSuffix = ".sig";
 // The highest manifest serial accepted, kept beside the version record.
 constexpr const char* kTrustFile = "trust.ini";
-// The version record's value is read into 33 characters: at most 32 take part.
-constexpr std::size_t kRecordedKeyLength = 32;
 
 // Every plain file is looked at before any item is decided, so the ones the digest cache cannot
 // vouch for are read on the workers while the others are looked at. fileOf[i]: item i's file.
@@ -57,6 +54,7 @@ ManifestCheck::Result ManifestCheck::Run(const std::string& url) {
             return result;
         }
         const ManifestTrust trust(m_settings.publicKeys, m_settings.appDir + kTrustFile);
+        LogTrustSettings(trust);
         const bool trusted = !trust.IsRequired() || IsSignedByTrustedKey(trust, url, response.body);
         const std::optional<Manifest> manifest =
             trusted ? ManifestReader::Read(response.body, m_settings.OwnProgramName()) : std::nullopt;
@@ -71,6 +69,7 @@ ManifestCheck::Result ManifestCheck::Run(const std::string& url) {
             result.failed = true;
             return result;
         }
+        DecideRemovals(*manifest, result);
         if (m_digests) m_digests->Save(true);
     } catch (const std::exception& e) {
         m_log.Printf("manifest check failed: %s", e.what());
@@ -79,20 +78,31 @@ ManifestCheck::Result ManifestCheck::Run(const std::string& url) {
     return result;
 }
 
+void ManifestCheck::LogTrustSettings(const ManifestTrust& trust) {
+    for (const std::string& key : m_settings.unknownSecurityKeys)
+        m_log.Printf("[Security] %s is not a setting this updater knows; it is ignored", key.c_str());
+    if (!trust.IsRequired()) m_log.Write("signatures are not checked: no PublicKey");
+}
+
+void ManifestCheck::DecideRemovals(const Manifest& manifest, Result& result) {
+    for (const std::string& ignored : manifest.ignoredRemovals) m_log.Write(ignored);
+    if (manifest.removals.empty()) return;
+    if (!m_digests) m_digests = std::make_unique<DigestCache>(m_settings.appDir);
+    result.removals = RemovalCheck(m_settings, m_log).Decide(manifest, *m_digests);
+}
+
 void ManifestCheck::Decide(const Manifest& manifest, Result& result) {
     const std::vector<ManifestItem>& items = manifest.items;
     std::vector<std::size_t> fileOf(items.size());
     const std::unique_ptr<InstalledFiles> files = LookAtPlainFiles(items, m_settings.appDir, m_digests, fileOf);
 
-    const std::string versionFile = m_settings.appDir + "verinfo.ini";
+    const VersionRecord versions(m_settings.appDir);
     std::size_t currentItems = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ManifestItem& item = items[i];
         bool stale;
         if (item.place.kind == ItemKind::kPackage) {
-            std::string recorded = fs::ReadIniString("Version", item.place.versionLookupKey, "", versionFile);
-            recorded.resize(std::min(recorded.size(), kRecordedKeyLength));
-            stale = !text::EqualsNoCase(recorded, item.key);
+            stale = !versions.Names(item.place, item.key);
         } else {
             // Throws when an existing file cannot be read: the items decided so far stay decided.
             stale = !files->Exists(fileOf[i]) || files->DigestOf(fileOf[i]) != item.key;
@@ -122,11 +132,12 @@ bool ManifestCheck::IsSignedByTrustedKey(const ManifestTrust& trust, const std::
         m_log.Printf("manifest refused: no signature (status %ld)", signature.status);
         return false;
     }
-    if (const auto refusal = trust.CheckSignature(body, signature.body)) {
+    std::string signer;
+    if (const auto refusal = trust.CheckSignature(body, signature.body, &signer)) {
         m_log.Printf("manifest refused: %s", refusal->c_str());
         return false;
     }
-    m_log.Write("manifest signature verified");
+    m_log.Printf("manifest signature verified with public key %s", signer.c_str());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The manifest's text read into what the check decides on: the root element's name and
-// freshness claims, and the items in document order up to the first malformed one.
+// freshness claims, the items in document order up to the first malformed one, and the items
+// listed as removed (a malformed one is passed by with the reason, for the log).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "updater/item/ItemPlace.h"
+#include "updater/item/RemovedItem.h"
 
 // The manifest's root element as the freshness check needs it.
 struct ManifestRoot {
@@ -31,6 +33,11 @@ struct Manifest {
     // An item lacks an attribute, has a size or SHA-256 that does not read, or a name that is
     // unsafe or does not fit the queue record: the whole check fails.
     bool malformed = false;
+    // The <removed> elements that read whole, in document order.
+    std::vector<RemovedItem> removals;
+    // Why each other <removed> element was passed by (code page 936): a removal that cannot be
+    // read is never acted on, and it takes nothing else of the manifest with it.
+    std::vector<std::string> ignoredRemovals;
 };
 
 namespace ManifestReader {

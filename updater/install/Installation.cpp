@@ -8,10 +8,13 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/Path.h"
-#include "platform/fs/Profile.h"
+#include "platform/fs/Error.h"
 #include "platform/text/Text.h"
 #include "updater/install/InstallCheckpoint.h"
 #include "updater/install/InstalledDigests.h"
+#include "updater/install/ItemRemoval.h"
+#include "updater/item/RemovedItem.h"
+#include "updater/records/VersionRecord.h"
 #include "updater/item/UpdateItem.h"
 #include "updater/install/PackageStaging.h"
 #include "updater/digest/FileDigest.h"
@@ -34,22 +37,13 @@ bool IsUsablePackageBase(const std::string& base) {
 
 // A file goes to its place below the installation folder. A release may bring a file in a
 // folder the installation does not have yet: that folder is made (never through a link).
-void PlaceFile(const std::string& source, const std::string& installDir, const std::string& relative) {
+bool MoveIntoPlace(const std::string& source, const std::string& installDir, const std::string& relative) {
     const std::string target = installDir + relative;
-    if (!FitsPath(target)) return;
+    if (!FitsPath(target)) return false;
     const std::string folder = fs::RemoveFileSpec(relative);
     if (!folder.empty() && !fs::PathIsDirectory(installDir + folder))
         if (auto root = fs::Folder::Open(installDir)) root->CreateSubfolders(folder);
-    fs::MovePath(source, target, kMoveFlags);
-}
-
-void RecordVersion(const std::string& source, const std::string& key, const std::string& versionFile) {
-    try {
-        // The profile writer replaces the whole file by a rename: a kill leaves the old record or the new.
-        fs::WriteIniString("Version", key, GetFileMD5(source), versionFile);
-    } catch (const fs::FileException&) {
-        // No version recorded: the next run fetches the package again.
-    }
+    return fs::MovePath(source, target, kMoveFlags);
 }
 
 }  // namespace
@@ -57,11 +51,11 @@ void RecordVersion(const std::string& source, const std::string& key, const std:
 Installation::Installation(std::string installDir, std::string tempDir, RunLog& log)
     : m_installDir(std::move(installDir)),
       m_tempDir(std::move(tempDir)),
-      m_versionFile(m_installDir + "verinfo.ini"),
       m_log(log) {}
 
 std::vector<std::string> Installation::Install(const std::vector<UpdateItem*>& items,
-                                               const std::vector<VerifiedDownload>& verified) {
+                                               const std::vector<VerifiedDownload>& verified,
+                                               const std::vector<RemovedItem>& removals) {
     InstallCheckpoint step;
     std::vector<std::string> failedPackages;
 
@@ -75,10 +69,10 @@ std::vector<std::string> Installation::Install(const std::vector<UpdateItem*>& i
         case ItemKind::kOwnProgram:
             // The running program cannot be replaced: its new copy waits beside it, under a name
             // the queue record could hold.
-            if (place.installedPath.size() < UpdateItem::kNameSize) PlaceFile(source, m_installDir, place.installedPath);
+            if (place.installedPath.size() < UpdateItem::kNameSize) PlaceFile(*item, source);
             break;
         case ItemKind::kFile:
-            PlaceFile(source, m_installDir, place.installedPath);
+            PlaceFile(*item, source);
             break;
         case ItemKind::kPackage: {
             const PackageFailure failure = InstallPackage(source, place, step);
@@ -89,9 +83,44 @@ std::vector<std::string> Installation::Install(const std::vector<UpdateItem*>& i
         }
         }
     }
+    const ItemRemoval removal(m_installDir, m_log);
+    for (const RemovedItem& removed : removals) {
+        step.Pass();
+        removal.Remove(removed, step);
+    }
     step.Pass();
-    RecordInstalledDigests(m_installDir, items, verified);
+    const std::size_t remembered = RecordInstalledDigests(m_installDir, items, verified);
+    if (remembered > 0) m_log.Printf("digests of %zu installed files kept in %s", remembered, DigestCache::kFileName);
     return failedPackages;
+}
+
+void Installation::PlaceFile(const UpdateItem& item, const std::string& source) {
+    const std::string& installed = item.place.installedPath;
+    if (!MoveIntoPlace(source, m_installDir, installed)) {
+        m_log.Printf("%s could not be put in place as %s: %s", item.szName, installed.c_str(),
+                     fs::LastErrorText().c_str());
+    } else if (item.place.kind == ItemKind::kOwnProgram) {
+        m_log.Printf("installed %s as %s: the lobby puts it in place of the running updater", item.szName,
+                     installed.c_str());
+    } else {
+        m_log.Printf("installed %s", item.szName);
+    }
+}
+
+void Installation::RecordVersion(const std::string& source, const ItemPlace& place) {
+    std::string digest;
+    try {
+        digest = GetFileMD5(source);
+    } catch (const fs::FileException&) {
+    }
+    // No version recorded: the next run fetches the package again.
+    if (!digest.empty() && VersionRecord(m_installDir).Record(place, digest))
+        m_log.Printf("installed package %s into %s; %s records %s=%s", place.localPath.c_str(),
+                     place.packageFolder.c_str(), VersionRecord::kFileName, place.versionRecordKey.c_str(),
+                     digest.c_str());
+    else
+        m_log.Printf("installed package %s into %s; its version could not be recorded in %s",
+                     place.localPath.c_str(), place.packageFolder.c_str(), VersionRecord::kFileName);
 }
 
 // The package folder is replaced only by complete contents, and its version is recorded only
@@ -110,7 +139,7 @@ Installation::PackageFailure Installation::InstallPackage(const std::string& sou
         step.Pass();
         if (staging.Commit(step)) {
             step.Pass();
-            RecordVersion(source, place.versionRecordKey, m_versionFile);
+            RecordVersion(source, place);
             step.Pass();
         } else {
             failure = "its folder could not be replaced";

@@ -8,6 +8,7 @@
 
 struct UpdateItem;
 
-// installDir: the program folder, ending with a separator. items: the queue, by index.
-void RecordInstalledDigests(const std::string& installDir, const std::vector<UpdateItem*>& items,
+// installDir: the program folder, ending with a separator. items: the queue, by index. Gives how
+// many digests were kept.
+std::size_t RecordInstalledDigests(const std::string& installDir, const std::vector<UpdateItem*>& items,
                             const std::vector<VerifiedDownload>& verified);

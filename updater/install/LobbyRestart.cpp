@@ -10,7 +10,9 @@ constexpr const char* kLobbyArgument = "-noupdate";
 
 }  // namespace
 
-void RestartLobby(const std::string& exePath) {
+LobbyStart RestartLobby(const std::string& exePath) {
     const std::string programFolder = fs::RemoveFileSpec(exePath);
-    proc::Spawn(fs::Combine(programFolder, kLobbyProgram), {kLobbyArgument}, programFolder);
+    LobbyStart start{fs::Combine(programFolder, kLobbyProgram)};
+    start.started = proc::Spawn(start.program, {kLobbyArgument}, programFolder) != -1;
+    return start;
 }

@@ -7,6 +7,7 @@
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
 #include "updater/run/RunObserver.h"
+#include "updater/shared/RunLog.h"
 #include "updater/shared/AbortSignal.h"
 
 UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* session, const AbortSignal& abort,
@@ -31,6 +32,7 @@ int UpdateRun::Check(const std::string& url) {
         m_queuedSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
         m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place);
     }
+    m_removals.insert(m_removals.end(), result.removals.begin(), result.removals.end());
     return result.failed ? -1 : int(m_queue.size());
 }
 
@@ -69,8 +71,9 @@ UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) {
 
 void UpdateRun::Install() {
     Installation installation(m_settings.installDir, m_settings.tempDir, m_log);
-    const std::vector<std::string> failedPackages = installation.Install(m_queue.Items(), m_verified);
+    const std::vector<std::string> failedPackages = installation.Install(m_queue.Items(), m_verified, m_removals);
     m_verified.clear();
+    m_removals.clear();
     // Told once everything else is in place, so the player's answer holds nothing up; the lobby
     // is started all the same.
     if (!failedPackages.empty() && m_observer.installFailed) {
@@ -78,7 +81,11 @@ void UpdateRun::Install() {
         for (const std::string& name : failedPackages) names += (names.empty() ? "" : " ") + name;
         m_observer.installFailed(names);
     }
-    RestartLobby(m_settings.exePath);
+    const LobbyStart lobby = RestartLobby(m_settings.exePath);
+    if (lobby.started)
+        m_log.Printf("installation done; the lobby was started again: %s -noupdate", lobby.program.c_str());
+    else
+        m_log.Printf("installation done; the lobby could not be started: %s", lobby.program.c_str());
     if (m_observer.finished) m_observer.finished();
 }
 

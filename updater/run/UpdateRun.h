@@ -1,6 +1,7 @@
 #pragma once
-// An update run without a window: the check queues what is out of date, then every queued item
-// is fetched in queue order and, once all arrived, installed, and the lobby is started again.
+// An update run without a window: the check queues what is out of date and keeps the removals
+// that apply, then every queued item is fetched in queue order and, once all arrived, installed,
+// the removals carried out, and the lobby is started again.
 // It reports through its observer and stops when its abort signal is raised; the queue's lock
 // is taken only to read or append a record, never across a transfer or the installation.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "updater/fetch/ItemFetch.h"
+#include "updater/item/RemovedItem.h"
 #include "updater/records/DigestCache.h"
 #include "updater/settings/RunSettings.h"
 
@@ -34,9 +36,12 @@ public:
 
     const RunSettings& Settings() const { return m_settings; }
 
-    // Queues every out-of-date item of the manifest at url. The number of entries in the queue
-    // afterwards, or -1 when the check failed (entries queued before the failure stay).
+    // Queues every out-of-date item of the manifest at url, and keeps its removals that have
+    // something to do here. The number of entries in the queue afterwards, or -1 when the check
+    // failed (entries queued before the failure stay; no removal is kept).
     int Check(const std::string& url);
+    // The removals the checks kept: a run with these alone still installs (it removes them).
+    std::size_t PendingRemovals() const { return m_removals.size(); }
     // The manifest sizes of the items queued by the checks (32 bits: it wraps like the bar).
     std::uint32_t QueuedSize() const { return m_queuedSize; }
 
@@ -68,4 +73,5 @@ private:
     std::uint32_t m_receivedBefore = 0;
     std::uint32_t m_itemReceived = 0;
     std::vector<VerifiedDownload> m_verified;  // for the installation's digest cache
+    std::vector<RemovedItem> m_removals;
 };

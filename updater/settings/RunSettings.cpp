@@ -1,6 +1,11 @@
 #include "updater/settings/RunSettings.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/fs/Path.h"
+#include "platform/fs/Profile.h"
+#include "platform/text/Text.h"
 #include "updater/settings/SiteUrl.h"
 #include "updater/shared/UpdaterTexts.h"
 
@@ -14,19 +19,34 @@ std::string ExtraAuthorityFile(const std::string& setting, const std::string& ap
     return appDir + setting;
 }
 
+constexpr const char* kSecuritySection = "Security";
+constexpr const char* kSecurityKeys[] = {"PublicKey", "CaFile"};
+
+std::vector<std::string> UnknownSecurityKeys(const std::string& settingsPath) {
+    std::vector<std::string> unknown;
+    for (const std::string& key : fs::ReadIniKeys(kSecuritySection, settingsPath)) {
+        const bool known = std::any_of(std::begin(kSecurityKeys), std::end(kSecurityKeys),
+                                       [&](const char* name) { return text::EqualsNoCase(key, name); });
+        if (!known) unknown.push_back(key);
+    }
+    return unknown;
+}
+
 }  // namespace
 
 RunSettings RunSettings::Read(const AppContext& context) {
     RunSettings settings;
     settings.exePath = context.ExePath();
+    settings.settingsPath = context.ProfilePath();
     settings.appDir = fs::WithTrailingSeparator(fs::RemoveFileSpec(context.ExePath()));
     settings.siteUrl =
         SiteUrl::Normalize(context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl));
     settings.installDir = settings.appDir;
     settings.tempDir = settings.appDir + context.GetProfileString("Setup", "TempDir", "Update");
     settings.agent = fs::RemoveExtension(fs::FindFileName(context.ExePath()));
-    settings.extraCaFile = ExtraAuthorityFile(context.GetProfileString("Security", "CaFile", ""), settings.appDir);
-    settings.publicKeys = context.GetProfileString("Security", "PublicKey", "");
+    settings.extraCaFile = ExtraAuthorityFile(context.GetProfileString(kSecuritySection, "CaFile", ""), settings.appDir);
+    settings.publicKeys = context.GetProfileString(kSecuritySection, "PublicKey", "");
+    settings.unknownSecurityKeys = UnknownSecurityKeys(settings.settingsPath);
     settings.manifestTimeouts = context.manifestTimeouts;
     settings.sessionOptions = context.sessionOptions;
     settings.sessionOptions.extraCaFile = settings.extraCaFile;

@@ -3,6 +3,7 @@
 // run is prepared: the folders, the update site, how requests introduce themselves and which
 // authorities and keys they trust.
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpGet.h"
 #include "platform/net/SessionOptions.h"
@@ -10,6 +11,7 @@
 
 struct RunSettings {
     std::string exePath;      // the running program
+    std::string settingsPath;  // its settings file
     std::string appDir;       // its folder, ending with a separator
     std::string siteUrl;      // the update site's base address: a scheme in front, "/" behind
     std::string installDir;   // where items are installed: the program folder
@@ -17,6 +19,9 @@ struct RunSettings {
     std::string agent;        // the program's name, sent with every request
     std::string extraCaFile;  // [Security] CaFile as a full path; empty when not set
     std::string publicKeys;   // [Security] PublicKey: the manifest's trusted keys, when any
+    // The keys of [Security] this updater does not know, as written: a misspelled PublicKey
+    // must not pass unseen.
+    std::vector<std::string> unknownSecurityKeys;
     net::Timeouts manifestTimeouts;
     net::SessionOptions sessionOptions;  // the items' session, extraCaFile included
 

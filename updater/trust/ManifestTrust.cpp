@@ -47,18 +47,23 @@ ManifestTrust::ManifestTrust(std::string_view publicKeys, std::string stateFile)
             crypto::Ed25519PublicKey key{};
             std::copy(bytes->begin(), bytes->end(), key.begin());
             m_keys.push_back(key);
+            m_keyTexts.emplace_back(text);
         }
     }
 }
 
-std::optional<std::string> ManifestTrust::CheckSignature(std::string_view body, std::string_view signatureText) const {
+std::optional<std::string> ManifestTrust::CheckSignature(std::string_view body, std::string_view signatureText,
+                                                         std::string* signer) const {
     if (m_keys.empty()) return "no configured public key could be read";
     const auto bytes = crypto::Base64Decode(signatureText);
     if (!bytes || bytes->size() != 64) return "the signature is not 64 bytes of base64";
     crypto::Ed25519Signature signature{};
     std::copy(bytes->begin(), bytes->end(), signature.begin());
-    for (const auto& key : m_keys)
-        if (crypto::Ed25519Verify(key, body, signature)) return std::nullopt;
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        if (!crypto::Ed25519Verify(m_keys[i], body, signature)) continue;
+        if (signer) *signer = m_keyTexts[i];
+        return std::nullopt;
+    }
     return "the signature does not match the manifest with any configured key";
 }
 

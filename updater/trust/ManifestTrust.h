@@ -22,8 +22,10 @@ public:
     // a broken setting must not turn the checks off).
     bool IsRequired() const { return m_required; }
 
-    // nullopt when one configured key signed the body; otherwise why not.
-    std::optional<std::string> CheckSignature(std::string_view body, std::string_view signatureText) const;
+    // nullopt when one configured key signed the body (its text, as the settings give it, goes
+    // to signer when one is asked for); otherwise why not.
+    std::optional<std::string> CheckSignature(std::string_view body, std::string_view signatureText,
+                                              std::string* signer = nullptr) const;
 
     // The manifest's own claims, from the attributes of its root element. On success gives the
     // serial; otherwise why the manifest is refused.
@@ -46,5 +48,6 @@ public:
 private:
     bool m_required = false;
     std::vector<crypto::Ed25519PublicKey> m_keys;
+    std::vector<std::string> m_keyTexts;  // beside m_keys, one for one
     std::string m_stateFile;
 };

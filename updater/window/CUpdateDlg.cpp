@@ -84,8 +84,11 @@ bool CUpdateDlg::OnInitDialog() {
                      ui::SWP_NOZORDER | ui::SWP_NOACTIVATE | ui::SWP_NOCOPYBITS | ui::SWP_NOMOVE);
     PrepareUpdate();
 
-    if (const int queued = CheckManifest(m_strSiteUrl + "update.xml"); queued > 0) {
-        m_log.Printf("%d item(s) to update; the lobby is told 1", queued);
+    // Removals alone are a run too: the lobby ends, so its files can go, and is started again.
+    const int queued = CheckManifest(m_strSiteUrl + "update.xml");
+    const std::size_t removals = queued >= 0 && m_pRun ? m_pRun->PendingRemovals() : 0;
+    if (queued > 0 || removals > 0) {
+        m_log.Printf("%d item(s) to update, %zu to remove; the lobby is told 1", queued, removals);
         TellLobby(*lobby, true);
         ui::SendWindowMessage(m_progressTotal.m_hWnd, ui::PBM_SETRANGE32, 0, ui::LParam(m_nTotalSize >> 10));
         const std::uint32_t frameChange = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_FRAMECHANGED;

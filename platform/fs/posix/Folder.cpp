@@ -1,10 +1,12 @@
 #include "platform/fs/Folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,43 @@ int WalkDown(int dir, const std::vector<std::string>& parts, size_t count, const
     return dir;
 }
 
+std::optional<struct stat> LinkStatusAt(int dir, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return status;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Removes the real folder name of dir with everything in it; links inside are removed, never
+// entered. Failures are not fatal here: the caller looks at what is left.
+void RemoveTreeAt(int dir, const std::string& name) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd));
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    // The names are taken first: the folder is not changed while it is being read.
+    std::vector<std::string> children;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..") children.push_back(child);
+    }
+    for (const std::string& child : children) {
+        const auto status = LinkStatusAt(fd, child);
+        if (status && S_ISDIR(status->st_mode))
+            RemoveTreeAt(fd, child);
+        else
+            ::unlinkat(fd, child.c_str(), 0);
+    }
+    listing.reset();
+    ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+}
+
 }  // namespace
 
 Folder Folder::Current() { return Folder(AT_FDCWD, false); }
@@ -161,6 +200,48 @@ OutputFile Folder::CreateNewFile(std::string_view relative, Access access) const
         return OutputFile();
     }
     return file;
+}
+
+Folder::EntryKind Folder::KindOf(std::string_view relative) const {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts) || parts.empty()) return EntryKind::kOther;
+    Descriptor holder;
+    int dir = Fd(m_handle);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto status = LinkStatusAt(dir, parts[i]);
+        if (!status) return errno == ENOENT || errno == ENOTDIR ? EntryKind::kMissing : EntryKind::kOther;
+        if (S_ISLNK(status->st_mode)) return EntryKind::kLink;
+        const bool last = i + 1 == parts.size();
+        if (last) {
+            if (S_ISREG(status->st_mode)) return EntryKind::kFile;
+            return S_ISDIR(status->st_mode) ? EntryKind::kFolder : EntryKind::kOther;
+        }
+        if (!S_ISDIR(status->st_mode)) return EntryKind::kOther;
+        const int next = OpenSubfolder(dir, parts[i]);
+        if (next < 0) return EntryKind::kOther;
+        holder.Reset(next);
+        dir = next;
+    }
+    return EntryKind::kOther;
+}
+
+bool Folder::RemoveEntry(std::string_view relative) const {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts)) return false;
+    if (parts.empty()) return RecordErrno(EACCES);  // never the folder itself
+    Descriptor holder;
+    const int dir = WalkDown(Fd(m_handle), parts, parts.size() - 1, nullptr, holder);
+    if (dir == -1) return errno == ENOENT || RecordErrno();
+    const std::string& leaf = parts.back();
+    const auto status = LinkStatusAt(dir, leaf);
+    if (!status) return errno == ENOENT || RecordErrno();
+    if (S_ISDIR(status->st_mode)) {
+        RemoveTreeAt(dir, leaf);
+    } else if (::unlinkat(dir, leaf.c_str(), 0) != 0) {
+        return RecordErrno();
+    }
+    if (LinkStatusAt(dir, leaf)) return RecordErrno(ENOTEMPTY);
+    return true;
 }
 
 }  // namespace fs

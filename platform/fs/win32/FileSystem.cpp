@@ -43,9 +43,11 @@ std::wstring FullLiteralName(const std::wstring& path) {
 
 bool IsDotEntry(const wchar_t* name) { return std::wstring_view(name) == L"." || std::wstring_view(name) == L".."; }
 
+}  // namespace
+
 // Removes everything inside a real folder, then the folder. Links met on the way are removed
 // themselves and never entered. Failures are not fatal here: the caller checks what is left.
-void RemoveFolderTree(const std::wstring& folder) {
+void RemoveNativeTree(const std::wstring& folder) {
     {
         ScopedFind find(folder);
         for (bool more = find.Valid(); more; more = find.Next()) {
@@ -53,7 +55,7 @@ void RemoveFolderTree(const std::wstring& folder) {
             if (IsDotEntry(entry.cFileName)) continue;
             const std::wstring child = ChildPath(folder, entry.cFileName);
             if (IsRealFolder(entry.dwFileAttributes)) {
-                RemoveFolderTree(child);
+                RemoveNativeTree(child);
             } else {
                 RemoveNativeEntry(child);
             }
@@ -61,8 +63,6 @@ void RemoveFolderTree(const std::wstring& folder) {
     }
     RemoveDirectoryW(folder.c_str());
 }
-
-}  // namespace
 
 bool MoveNativePath(const std::wstring& src, const std::wstring& dst, unsigned flags) {
     DWORD moveFlags = 0;
@@ -147,7 +147,7 @@ bool DeleteTree(const std::string& path) {
     const std::optional<DWORD> attributes = OwnAttributes(native.str());
     if (!attributes) return RecordWinError();
     if (!IsRealFolder(*attributes)) return ReportWinError(RemoveNativeEntry(native.str()));
-    RemoveFolderTree(FullLiteralName(native.str()));
+    RemoveNativeTree(FullLiteralName(native.str()));
     if (OwnAttributes(native.str())) return RecordWinError(ERROR_DIR_NOT_EMPTY);
     return true;
 }

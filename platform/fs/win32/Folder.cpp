@@ -112,6 +112,12 @@ bool ClearLeaf(const std::wstring& path) {
     return RemoveNativeEntry(path);
 }
 
+std::optional<std::wstring> BaseName(NativeHandle handle) {
+    return handle == kNoNativeHandle ? CurrentFolderName() : FullNameOf(ToHandle(handle));
+}
+
+bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
 HANDLE CreateLeaf(const std::wstring& path, Access access) {
     const DWORD attributes = access.OwnerMayWrite() ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
     return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -204,6 +210,50 @@ OutputFile Folder::CreateNewFile(std::string_view relative, Access access) const
         return OutputFile();
     }
     return OutputFile(FromHandle(handle));
+}
+
+Folder::EntryKind Folder::KindOf(std::string_view relative) const {
+    std::vector<std::wstring> parts;
+    if (!SplitRelative(relative, parts) || parts.empty()) return EntryKind::kOther;
+    std::optional<std::wstring> path = BaseName(m_handle);
+    if (!path) return EntryKind::kOther;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        *path += L'\\';
+        *path += parts[i];
+        // The attributes of the entry itself: a link's own, never its target's.
+        const DWORD attributes = GetFileAttributesW(path->c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return IsMissing(GetLastError()) ? EntryKind::kMissing : EntryKind::kOther;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::kLink;
+        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (i + 1 == parts.size()) return folder ? EntryKind::kFolder : EntryKind::kFile;
+        if (!folder) return EntryKind::kOther;
+    }
+    return EntryKind::kOther;
+}
+
+bool Folder::RemoveEntry(std::string_view relative) const {
+    std::vector<std::wstring> parts;
+    if (!SplitRelative(relative, parts)) return false;
+    if (parts.empty()) return RecordWinError(ERROR_ACCESS_DENIED);  // never the folder itself
+    const std::optional<std::wstring> base = BaseName(m_handle);
+    if (!base) return RecordWinError();
+    // The levels above stay held (no deletion shared) while the entry goes, so none of them can
+    // be swapped for a junction meanwhile.
+    std::vector<ScopedHandle> held;
+    const std::optional<std::wstring> folder = WalkDown(*base, parts, parts.size() - 1, false, held);
+    if (!folder) return IsMissing(GetLastError()) || RecordWinError();
+    const std::wstring leaf = *folder + L'\\' + parts.back();
+    const DWORD attributes = GetFileAttributesW(leaf.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) || RecordWinError();
+    const bool realFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (realFolder) {
+        RemoveNativeTree(leaf);
+    } else if (!RemoveNativeEntry(leaf)) {
+        return RecordWinError();
+    }
+    if (GetFileAttributesW(leaf.c_str()) != INVALID_FILE_ATTRIBUTES) return RecordWinError(ERROR_DIR_NOT_EMPTY);
+    return true;
 }
 
 }  // namespace fs

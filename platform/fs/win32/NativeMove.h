@@ -12,4 +12,8 @@ bool MoveNativePath(const std::wstring& src, const std::wstring& dst, unsigned f
 // Deletes a file, or the link itself for a symbolic link or junction; a read-only file too.
 bool RemoveNativeEntry(const std::wstring& path);
 
+// Removes a real folder with everything in it; links met inside are removed themselves, never
+// entered. Failures are not reported: the caller looks at what is left.
+void RemoveNativeTree(const std::wstring& folder);
+
 }  // namespace fs

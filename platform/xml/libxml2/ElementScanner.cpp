@@ -54,8 +54,11 @@ bool NameIs(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
            name[prefixLength] == ':' && name.substr(prefixLength + 1) == AsText(localName);
 }
 
-// A name test without prefix selects elements in no namespace only.
+// A name test without prefix selects elements in no namespace only. "*" takes what the
+// expression "*[namespace-uri()='']" takes: an unbound prefix stays part of the name, so an
+// element with one is in no namespace too.
 bool IsStep(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, const std::string& step) {
+    if (step == "*") return !uri;
     return !prefix && !uri && step == AsText(localName);
 }
 
