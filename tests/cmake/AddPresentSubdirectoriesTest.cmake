@@ -4,10 +4,11 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Writes a project whose parts/ holds the given entries: "x/" a folder with a build file
-# that reports itself, "x/-" a folder without one, anything else a plain file.
+# that reports itself, "x/-" a folder without one, anything else a plain file. The build
+# folder goes too: a cache left by an earlier run would keep that run's QUILLARN_PARTS.
 function(make_fixture name)
   set(root ${WORK_DIR}/${name})
-  file(REMOVE_RECURSE ${root})
+  file(REMOVE_RECURSE ${root} ${root}-build)
   file(WRITE ${root}/CMakeLists.txt
     "cmake_minimum_required(VERSION 3.25)\nproject(Fixture LANGUAGES NONE)\n"
     "include(${HELPERS})\nadd_present_subdirectories(parts)\n")

@@ -5,6 +5,7 @@
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
 #include "platform/proc/Signals.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,9 +88,9 @@ TEST_F(OtherProcessWindow, OfAKilledProcessIsIgnoredAndItsEntryCleaned) {
 
 TEST_F(OtherProcessWindow, LeftoversOfDeadProcessesAreCleanedAndLiveOnesKept) {
     ipc::WindowRegistration survivor("Survivor", "s", [](const ipc::Message&) { return 3; });
-    std::string dead = "w" + std::to_string(DeadPid()) + "-000001-0000abcd";
+    const std::string dead = text::Format("w%d-000001-0000abcd", DeadPid());
     // A garbled description of a live process may be one being replaced: ignored, not removed.
-    std::string live = "w" + std::to_string(ipc::FindTopWindow("Survivor")->pid) + "-999999-0000abcd";
+    const std::string live = text::Format("w%d-999999-0000abcd", ipc::FindTopWindow("Survivor")->pid);
     for (const char* suffix : {".tmp", ".sock", ".win"}) {
         testsupport::WriteFile(folder / (dead + suffix), "garbage");
         testsupport::WriteFile(folder / (live + suffix), "garbage");

@@ -74,8 +74,11 @@ void TestSite::Serve(const std::string& path, std::string body, const char* type
 
 void TestSite::ServeFiles(const std::string& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            Serve("/" + std::filesystem::relative(entry.path(), folder).generic_string(), ReadFile(entry.path()));
+        if (!entry.is_regular_file()) continue;
+        // Appended rather than "/" + temporary: GCC 12 warns -Wrestrict (a false positive) on that at -O2.
+        std::string route = "/";
+        route += std::filesystem::relative(entry.path(), folder).generic_string();
+        Serve(route, ReadFile(entry.path()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fs/File.h"
 #include "platform/fs/FileException.h"
 #include "platform/fs/FileStat.h"
+#include "platform/text/Text.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/UpdateRunFixture.h"
 #include "tests/updater/RunFixture.h"
@@ -283,7 +284,7 @@ void DigestCacheCheckTest::CheckManyFilesTwice(int count) {
     std::vector<std::string> stale;
     std::vector<std::unique_ptr<fs::File>> writers;
     for (int i = 0; i < count; ++i) {
-        const std::string name = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat";
+        const std::string name = text::Format("d%d/f%d.dat", i % 4, i);
         const std::string body(std::size_t(i % 120) * 37, char('a' + i % 26));
         const bool missing = i % 7 == 3, changed = i % 5 == 1;
         if (!missing) m_folder.Write(name, body);
