@@ -80,7 +80,9 @@ protected:
 
     int Check() { return TheRun().Check(TheRun().Settings().siteUrl + "update.xml"); }
 
-    std::string QueuedKey() const { return m_queue.size() == 1 ? m_queue[0]->strKey : "(" + std::to_string(m_queue.size()) + " queued)"; }
+    std::string QueuedKey() const {
+        return m_queue.size() == 1 ? m_queue[0]->strKey : "(" + std::to_string(m_queue.size()) + " queued)";
+    }
     static bool Asked(const TestSite& site, const std::string& path) {
         const auto requests = site.Requests();
         return std::find(requests.begin(), requests.end(), path) != requests.end();
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                            return t.m_first.BaseUrl();
                        },
                        "no signature (status 404)"},
-        FirstSiteFault{"OlderSerial", [](MirrorsTest& t) { return Served(t, t.ManifestFor(t.m_first, "serial=\"99\"")); },
+        FirstSiteFault{"OlderSerial",
+                       [](MirrorsTest& t) { return Served(t, t.ManifestFor(t.m_first, "serial=\"99\"")); },
                        "serial 99 is older than serial 100 accepted before"},
         FirstSiteFault{"Expired",
                        [](MirrorsTest& t) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/net/NetworkException.h"
-
 #include "updater/check/InstalledFiles.h"
 #include "updater/check/RemovalCheck.h"
 #include "updater/records/DigestCache.h"
