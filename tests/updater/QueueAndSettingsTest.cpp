@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/updater/UpdaterFixture.h"
+#include "updater/settings/RunSettings.h"
 
 namespace {
 
@@ -69,6 +72,55 @@ INSTANTIATE_TEST_SUITE_P(
                       SiteCase{"[Download]\nsite1=update.test/a://b\n", "http://update.test/a://b/"},
                       SiteCase{"[Download]\nsite1=127.0.0.1:8080\n", "http://127.0.0.1:8080/"},
                       SiteCase{"", "http://update.orrinvale.example/velmora/"}));
+
+struct MirrorCase {
+    const char* label;
+    const char* ini;
+    std::vector<std::string> sites;  // every site, in the order they are tried
+};
+void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.label; }
+
+class MirrorSettingsTest : public QueueTest, public ::testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(MirrorSettingsTest, FurtherSitesFollowSite1InNumberOrder) {
+    m_folder.WriteIni(GetParam().ini);
+    const RunSettings settings = RunSettings::Read(m_context);
+    EXPECT_EQ(settings.siteUrls, GetParam().sites);
+    EXPECT_EQ(settings.siteUrl, settings.siteUrls.front());
+}
+
+const char* const kDefaultSite = "http://update.orrinvale.example/velmora/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors, MirrorSettingsTest,
+    ::testing::Values(
+        MirrorCase{"OnlySite1", "[Download]\nsite1=a.test\n", {"http://a.test/"}},
+        MirrorCase{"NineSites",
+                   "[Download]\nsite1=s1.test\nsite2=s2.test\nsite3=s3.test\nsite4=s4.test\nsite5=s5.test\n"
+                   "site6=s6.test\nsite7=s7.test\nsite8=s8.test\nsite9=s9.test\n",
+                   {"http://s1.test/", "http://s2.test/", "http://s3.test/", "http://s4.test/", "http://s5.test/",
+                    "http://s6.test/", "http://s7.test/", "http://s8.test/", "http://s9.test/"}},
+        MirrorCase{"GapsLeaveNoHole", "[Download]\nsite1=a.test\nsite3=c.test\nsite9=i.test\n",
+                   {"http://a.test/", "http://c.test/", "http://i.test/"}},
+        MirrorCase{"NumberOrderNotFileOrder", "[Download]\nsite3=c.test\nsite1=a.test\nsite2=b.test\n",
+                   {"http://a.test/", "http://b.test/", "http://c.test/"}},
+        MirrorCase{"MissingSite1KeepsItsDefault", "[Download]\nsite2=b.test\n", {kDefaultSite, "http://b.test/"}},
+        MirrorCase{"NormalisedAsSite1",
+                   "[download]\nsite1=a.test\nSITE2 = https://b.test/x\nsite3='HTTP://c.test/'\n"
+                   "site4=127.0.0.1:8080\nsite5=d.test/a://b\n",
+                   {"http://a.test/", "https://b.test/x/", "HTTP://c.test/", "http://127.0.0.1:8080/",
+                    "http://d.test/a://b/"}},
+        MirrorCase{"BlankMirrorsAreOff", "[Download]\nsite1=a.test\nsite2=\nsite3=\"\"\nsite4=   \nsite5=e.test\n",
+                   {"http://a.test/", "http://e.test/"}},
+        MirrorCase{"OtherNumbersAreNoSites",
+                   "[Download]\nsite1=a.test\nsite0=z.test\nsite10=j.test\nsite02=b.test\nsite=x.test\n",
+                   {"http://a.test/"}},
+        MirrorCase{"AnAddressGivenTwiceIsTriedOnce",
+                   "[Download]\nsite1=a.test\nsite2=http://a.test/\nsite3=b.test\nsite4=b.test/\n",
+                   {"http://a.test/", "http://b.test/"}},
+        MirrorCase{"MirrorsOutsideTheSectionDoNotCount", "[Download]\nsite1=a.test\n[Setup]\nsite2=b.test\n",
+                   {"http://a.test/"}}),
+    [](const ::testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings) {
     m_dlg.PrepareUpdate();

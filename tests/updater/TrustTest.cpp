@@ -307,6 +307,47 @@ TEST_F(SignedRunTest, AMalformedSha256FailsTheCheck) {
     EXPECT_FALSE(AnyItemRequested(release));
 }
 
+// ---- mirrors: the whole program -------------------------------------------------------------
+
+// site1 refuses connections; site2 is the test site.
+class MirroredRunTest : public SignedRunTest {
+protected:
+    void WriteMirrorSettings() {
+        m_folder.WriteIni("[Download]\nsite1=" + m_closedSite + "\nsite2=" + m_site.BaseUrl() +
+                          "\n[Security]\nPublicKey=" + PublicKeyText(m_key) + "\n");
+    }
+
+    const std::string m_closedSite = "http://127.0.0.1:" + std::to_string(testsupport::TestSite::ClosedPort()) + "/";
+};
+
+TEST_F(MirroredRunTest, AnUnreachableSite1LeavesTheRunToTheMirror) {
+    StartLobby();
+    WriteMirrorSettings();
+    const Release release = MakeRelease("serial=\"12\"");
+    Serve(release, SignatureText(m_key, release.manifest));
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{1});
+    EXPECT_TRUE(Installed(release));
+    EXPECT_EQ(m_folder.Read("trust.ini"), "[Manifest]\nSerial=12\n");
+    EXPECT_NE(Log().find("run started; site " + m_closedSite + "\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("mirror " + m_site.BaseUrl() + "\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("manifest at " + m_closedSite + "update.xml passed over: the site could not be reached"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(MirroredRunTest, NoAcceptableSiteEndsLikeARefusedManifest) {
+    StartLobby();
+    WriteMirrorSettings();
+    const Release release = MakeRelease("serial=\"12\"");
+    Serve(release, SignatureText(crypto::Ed25519PrivateKey::Generate(), release.manifest));
+    RunUpdater();
+    EXPECT_EQ(Notifies(), std::vector<int>{0});
+    EXPECT_FALSE(AnyItemRequested(release));
+    EXPECT_FALSE(m_folder.Exists("readme.txt"));
+    EXPECT_NE(Log().find("no update site gave an acceptable manifest"), std::string::npos) << Log();
+}
+
 // ---- HTTPS ---------------------------------------------------------------------------------
 
 const std::string kCerts = QUILLARN_TEST_CERT_DIR;

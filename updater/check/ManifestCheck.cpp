@@ -3,7 +3,9 @@
 #include <ctime>
 #include <exception>
 #include <optional>
+#include <string>
 
+#include "platform/net/NetworkException.h"
 #include "updater/check/InstalledFiles.h"
 #include "updater/check/RemovalCheck.h"
 #include "updater/records/DigestCache.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr const char* kSignatureSuffix = ".sig";
 // The highest manifest serial accepted, kept beside the version record.
 constexpr const char* kTrustFile = "trust.ini";
+constexpr const char* kMalformedItem = "an item is malformed or its name is unsafe";
 
 // Every plain file is looked at before any item is decided, so the ones the digest cache cannot
 // vouch for are read on the workers while the others are looked at. fileOf[i]: item i's file.
@@ -44,38 +47,90 @@ ManifestCheck::ManifestCheck(const RunSettings& settings, RunLog& log) : m_setti
 
 ManifestCheck::~ManifestCheck() = default;
 
-ManifestCheck::Result ManifestCheck::Run(const std::string& url) {
+ManifestCheck::Result ManifestCheck::Run(const std::string& url) { return Run(std::vector<std::string>{url}); }
+
+ManifestCheck::Result ManifestCheck::Run(const std::vector<std::string>& urls) {
     Result result;
+    result.failed = true;
     try {
-        const net::HttpResponse response = FetchManifestPart(url);
-        if (response.status != 200) {
-            m_log.Printf("manifest refused: status %ld", response.status);
-            result.failed = true;
-            return result;
-        }
         const ManifestTrust trust(m_settings.publicKeys, m_settings.appDir + kTrustFile);
-        LogTrustSettings(trust);
-        const bool trusted = !trust.IsRequired() || IsSignedByTrustedKey(trust, url, response.body);
-        const std::optional<Manifest> manifest =
-            trusted ? ManifestReader::Read(response.body, m_settings.OwnProgramName()) : std::nullopt;
-        if (trusted && !manifest) m_log.Write("manifest refused: not well-formed XML");
-        if (!manifest || (trust.IsRequired() && !IsFresh(trust, manifest->root))) {
-            result.failed = true;
-            return result;
+        bool trustSettingsLogged = false;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            const bool last = i + 1 == urls.size();
+            Offer offer = Obtain(urls[i], trust, trustSettingsLogged);
+            // A mirror's broken release must not hide a sound one further on; the last site's is
+            // decided on and refused as a single site's always was.
+            if (offer.manifest && offer.manifest->malformed && !last) offer = Offer::Refused(kMalformedItem);
+            if (offer.manifest) {
+                result.source = i;
+                Take(trust, offer, result);
+                return result;
+            }
+            if (last) {
+                LogRefusal(offer);
+                if (urls.size() > 1) m_log.Write("no update site gave an acceptable manifest");
+                return result;
+            }
+            m_log.Printf("manifest at %s passed over: %s; trying %s", urls[i].c_str(), PassOverReason(offer).c_str(),
+                         urls[i + 1].c_str());
         }
-        Decide(*manifest, result);
-        if (manifest->malformed) {
-            m_log.Write("manifest refused: an item is malformed or its name is unsafe");
-            result.failed = true;
-            return result;
-        }
-        DecideRemovals(*manifest, result);
-        if (m_digests) m_digests->Save(true);
     } catch (const std::exception& e) {
         m_log.Printf("manifest check failed: %s", e.what());
         result.failed = true;
     }
     return result;
+}
+
+ManifestCheck::Offer ManifestCheck::Obtain(const std::string& url, const ManifestTrust& trust,
+                                           bool& trustSettingsLogged) {
+    try {
+        const net::HttpResponse response = FetchManifestPart(url);
+        if (response.status != 200) return Offer::Refused("status " + std::to_string(response.status));
+        if (!trustSettingsLogged) LogTrustSettings(trust);
+        trustSettingsLogged = true;
+        if (trust.IsRequired()) {
+            if (auto refusal = SignatureRefusal(trust, url, response.body)) return Offer::Refused(std::move(*refusal));
+        }
+        Offer offer;
+        offer.manifest = ManifestReader::Read(response.body, m_settings.OwnProgramName());
+        if (!offer.manifest) return Offer::Refused("not well-formed XML");
+        if (trust.IsRequired()) {
+            if (auto refusal = FreshnessRefusal(trust, offer.manifest->root, offer.serial))
+                return Offer::Refused(std::move(*refusal));
+        }
+        return offer;
+    } catch (const net::NetworkException& e) {
+        Offer offer = Offer::Refused(e.what());
+        offer.unreachable = true;
+        return offer;
+    }
+}
+
+void ManifestCheck::Take(const ManifestTrust& trust, const Offer& offer, Result& result) {
+    const Manifest& manifest = *offer.manifest;
+    if (trust.IsRequired()) {
+        m_log.Printf("manifest serial %llu accepted", static_cast<unsigned long long>(offer.serial));
+        if (!trust.Remember(offer.serial)) m_log.Write("the accepted serial could not be written down");
+    }
+    Decide(manifest, result);
+    if (manifest.malformed) {
+        m_log.Printf("manifest refused: %s", kMalformedItem);
+        return;
+    }
+    DecideRemovals(manifest, result);
+    if (m_digests) m_digests->Save(true);
+    result.failed = false;
+}
+
+void ManifestCheck::LogRefusal(const Offer& offer) {
+    if (offer.unreachable)
+        m_log.Printf("manifest check failed: %s", offer.refusal.c_str());
+    else
+        m_log.Printf("manifest refused: %s", offer.refusal.c_str());
+}
+
+std::string ManifestCheck::PassOverReason(const Offer& offer) {
+    return offer.unreachable ? "the site could not be reached (" + offer.refusal + ")" : offer.refusal;
 }
 
 void ManifestCheck::LogTrustSettings(const ManifestTrust& trust) {
@@ -126,32 +181,21 @@ net::HttpResponse ManifestCheck::FetchManifestPart(const std::string& url) {
 }
 
 // The signature is checked on the very bytes received, before any parser sees them.
-bool ManifestCheck::IsSignedByTrustedKey(const ManifestTrust& trust, const std::string& url, const std::string& body) {
+std::optional<std::string> ManifestCheck::SignatureRefusal(const ManifestTrust& trust, const std::string& url,
+                                                           const std::string& body) {
     const net::HttpResponse signature = FetchManifestPart(url + kSignatureSuffix);
-    if (signature.status != 200) {
-        m_log.Printf("manifest refused: no signature (status %ld)", signature.status);
-        return false;
-    }
+    if (signature.status != 200) return "no signature (status " + std::to_string(signature.status) + ")";
     std::string signer;
-    if (const auto refusal = trust.CheckSignature(body, signature.body, &signer)) {
-        m_log.Printf("manifest refused: %s", refusal->c_str());
-        return false;
-    }
+    if (auto refusal = trust.CheckSignature(body, signature.body, &signer)) return refusal;
     m_log.Printf("manifest signature verified with public key %s", signer.c_str());
-    return true;
+    return std::nullopt;
 }
 
-bool ManifestCheck::IsFresh(const ManifestTrust& trust, const ManifestRoot& root) {
-    if (root.name != "manifest") {
-        m_log.Write("manifest refused: its root element is not manifest");
-        return false;
-    }
+std::optional<std::string> ManifestCheck::FreshnessRefusal(const ManifestTrust& trust, const ManifestRoot& root,
+                                                           std::uint64_t& serial) {
+    if (root.name != "manifest") return "its root element is not manifest";
     const auto freshness = trust.CheckFreshness(root.serial, root.expires, std::time(nullptr));
-    if (freshness.refusal) {
-        m_log.Printf("manifest refused: %s", freshness.refusal->c_str());
-        return false;
-    }
-    m_log.Printf("manifest serial %llu accepted", static_cast<unsigned long long>(freshness.serial));
-    if (!trust.Remember(freshness.serial)) m_log.Write("the accepted serial could not be written down");
-    return true;
+    if (freshness.refusal) return freshness.refusal;
+    serial = freshness.serial;
+    return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "updater/fetch/FailureText.h"
 #include "updater/records/DigestCache.h"
@@ -28,6 +29,9 @@ public:
     struct Place {
         std::string siteUrl;  // ends with "/"
         std::string tempDir;  // no separator behind
+        // Every update site: the one whose manifest was accepted first (siteUrl), then the other
+        // configured sites in settings order; each ends with "/".
+        std::vector<std::string> siteUrls;
     };
 
     // Told on the fetching thread; neither may wait on anything the fetch itself holds.

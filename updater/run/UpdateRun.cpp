@@ -13,7 +13,7 @@
 UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* session, const AbortSignal& abort,
                      const RunObserver& observer, RunLog& log)
     : m_settings(std::move(settings)),
-      m_fetchPlace{m_settings.siteUrl, m_settings.tempDir},
+      m_fetchPlace{m_settings.siteUrl, m_settings.tempDir, m_settings.siteUrls},
       m_queue(queue),
       m_session(session),
       m_abort(abort),
@@ -27,13 +27,33 @@ UpdateRun::~UpdateRun() = default;
 
 int UpdateRun::Check(const std::string& url) {
     if (!m_check) m_check = std::make_unique<ManifestCheck>(m_settings, m_log);
-    const ManifestCheck::Result result = m_check->Run(url);
+    const std::vector<std::string> addresses = ManifestAddresses(url);
+    const ManifestCheck::Result result = m_check->Run(addresses);
+    if (!result.failed && addresses.size() > 1) FetchFirstFrom(result.source);
     for (const ManifestItem& item : result.stale) {
         m_queuedSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
         m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place);
     }
     m_removals.insert(m_removals.end(), result.removals.begin(), result.removals.end());
     return result.failed ? -1 : int(m_queue.size());
+}
+
+std::vector<std::string> UpdateRun::ManifestAddresses(const std::string& url) const {
+    const std::vector<std::string>& sites = m_settings.siteUrls;
+    if (sites.size() < 2 || url.compare(0, sites.front().size(), sites.front()) != 0) return {url};
+    const std::string name = url.substr(sites.front().size());
+    std::vector<std::string> addresses;
+    for (const std::string& site : sites) addresses.push_back(site + name);
+    return addresses;
+}
+
+void UpdateRun::FetchFirstFrom(std::size_t site) {
+    std::vector<std::string> order{m_settings.siteUrls[site]};
+    for (std::size_t i = 0; i < m_settings.siteUrls.size(); ++i)
+        if (i != site) order.push_back(m_settings.siteUrls[i]);
+    if (site != 0) m_log.Printf("items are fetched from %s first", order.front().c_str());
+    m_fetchPlace.siteUrl = order.front();
+    m_fetchPlace.siteUrls = std::move(order);
 }
 
 void UpdateRun::Run() {

@@ -39,11 +39,18 @@ public:
     // Queues every out-of-date item of the manifest at url, and keeps its removals that have
     // something to do here. The number of entries in the queue afterwards, or -1 when the check
     // failed (entries queued before the failure stay; no removal is kept).
+    // When url is the manifest's address at the first configured site, the same name is tried
+    // at each further site in turn until one gives an acceptable manifest, and that site comes
+    // first in the fetch's sites.
     int Check(const std::string& url);
     // The removals the checks kept: a run with these alone still installs (it removes them).
     std::size_t PendingRemovals() const { return m_removals.size(); }
     // The manifest sizes of the items queued by the checks (32 bits: it wraps like the bar).
     std::uint32_t QueuedSize() const { return m_queuedSize; }
+
+    // Where the items are fetched from, in the order tried: the site whose manifest the last
+    // successful check accepted, then the others in settings order.
+    const std::vector<std::string>& FetchSites() const { return m_fetchPlace.siteUrls; }
 
     // The whole run after the check: every item fetched, then the installation.
     void Run();
@@ -56,11 +63,13 @@ public:
     void Install();
 
 private:
+    std::vector<std::string> ManifestAddresses(const std::string& url) const;
+    void FetchFirstFrom(std::size_t site);
     void Attempt(const UpdateItem& item);
     void Progress(const UpdateItem& item, std::uint32_t fileSize, std::uint32_t fileReceived);
 
     const RunSettings m_settings;
-    const ItemFetch::Place m_fetchPlace;
+    ItemFetch::Place m_fetchPlace;  // set by the check, read by the fetches after it
     UpdateQueue& m_queue;
     net::Session* const m_session;
     const AbortSignal& m_abort;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "platform/fs/Path.h"
 #include "platform/fs/Profile.h"
@@ -32,6 +33,25 @@ std::vector<std::string> UnknownSecurityKeys(const std::string& settingsPath) {
     return unknown;
 }
 
+constexpr const char* kDownloadSection = "Download";
+constexpr int kLastSite = 9;  // site1 ... site9
+
+// site1 as ever (its default when missing), then every further siteN whose value is not blank,
+// in number order: a missing number leaves no hole, and a blank line turns a mirror off. An
+// address given twice is tried once, at its first place.
+std::vector<std::string> ConfiguredSites(const AppContext& context) {
+    std::vector<std::string> sites{
+        SiteUrl::Normalize(context.GetProfileString(kDownloadSection, "site1", UpdaterTexts::kDefaultSiteUrl))};
+    for (int number = 2; number <= kLastSite; ++number) {
+        const std::string key = "site" + std::to_string(number);
+        const std::string value = context.GetProfileString(kDownloadSection, key.c_str(), "");
+        if (value.empty()) continue;
+        std::string site = SiteUrl::Normalize(value);
+        if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(std::move(site));
+    }
+    return sites;
+}
+
 }  // namespace
 
 RunSettings RunSettings::Read(const AppContext& context) {
@@ -39,8 +59,8 @@ RunSettings RunSettings::Read(const AppContext& context) {
     settings.exePath = context.ExePath();
     settings.settingsPath = context.ProfilePath();
     settings.appDir = fs::WithTrailingSeparator(fs::RemoveFileSpec(context.ExePath()));
-    settings.siteUrl =
-        SiteUrl::Normalize(context.GetProfileString("Download", "site1", UpdaterTexts::kDefaultSiteUrl));
+    settings.siteUrls = ConfiguredSites(context);
+    settings.siteUrl = settings.siteUrls.front();
     settings.installDir = settings.appDir;
     settings.tempDir = settings.appDir + context.GetProfileString("Setup", "TempDir", "Update");
     settings.agent = fs::RemoveExtension(fs::FindFileName(context.ExePath()));

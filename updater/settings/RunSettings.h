@@ -14,6 +14,9 @@ struct RunSettings {
     std::string settingsPath;  // its settings file
     std::string appDir;       // its folder, ending with a separator
     std::string siteUrl;      // the update site's base address: a scheme in front, "/" behind
+    // Every update site in the order they are tried: siteUrl ([Download] site1) first, then the
+    // mirrors site2 ... site9 as given, each in the same form as siteUrl and none twice.
+    std::vector<std::string> siteUrls;
     std::string installDir;   // where items are installed: the program folder
     std::string tempDir;      // the download folder: appDir + [Setup] TempDir, no separator added
     std::string agent;        // the program's name, sent with every request

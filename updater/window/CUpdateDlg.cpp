@@ -117,6 +117,7 @@ bool CUpdateDlg::PrepareUpdate() {
     m_strSiteUrl = settings.siteUrl;
     m_log.Open(settings.LogPath());
     m_log.Printf("run started; site %s", m_strSiteUrl.c_str());
+    for (std::size_t i = 1; i < settings.siteUrls.size(); ++i) m_log.Printf("mirror %s", settings.siteUrls[i].c_str());
     m_strInstallDir = settings.installDir;
     m_strTempDir = settings.tempDir;
 
