@@ -85,9 +85,10 @@ TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero) {
     EXPECT_EQ(Notifies(), std::vector<int>{0});
 }
 
+// One item after another (Transfers=1), as every run fetched before items went in flight together.
 TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled) {
     StartLobby();
-    WriteSettings();
+    WriteSettings("Transfers=1\n");
     const std::string first = Bytes(20000, 'a'), second = Bytes(300000, 'b'), third = Bytes(5000, 'c');
     Publish({{"first.dat", first}, {"second.dat", second}, {"third.dat", third}});
 
@@ -186,7 +187,9 @@ class DownloadFailureTest : public UpdateRunTest, public ::testing::WithParamInt
 
 TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled) {
     StartLobby();
-    WriteSettings(GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : "");
+    // One item after another (Transfers=1): nothing after the failed item is asked for.
+    WriteSettings(std::string("Transfers=1\n") +
+                  (GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : ""));
     const std::string good = Bytes(9000, 'g'), later = Bytes(9000, 'l');
     Publish({{"bad.dat", good}, {"later.dat", later}});
     GetParam().serve(m_site, good);

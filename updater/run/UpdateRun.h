@@ -1,7 +1,8 @@
 #pragma once
 // An update run without a window: the check queues what is out of date and keeps the removals
-// that apply, then every queued item is fetched in queue order and, once all arrived, installed,
-// the removals carried out, and the lobby is started again.
+// that apply, then the queued items are fetched (several in flight at once, as the settings
+// allow, started in queue order) and, once all arrived, installed, the removals carried out,
+// and the lobby is started again.
 // It reports through its observer and stops when its abort signal is raised; the queue's lock
 // is taken only to read or append a record, never across a transfer or the installation.
 #include <cstdint>
@@ -51,14 +52,13 @@ public:
     enum class FetchResult { verified, failed, cancelled, notAttempted };
     // One item's fetch; a failure or cancellation has been reported when this returns.
     FetchResult Fetch(UpdateItem& item);
+    // The fetch of these items, in flight together.
+    FetchResult Fetch(std::vector<UpdateItem*> items);
     // Installs every queued item, reports packages that could not be installed, starts the
     // lobby again and reports the end.
     void Install();
 
 private:
-    void Attempt(const UpdateItem& item);
-    void Progress(const UpdateItem& item, std::uint32_t fileSize, std::uint32_t fileReceived);
-
     const RunSettings m_settings;
     const ItemFetch::Place m_fetchPlace;
     UpdateQueue& m_queue;
@@ -68,10 +68,8 @@ private:
     RunLog& m_log;
     std::unique_ptr<ManifestCheck> m_check;  // kept between checks: it holds the digest cache
     std::uint32_t m_queuedSize = 0;
-    // The run's bytes before the item now arriving, and that item's own so far (32 bits: they
-    // wrap like the bar's counter).
-    std::uint32_t m_receivedBefore = 0;
-    std::uint32_t m_itemReceived = 0;
+    // The run's bytes of the items fetched so far (32 bits: it wraps like the bar's counter).
+    std::uint32_t m_received = 0;
     std::vector<VerifiedDownload> m_verified;  // for the installation's digest cache
     std::vector<RemovedItem> m_removals;
 };
