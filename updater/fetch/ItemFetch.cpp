@@ -330,6 +330,7 @@ void ItemFetch::Finish() {
             FailOnFile(*m_fileError);
             return;
         }
+        m_listener.progress(m_lengthKnown ? m_length : m_received, m_received);
     } else if (!m_body && !OpenBody()) {
         FailOnFile(*m_fileError);
         return;
