@@ -14,8 +14,9 @@
 #include "platform/net/Session.h"
 #include "platform/net/TransferGroup.h"
 #include "platform/text/Text.h"
-#include "tests/net/RangeItem.h"
+// The test site first: it brings in the HTTP library without the window system's macros.
 #include "tests/support/TestSite.h"
+#include "tests/net/RangeItem.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/fetch/ItemFetch.h"
 #include "updater/fetch/RetryPolicy.h"

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "platform/text/Text.h"
-#include "tests/net/RangeItem.h"
+// The test site first: it brings in the HTTP library without the window system's macros.
 #include "tests/support/TestSite.h"
+#include "tests/net/RangeItem.h"
 #include "tests/updater/RunFixture.h"
 
 using testsupport::DigestOf;
