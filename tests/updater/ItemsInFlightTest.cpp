@@ -420,6 +420,35 @@ TEST_F(ItemsInFlightTest, TheFiguresNameTheOldestItemInFlightAndCountEveryByte) 
     EXPECT_EQ(m_folder.Read("a.dat"), *first);
 }
 
+std::size_t OpenFiles() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// An item's file is open only while its body arrives: however many items a run has, it holds
+// no more files than it has bodies arriving (over HTTP/1.1 six), beside its connections and
+// the test site's own.
+TEST_F(ItemsInFlightTest, ARunOfManyItemsHoldsOnlyTheFilesOfTheBodiesArriving) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 1000; ++i) items.emplace_back("many/item" + std::to_string(i) + ".dat", MakeBody(300, i));
+    Publish(items);
+    const std::size_t before = OpenFiles();
+    std::size_t most = 0;
+    m_observer.onBytes = [&](const RunProgress&) { most = std::max(most, OpenFiles()); };
+
+    CheckAndRun();
+
+    const Events events = m_observer.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "finished");
+    EXPECT_EQ(m_folder.Read("many/item999.dat"), items.back().second);
+    // Six files, six connections on either side, the manifest's connection, the log, and a
+    // few to spare for sockets the site has yet to close. Files opened when a transfer is
+    // queued would be 64; files left open, a thousand.
+    EXPECT_LE(most, before + 6 + 2 * 6 + 2 + 1 + 5) << before;
+}
+
 constexpr std::size_t kHeldSize = 400000;
 constexpr std::size_t kHeldAt = 300000;
 

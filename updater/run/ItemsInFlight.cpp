@@ -23,15 +23,15 @@ net::TransferLimits GroupLimits(int transfers) {
 }  // namespace
 
 ItemsInFlight::ItemsInFlight(std::vector<UpdateItem*> items, const ItemFetch::Place& place, net::Session& session,
-                             const Limits& limits, const AbortSignal& abort, const RunObserver& observer, RunLog& log,
-                             std::uint32_t runReceived)
+                             int transfers, fetch::RetryPolicy& retries, const AbortSignal& abort,
+                             const RunObserver& observer, RunLog& log, std::uint32_t runReceived)
     : m_place(place),
       m_session(session),
-      m_transfers(limits.transfers < 1 ? 1 : limits.transfers),
+      m_transfers(transfers < 1 ? 1 : transfers),
       m_abort(abort),
       m_observer(observer),
       m_log(log),
-      m_retries(limits.retries),
+      m_retries(retries),
       m_group(session, GroupLimits(m_transfers)),
       m_runReceived(runReceived) {
     m_slots.reserve(items.size());

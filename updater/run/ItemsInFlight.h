@@ -27,15 +27,14 @@ struct UpdateItem;
 
 class ItemsInFlight {
 public:
-    struct Limits {
-        int transfers = 64;
-        fetch::RetryLimits retries;
-    };
     enum class Result { verified, failed, cancelled };
 
-    // runReceived: the run's bytes before these items (32 bits: it wraps like the bar's counter).
-    ItemsInFlight(std::vector<UpdateItem*> items, const ItemFetch::Place& place, net::Session& session,
-                  const Limits& limits, const AbortSignal& abort, const RunObserver& observer, RunLog& log,
+    // transfers: items in flight at once. retries: the run's policy, whose wait budget all the
+    // run's items share. runReceived: the run's bytes before these items (32 bits: it wraps
+    // like the bar's counter). Throws net::NetworkException when the transfers' library cannot
+    // be set up.
+    ItemsInFlight(std::vector<UpdateItem*> items, const ItemFetch::Place& place, net::Session& session, int transfers,
+                  fetch::RetryPolicy& retries, const AbortSignal& abort, const RunObserver& observer, RunLog& log,
                   std::uint32_t runReceived);
     ~ItemsInFlight();
     ItemsInFlight(const ItemsInFlight&) = delete;
@@ -77,7 +76,7 @@ private:
     const AbortSignal& m_abort;
     const RunObserver& m_observer;
     RunLog& m_log;
-    fetch::RetryPolicy m_retries;
+    fetch::RetryPolicy& m_retries;
     net::TransferGroup m_group;
 
     std::vector<std::unique_ptr<ItemFetch>> m_fetches;  // by slot; only those in flight are held

@@ -2,7 +2,9 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/net/NetworkException.h"
 #include "updater/check/ManifestCheck.h"
+#include "updater/fetch/FailureText.h"
 #include "updater/install/Installation.h"
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
@@ -19,7 +21,8 @@ UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* ses
       m_session(session),
       m_abort(abort),
       m_observer(observer),
-      m_log(log) {
+      m_log(log),
+      m_retries(m_settings.retryLimits) {
     // Not checked: a folder that cannot be made fails every download, which says so.
     if (!fs::PathIsDirectory(m_settings.tempDir)) fs::CreateFolder(m_settings.tempDir);
 }
@@ -48,8 +51,21 @@ UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) { return Fetch(std::ve
 UpdateRun::FetchResult UpdateRun::Fetch(std::vector<UpdateItem*> items) {
     if (m_session == nullptr) return FetchResult::notAttempted;
     if (items.empty()) return FetchResult::verified;
-    const ItemsInFlight::Limits limits{m_settings.transfers, m_settings.retryLimits};
-    ItemsInFlight fetches(std::move(items), m_fetchPlace, *m_session, limits, m_abort, m_observer, m_log, m_received);
+    UpdateItem& first = *items.front();
+    try {
+        return FetchInFlight(std::move(items));
+    } catch (const net::NetworkException& e) {
+        // The transfers' library could not be set up: nothing was asked for.
+        const FailureText failure = FailureText::OfNetwork(e, first.szName);
+        m_log.Printf("item %s failed: %s", first.szName, failure.Detail().c_str());
+        if (m_observer.failed) m_observer.failed(first, failure.Shown());
+        return FetchResult::failed;
+    }
+}
+
+UpdateRun::FetchResult UpdateRun::FetchInFlight(std::vector<UpdateItem*> items) {
+    ItemsInFlight fetches(std::move(items), m_fetchPlace, *m_session, m_settings.transfers, m_retries, m_abort,
+                          m_observer, m_log, m_received);
     const ItemsInFlight::Result result = fetches.FetchAll();
     m_received = fetches.RunReceived();
     for (VerifiedDownload& download : fetches.TakeVerified()) m_verified.push_back(std::move(download));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "updater/fetch/ItemFetch.h"
+#include "updater/fetch/RetryPolicy.h"
 #include "updater/item/RemovedItem.h"
 #include "updater/records/DigestCache.h"
 #include "updater/settings/RunSettings.h"
@@ -59,6 +60,8 @@ public:
     void Install();
 
 private:
+    FetchResult FetchInFlight(std::vector<UpdateItem*> items);
+
     const RunSettings m_settings;
     const ItemFetch::Place m_fetchPlace;
     UpdateQueue& m_queue;
@@ -67,6 +70,7 @@ private:
     const RunObserver& m_observer;
     RunLog& m_log;
     std::unique_ptr<ManifestCheck> m_check;  // kept between checks: it holds the digest cache
+    fetch::RetryPolicy m_retries;            // one for the whole run: its waits share one budget
     std::uint32_t m_queuedSize = 0;
     // The run's bytes of the items fetched so far (32 bits: it wraps like the bar's counter).
     std::uint32_t m_received = 0;
