@@ -319,22 +319,7 @@ void ItemFetch::OnDone(const net::TransferResult& result) {
 }
 
 void ItemFetch::Finish() {
-    // A body shorter than one block has not been looked at yet.
-    if (!m_body && !m_continuing) {
-        if (RefusesErrorPage()) {
-            TryNextSite(FailureText::DownloadFailed(m_item.szName));
-            return;
-        }
-        if (!OpenBody() || !Receive(m_firstBytes.data(), m_firstBytes.size())) {
-            m_body.reset();
-            FailOnFile(*m_fileError);
-            return;
-        }
-        m_listener.progress(m_lengthKnown ? m_length : m_received, m_received);
-    } else if (!m_body && !OpenBody()) {
-        FailOnFile(*m_fileError);
-        return;
-    }
+    if (!TakeShortBody()) return;
     DigestingWriter::Digests digests;
     try {
         digests = m_body->writer->Finish();
@@ -349,27 +334,58 @@ void ItemFetch::Finish() {
     m_body.reset();
     // Whatever happens now, this file is whole: nothing is left to continue.
     PartialDownload::Forget(m_localPath);
-    const char* refusal = nullptr;
-    if (!digests.complete)
-        refusal = "its bytes could not be read back for the digest";
-    else if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey))
-        refusal = "its MD5 does not match the manifest's key";
-    else if (!m_item.strSha256.empty() && digests.sha256Hex != m_item.strSha256)
-        refusal = "its SHA-256 does not match the manifest's";
-    if (refusal != nullptr) {
-        if (m_continuing && !m_fetchedWholeAgain) {
-            // The kept part was not the item's after all: once more from the first byte.
-            m_log.Printf("item %s: the continued file does not match the manifest's digests, fetching it whole",
-                         m_item.szName);
-            m_fetchedWholeAgain = true;
-            m_listener.attempt();
-            Ask(m_address->Standard(), false, std::chrono::milliseconds(0));
-            return;
-        }
-        m_log.Printf("item %s refused: %s", m_item.szName, refusal);
-        TryNextSite(FailureText::DownloadFailed(m_item.szName));
+    if (const char* refusal = Refusal(digests)) {
+        RefuseDigests(refusal);
         return;
     }
+    Verified();
+}
+
+// A body shorter than one block has not been looked at, nor written, yet; an empty rest has
+// no file open. False when that ended the fetch.
+bool ItemFetch::TakeShortBody() {
+    if (m_body) return true;
+    if (m_continuing) {
+        if (OpenBody()) return true;
+        FailOnFile(*m_fileError);
+        return false;
+    }
+    if (RefusesErrorPage()) {
+        TryNextSite(FailureText::DownloadFailed(m_item.szName));
+        return false;
+    }
+    if (!OpenBody() || !Receive(m_firstBytes.data(), m_firstBytes.size())) {
+        m_body.reset();
+        FailOnFile(*m_fileError);
+        return false;
+    }
+    m_listener.progress(m_lengthKnown ? m_length : m_received, m_received);
+    return true;
+}
+
+const char* ItemFetch::Refusal(const DigestingWriter::Digests& digests) const {
+    if (!digests.complete) return "its bytes could not be read back for the digest";
+    if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey)) return "its MD5 does not match the manifest's key";
+    if (!m_item.strSha256.empty() && digests.sha256Hex != m_item.strSha256)
+        return "its SHA-256 does not match the manifest's";
+    return nullptr;
+}
+
+void ItemFetch::RefuseDigests(const char* refusal) {
+    if (m_continuing && !m_fetchedWholeAgain) {
+        // The kept part was not the item's after all: once more from the first byte.
+        m_log.Printf("item %s: the continued file does not match the manifest's digests, fetching it whole",
+                     m_item.szName);
+        m_fetchedWholeAgain = true;
+        m_listener.attempt();
+        Ask(m_address->Standard(), false, std::chrono::milliseconds(0));
+        return;
+    }
+    m_log.Printf("item %s refused: %s", m_item.szName, refusal);
+    TryNextSite(FailureText::DownloadFailed(m_item.szName));
+}
+
+void ItemFetch::Verified() {
     const auto took = std::chrono::steady_clock::now() - m_started;
     m_log.Printf("item %s received: %u bytes in %lld ms, verified", m_item.szName, m_received,
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));

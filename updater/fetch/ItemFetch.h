@@ -17,6 +17,7 @@
 
 #include "platform/fs/FileException.h"
 #include "platform/net/TransferSink.h"
+#include "updater/digest/DigestingWriter.h"
 #include "updater/fetch/FailureText.h"
 #include "updater/fetch/ItemAddress.h"
 #include "updater/records/DigestCache.h"
@@ -107,6 +108,10 @@ private:
     bool OpenBody();
     bool RefusesErrorPage();
     void Finish();
+    bool TakeShortBody();
+    const char* Refusal(const DigestingWriter::Digests& digests) const;
+    void RefuseDigests(const char* refusal);
+    void Verified();
     void KeepPart();
     void AfterFailure(const net::TransferResult& result);
     void TryNextSite(FailureText failure);
