@@ -1,5 +1,6 @@
 #include "updater/run/ItemsInFlight.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/net/NetworkException.h"
@@ -64,6 +65,12 @@ ItemsInFlight::Result ItemsInFlight::FetchAll() {
         return Result::cancelled;
     }
     return Result::verified;
+}
+
+std::vector<VerifiedDownload> ItemsInFlight::TakeVerified() {
+    std::stable_sort(m_verified.begin(), m_verified.end(),
+                     [](const VerifiedDownload& a, const VerifiedDownload& b) { return a.index < b.index; });
+    return std::move(m_verified);
 }
 
 void ItemsInFlight::StartMore() {

@@ -44,8 +44,9 @@ public:
     Result FetchAll();
     // The run's bytes so far, these items' included.
     std::uint32_t RunReceived() const { return m_runReceived; }
-    // The verified items' files, for the installation's digest cache.
-    std::vector<VerifiedDownload> TakeVerified() { return std::move(m_verified); }
+    // The verified items' files, for the installation's digest cache, in queue order (as one
+    // item after another would have them), whatever order they arrived in.
+    std::vector<VerifiedDownload> TakeVerified();
 
 private:
     struct Slot {
