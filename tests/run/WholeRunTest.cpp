@@ -88,8 +88,8 @@ protected:
         }
     }
 
-    void WriteSettings(const std::string& site) {
-        WriteFile(m_install / "Quillarn.INI", "[Download]\nsite1=" + site + "\n");
+    void WriteSettings(const std::string& site, const std::string& download = "") {
+        WriteFile(m_install / "Quillarn.INI", "[Download]\nsite1=" + site + "\n" + download);
     }
 
     // Runs the release tool over a release folder into a site folder.
@@ -244,7 +244,8 @@ TEST_F(WholeRunTest, FailingItemShowsAMessageBoxAnsweredThroughTheWindowTool) {
                                     Digest(std::string(5000, 'b')) +
                                     "\"/><item name=\"later.dat\" size=\"5000\" key=\"" +
                                     Digest(std::string(5000, 'l')) + "\"/></velmora></manifest>");
-    WriteSettings(server.BaseUrl());
+    // One item after another: nothing after the failed item is asked for.
+    WriteSettings(server.BaseUrl(), "Transfers=1\n");
     StartLobby();
     ASSERT_TRUE(WaitUntil([&] { return ipc::FindTopWindow("MessageBox").has_value(); }));
     EXPECT_EQ(ipc::FindTopWindow("MessageBox")->titleUtf8, "提示");

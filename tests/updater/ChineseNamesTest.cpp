@@ -77,7 +77,8 @@ protected:
 
 TEST_P(ChineseNamesRun, InstallsTheSameFilesUnderTheirProperNames) {
     StartLobby();
-    WriteSettings();
+    // One item after another: the label is looked at while the next item is asked for.
+    WriteSettings("Transfers=1\n");
     // The package: entries marked UTF-8, one in a folder of its own.
     const std::string package = ziptest::CraftArchive({{"第一关.map", 0x800, "", "level one\n"},
                                                        {"第二章/", 0x800, "", ""},

@@ -122,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"http://a.test/"}}),
     [](const ::testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.label); });
 
+struct TransfersCase {
+    const char* setting;  // nullptr: none written
+    int expected;
+};
+
+TEST(TransfersSetting, CapsTheItemsInFlightAndFallsBackToTheDefault) {
+    const TransfersCase cases[] = {{nullptr, 64}, {"1", 1},     {"6", 6},  {"64", 64}, {" 16", 16},
+                                   {"65", 64},    {"100000", 64}, {"0", 64}, {"-3", 64}, {"many", 64}};
+    for (const TransfersCase& c : cases) {
+        testsupport::ProgramFolder folder;
+        folder.WriteIni(c.setting ? std::string("[Download]\nTransfers=") + c.setting + "\n" : std::string());
+        EXPECT_EQ(RunSettings::Read(folder.Context()).transfers, c.expected) << (c.setting ? c.setting : "none");
+    }
+}
+
+TEST(RetrySettings, TheLimitsComeFromTheContext) {
+    testsupport::ProgramFolder folder;
+    AppContext context = folder.Context();
+    context.retryLimits.attemptsPerSite = 2;
+    context.retryLimits.runWaitBudget = std::chrono::milliseconds(7);
+    const RunSettings settings = RunSettings::Read(context);
+    EXPECT_EQ(settings.retryLimits.attemptsPerSite, 2);
+    EXPECT_EQ(settings.retryLimits.runWaitBudget, std::chrono::milliseconds(7));
+    // A player's run waits the policy's own limits.
+    EXPECT_EQ(AppContext("a", "b").retryLimits.firstWait, std::chrono::milliseconds(1000));
+}
+
 TEST_F(QueueTest, FoldersComeFromTheProgramFolderAndTheSettings) {
     m_dlg.PrepareUpdate();
     EXPECT_EQ(m_dlg.m_strAppDir, m_folder.Path());

@@ -30,10 +30,11 @@ public:
     RunObserver Callbacks() {
         RunObserver observer;
         observer.itemStarted = [this](const UpdateItem& item) { Add(std::string("started ") + item.szName); };
-        observer.bytesReceived = [this](const UpdateItem&, const RunProgress& progress) {
+        observer.bytesReceived = [this](const UpdateItem& item, const RunProgress& progress) {
             {
                 std::lock_guard lock(m_mutex);
                 m_last = progress;
+                m_lastName = item.szName;
             }
             if (onBytes) onBytes(progress);
         };
@@ -55,6 +56,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_last;
     }
+    // The item the latest figures were about (the one the window's label names).
+    std::string LastProgressName() const {
+        std::lock_guard lock(m_mutex);
+        return m_lastName;
+    }
 
     // Called on the run's thread after each figure was written down.
     std::function<void(const RunProgress&)> onBytes;
@@ -68,6 +74,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;
     RunProgress m_last;
+    std::string m_lastName;
 };
 
 class RunFixture {

@@ -52,6 +52,9 @@ protected:
 
     int Check() { return TheRun().Check(m_site.BaseUrl() + "update.xml"); }
 
+    // One item after another, as every run fetched before items went in flight together.
+    void OneAtATime() { m_folder.WriteIni("[Download]\nsite1=" + m_site.BaseUrl() + "\nTransfers=1\n"); }
+
     std::string RestartLog() const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end && m_folder.Read("restarted.log").empty())
@@ -113,6 +116,7 @@ TEST_F(RunWithoutWindowTest, TheLogTellsEachStepOfTheInstallation) {
 }
 
 TEST_F(RunWithoutWindowTest, AFailedItemIsReportedWithItsTextAndEndsTheRun) {
+    OneAtATime();
     const std::string good = Bytes(9000, 'g');
     Publish({{"bad.dat", good}, {"later.dat", Bytes(9000, 'l')}});
     m_site.Serve("/bad.dat", good + "tampered");
@@ -153,6 +157,7 @@ TEST_F(RunWithoutWindowTest, APackageThatCannotBeUnpackedIsNamedAndTheRunGoesOn)
 // The abort signal is raised while the first block is reported: the fetch stops after that
 // block, keeps what arrived, and nothing is installed.
 TEST_F(RunWithoutWindowTest, TheAbortSignalStopsTheRunAfterTheBlockInProgress) {
+    OneAtATime();
     const std::string body = Bytes(400000, 'c');
     Publish({{"slow.dat", body}, {"next.dat", Bytes(5000, 'n')}});
     m_observer.onBytes = [this](const RunProgress&) { m_abort.Raise(); };

@@ -85,9 +85,10 @@ TEST_F(UpdateRunTest, FailingManifestTellsTheLobbyZero) {
     EXPECT_EQ(Notifies(), std::vector<int>{0});
 }
 
+// One item after another (Transfers=1), as every run fetched before items went in flight together.
 TEST_F(UpdateRunTest, SeveralItemsArriveVerifiedShowProgressAndAreInstalled) {
     StartLobby();
-    WriteSettings();
+    WriteSettings("Transfers=1\n");
     const std::string first = Bytes(20000, 'a'), second = Bytes(300000, 'b'), third = Bytes(5000, 'c');
     Publish({{"first.dat", first}, {"second.dat", second}, {"third.dat", third}});
 
@@ -159,6 +160,53 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar) 
     EXPECT_EQ(duringStall.totalPos, long(kBeforeStall >> 10));
 }
 
+// Items in flight together: the first stops after its first part while the two after it
+// arrive whole. Until it goes on, the label and the file bar show the first item (the oldest
+// in flight), and the total bar every byte received.
+TEST_F(UpdateRunTest, WithItemsInFlightTheWindowShowsTheOldestAndCountsEveryByte) {
+    StartLobby();
+    WriteSettings();
+    const std::string first = Bytes(200000, 'f'), second = Bytes(30000, 's'), third = Bytes(40000, 't');
+    constexpr std::size_t kBeforeStall = 6 * 8192;
+    constexpr long kAllSoFar = long((kBeforeStall + 30000 + 40000) >> 10);
+    Publish({{"first.dat", first}, {"second.dat", second}, {"third.dat", third}});
+
+    ControlSnapshot duringStall;
+    m_site.Route("/first.dat", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            first.size(), "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write(first.data(), kBeforeStall);
+                    return true;
+                }
+                if (offset == kBeforeStall) {
+                    // Well inside the receive time-out.
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    do {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        duringStall = Snapshot(WaitForHwnd(m_dialog));
+                    } while (duringStall.totalPos != kAllSoFar && std::chrono::steady_clock::now() < giveUp);
+                    // A snapshot reads control by control: read again once complete.
+                    duringStall = Snapshot(WaitForHwnd(m_dialog));
+                }
+                sink.write(first.data() + offset, first.size() - offset);
+                return true;
+            });
+    });
+    RunUpdater();
+
+    EXPECT_EQ(m_finalState, CUpdateDlg::kStateReceived);
+    EXPECT_EQ(m_folder.Read("first.dat"), first);
+    EXPECT_EQ(m_folder.Read("second.dat"), second);
+    EXPECT_EQ(m_folder.Read("third.dat"), third);
+    EXPECT_EQ(duringStall.fileLine, "正在下载 first.dat ");
+    EXPECT_EQ(duringStall.sizeLine, "大小 195 KB  已下载 48 KB");
+    EXPECT_EQ(duringStall.fileHigh, long(first.size() >> 10));
+    EXPECT_EQ(duringStall.filePos, long(kBeforeStall >> 10));
+    EXPECT_EQ(duringStall.totalHigh, long((200000 + 30000 + 40000) >> 10));
+    EXPECT_EQ(duringStall.totalPos, kAllSoFar);
+}
+
 TEST_F(UpdateRunTest, DigestDifferingOnlyInCaseCountsAsVerified) {
     StartLobby();
     WriteSettings();
@@ -186,7 +234,9 @@ class DownloadFailureTest : public UpdateRunTest, public ::testing::WithParamInt
 
 TEST_P(DownloadFailureTest, OneMessageBoxThenTheWindowClosesAndNothingIsInstalled) {
     StartLobby();
-    WriteSettings(GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : "");
+    // One item after another (Transfers=1): nothing after the failed item is asked for.
+    WriteSettings(std::string("Transfers=1\n") +
+                  (GetParam().tempDir ? std::string("[Setup]\nTempDir=") + GetParam().tempDir + "\n" : ""));
     const std::string good = Bytes(9000, 'g'), later = Bytes(9000, 'l');
     Publish({{"bad.dat", good}, {"later.dat", later}});
     GetParam().serve(m_site, good);

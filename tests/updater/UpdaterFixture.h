@@ -40,7 +40,12 @@ public:
     std::string Read(const std::string& relative) const { return ReadFileIfPresent(m_folder / relative).value_or(""); }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(m_folder / relative); }
 
-    AppContext Context() const { return AppContext::ForExecutable(Exe()); }
+    // Retries wait a millisecond where a player's run waits seconds.
+    AppContext Context() const {
+        AppContext context = AppContext::ForExecutable(Exe());
+        context.retryLimits.firstWait = std::chrono::milliseconds(1);
+        return context;
+    }
 
 private:
     TempFolder m_folder;

@@ -2,10 +2,13 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/net/NetworkException.h"
 #include "updater/check/ManifestCheck.h"
+#include "updater/fetch/FailureText.h"
 #include "updater/install/Installation.h"
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
+#include "updater/run/ItemsInFlight.h"
 #include "updater/run/RunObserver.h"
 #include "updater/shared/RunLog.h"
 #include "updater/shared/AbortSignal.h"
@@ -13,12 +16,13 @@
 UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* session, const AbortSignal& abort,
                      const RunObserver& observer, RunLog& log)
     : m_settings(std::move(settings)),
-      m_fetchPlace{m_settings.siteUrl, m_settings.tempDir, m_settings.siteUrls},
+      m_fetchPlace{m_settings.siteUrls, m_settings.tempDir},
       m_queue(queue),
       m_session(session),
       m_abort(abort),
       m_observer(observer),
-      m_log(log) {
+      m_log(log),
+      m_retries(m_settings.retryLimits) {
     // Not checked: a folder that cannot be made fails every download, which says so.
     if (!fs::PathIsDirectory(m_settings.tempDir)) fs::CreateFolder(m_settings.tempDir);
 }
@@ -52,40 +56,46 @@ void UpdateRun::FetchFirstFrom(std::size_t site) {
     for (std::size_t i = 0; i < m_settings.siteUrls.size(); ++i)
         if (i != site) order.push_back(m_settings.siteUrls[i]);
     if (site != 0) m_log.Printf("items are fetched from %s first", order.front().c_str());
-    m_fetchPlace.siteUrl = order.front();
     m_fetchPlace.siteUrls = std::move(order);
 }
 
 void UpdateRun::Run() {
-    // The queue is complete before a run starts; its size is read afresh all the same.
-    for (std::size_t i = 0; i < m_queue.size(); ++i) {
-        if (Fetch(*m_queue[i]) != FetchResult::verified) return;
-    }
+    // The queue is complete before a run starts; it is read afresh all the same.
+    if (Fetch(m_queue.Items()) != FetchResult::verified) return;
     Install();
 }
 
-UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) {
+UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) { return Fetch(std::vector<UpdateItem*>{&item}); }
+
+UpdateRun::FetchResult UpdateRun::Fetch(std::vector<UpdateItem*> items) {
     if (m_session == nullptr) return FetchResult::notAttempted;
-    ItemFetch fetch(item, m_fetchPlace, *m_session, m_abort, m_log);
-    const ItemFetch::Listener listener{[this, &item] { Attempt(item); },
-                                       [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) {
-                                           Progress(item, fileSize, fileReceived);
-                                       }};
-    ItemFetch::Outcome outcome = fetch.Run(listener);
-    switch (outcome.kind) {
-    case ItemFetch::Outcome::Kind::verified:
-        m_receivedBefore += m_itemReceived;
-        m_itemReceived = 0;
-        if (outcome.download) m_verified.push_back(std::move(*outcome.download));
-        if (m_observer.itemVerified) m_observer.itemVerified(item);
+    if (items.empty()) return FetchResult::verified;
+    UpdateItem& first = *items.front();
+    try {
+        return FetchInFlight(std::move(items));
+    } catch (const net::NetworkException& e) {
+        // The transfers' library could not be set up: nothing was asked for.
+        const FailureText failure = FailureText::OfNetwork(e, first.szName);
+        m_log.Printf("item %s failed: %s", first.szName, failure.Detail().c_str());
+        if (m_observer.failed) m_observer.failed(first, failure.Shown());
+        return FetchResult::failed;
+    }
+}
+
+UpdateRun::FetchResult UpdateRun::FetchInFlight(std::vector<UpdateItem*> items) {
+    ItemsInFlight fetches(std::move(items), m_fetchPlace, *m_session, m_settings.transfers, m_retries, m_abort,
+                          m_observer, m_log, m_received);
+    const ItemsInFlight::Result result = fetches.FetchAll();
+    m_received = fetches.RunReceived();
+    for (VerifiedDownload& download : fetches.TakeVerified()) m_verified.push_back(std::move(download));
+    switch (result) {
+    case ItemsInFlight::Result::verified:
         return FetchResult::verified;
-    case ItemFetch::Outcome::Kind::cancelled:
-        if (m_observer.cancelled) m_observer.cancelled();
+    case ItemsInFlight::Result::cancelled:
         return FetchResult::cancelled;
-    case ItemFetch::Outcome::Kind::failed:
+    case ItemsInFlight::Result::failed:
         break;
     }
-    if (m_observer.failed) m_observer.failed(item, outcome.failure ? outcome.failure->Shown() : std::string());
     return FetchResult::failed;
 }
 
@@ -107,16 +117,4 @@ void UpdateRun::Install() {
     else
         m_log.Printf("installation done; the lobby could not be started: %s", lobby.program.c_str());
     if (m_observer.finished) m_observer.finished();
-}
-
-void UpdateRun::Attempt(const UpdateItem& item) {
-    // A new attempt starts the item's figures over: the run's figures lose what a failed attempt counted.
-    m_itemReceived = 0;
-    if (m_observer.itemStarted) m_observer.itemStarted(item);
-}
-
-void UpdateRun::Progress(const UpdateItem& item, std::uint32_t fileSize, std::uint32_t fileReceived) {
-    m_itemReceived = fileReceived;
-    if (m_observer.bytesReceived)
-        m_observer.bytesReceived(item, RunProgress{fileSize, fileReceived, m_receivedBefore + fileReceived});
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An update run without a window: the check queues what is out of date and keeps the removals
-// that apply, then every queued item is fetched in queue order and, once all arrived, installed,
-// the removals carried out, and the lobby is started again.
+// that apply, then the queued items are fetched (several in flight at once, as the settings
+// allow, started in queue order) and, once all arrived, installed, the removals carried out,
+// and the lobby is started again.
 // It reports through its observer and stops when its abort signal is raised; the queue's lock
 // is taken only to read or append a record, never across a transfer or the installation.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "updater/fetch/ItemFetch.h"
+#include "updater/fetch/RetryPolicy.h"
 #include "updater/item/RemovedItem.h"
 #include "updater/records/DigestCache.h"
 #include "updater/settings/RunSettings.h"
@@ -58,6 +60,8 @@ public:
     enum class FetchResult { verified, failed, cancelled, notAttempted };
     // One item's fetch; a failure or cancellation has been reported when this returns.
     FetchResult Fetch(UpdateItem& item);
+    // The fetch of these items, in flight together.
+    FetchResult Fetch(std::vector<UpdateItem*> items);
     // Installs every queued item, reports packages that could not be installed, starts the
     // lobby again and reports the end.
     void Install();
@@ -65,8 +69,7 @@ public:
 private:
     std::vector<std::string> ManifestAddresses(const std::string& url) const;
     void FetchFirstFrom(std::size_t site);
-    void Attempt(const UpdateItem& item);
-    void Progress(const UpdateItem& item, std::uint32_t fileSize, std::uint32_t fileReceived);
+    FetchResult FetchInFlight(std::vector<UpdateItem*> items);
 
     const RunSettings m_settings;
     ItemFetch::Place m_fetchPlace;  // set by the check, read by the fetches after it
@@ -76,11 +79,10 @@ private:
     const RunObserver& m_observer;
     RunLog& m_log;
     std::unique_ptr<ManifestCheck> m_check;  // kept between checks: it holds the digest cache
+    fetch::RetryPolicy m_retries;            // one for the whole run: its waits share one budget
     std::uint32_t m_queuedSize = 0;
-    // The run's bytes before the item now arriving, and that item's own so far (32 bits: they
-    // wrap like the bar's counter).
-    std::uint32_t m_receivedBefore = 0;
-    std::uint32_t m_itemReceived = 0;
+    // The run's bytes of the items fetched so far (32 bits: it wraps like the bar's counter).
+    std::uint32_t m_received = 0;
     std::vector<VerifiedDownload> m_verified;  // for the installation's digest cache
     std::vector<RemovedItem> m_removals;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/net/HttpGet.h"
 #include "platform/net/SessionOptions.h"
+#include "updater/fetch/RetryPolicy.h"
 
 // What the application object hands its window: where the program lives, its
 // settings file, and how its HTTP session is set up.
@@ -20,6 +21,8 @@ public:
     net::SessionOptions sessionOptions;
     // Time-outs of the manifest request: resolve, connect, send, receive.
     net::Timeouts manifestTimeouts{5000, 5000, 15000, 15000};
+    // When an item that failed is tried again, and how long a run may wait for that.
+    fetch::RetryLimits retryLimits;
 
 private:
     std::string m_exePath;

@@ -52,6 +52,13 @@ std::vector<std::string> ConfiguredSites(const AppContext& context) {
     return sites;
 }
 
+// A value below 1 (or none) is the default; one above the most is the most.
+int TransfersSetting(const std::string& settingsPath) {
+    const long value = fs::ReadIniInt(kDownloadSection, "Transfers", RunSettings::kDefaultTransfers, settingsPath);
+    if (value < 1) return RunSettings::kDefaultTransfers;
+    return static_cast<int>(std::min<long>(value, RunSettings::kMostTransfers));
+}
+
 }  // namespace
 
 RunSettings RunSettings::Read(const AppContext& context) {
@@ -70,6 +77,8 @@ RunSettings RunSettings::Read(const AppContext& context) {
     settings.manifestTimeouts = context.manifestTimeouts;
     settings.sessionOptions = context.sessionOptions;
     settings.sessionOptions.extraCaFile = settings.extraCaFile;
+    settings.transfers = TransfersSetting(context.ProfilePath());
+    settings.retryLimits = context.retryLimits;
     return settings;
 }
 

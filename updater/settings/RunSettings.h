@@ -7,6 +7,7 @@
 
 #include "platform/net/HttpGet.h"
 #include "platform/net/SessionOptions.h"
+#include "updater/fetch/RetryPolicy.h"
 #include "updater/settings/AppContext.h"
 
 struct RunSettings {
@@ -27,6 +28,13 @@ struct RunSettings {
     std::vector<std::string> unknownSecurityKeys;
     net::Timeouts manifestTimeouts;
     net::SessionOptions sessionOptions;  // the items' session, extraCaFile included
+    // [Download] Transfers: items in flight at once (1: one after another). Over HTTP/2 they
+    // share one connection; over HTTP/1.1 at most 6 connections are open to a site.
+    int transfers = kDefaultTransfers;
+    fetch::RetryLimits retryLimits;
+
+    static constexpr int kDefaultTransfers = 64;
+    static constexpr int kMostTransfers = 64;
 
     static RunSettings Read(const AppContext& context);
 

@@ -55,6 +55,8 @@ void CUpdateDlg::OnBnClickedCancel() {
     }
     m_bAbort.Raise();
     m_hEvents[1].Set();
+    // Every transfer in flight stops at once, also one that waits for a byte or for a retry.
+    if (m_pSession) m_pSession->Abort();
     m_btnCancel.EnableWindow(false);
 }
 
