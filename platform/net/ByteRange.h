@@ -13,6 +13,9 @@ namespace net {
 struct RangeRequest {
     std::uint64_t start = 0;
     std::string ifRange;
+    // The range's last byte (included): bytes start..last only (Range: bytes=start-last), from
+    // byte 0 on as well; nullopt: to the end of the body.
+    std::optional<std::uint64_t> last;
 };
 
 // A reply's Content-Range: bytes first..last (both included) of a body of completeLength bytes

@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/fs/FileException.h"
+#include "platform/text/Text.h"
+#include "updater/delta/ChunkIndexBuilder.h"
 #include "tools/publish/FileDigest.h"
 #include "tools/publish/KeyFile.h"
 #include "tools/publish/ManifestSerial.h"
@@ -84,6 +88,7 @@ std::vector<ReleaseItem> Publisher::CheckAndScan(std::int64_t now) {
     std::vector<std::string> problems;
     m_result.expires = SitePolicy::Check(request, m_site, m_current, now, problems);
     std::vector<ReleaseItem> release = ScanRelease(problems);
+    CheckChunkIndexNames(release, problems);
     if (!problems.empty()) throw Refusal(problems);
     return release;
 }
@@ -112,6 +117,20 @@ void Publisher::DecideManifest(std::int64_t now, const std::vector<ManifestItem>
                                            : m_current->serial.value();
     if (m_options.signingKey) m_result.publicKey = KeyFile::PublicKeyText(*m_options.signingKey);
     m_result.signatureRemoved = !m_options.signingKey && m_result.siteChanged && Exists(m_site / kSignatureName);
+}
+
+// A big item's index takes the name "<item>.chunks" on the site: no release item may have it.
+void Publisher::CheckChunkIndexNames(const std::vector<ReleaseItem>& release, std::vector<std::string>& problems) {
+    for (const ReleaseItem& big : release) {
+        std::error_code error;
+        if (big.kind != ReleaseItem::Kind::plainFile || stdfs::file_size(big.source, error) < kChunkedFrom || error)
+            continue;
+        const std::string indexName = ChunkIndexName(big.name);
+        for (const ReleaseItem& other : release)
+            if (text::EqualsNoCase(other.name, indexName))
+                problems.push_back(other.name + ": the site keeps the chunk index of " + big.name +
+                                   " under this name; rename one of them");
+    }
 }
 
 void Publisher::CheckFolders() const {
@@ -155,8 +174,13 @@ void Publisher::FindRemovedFiles() {
         // A folder on the way may be a link that leads out of the site.
         const stdfs::path folder = stdfs::weakly_canonical(file.parent_path(), error);
         if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site)))
+        {
             m_toDelete.push_back(file);
-        else
+            // Only the index this tool wrote beside it: a hand-edited manifest may name anything.
+            const stdfs::path index = m_site / ChunkIndexName(gone.name);
+            if (gone.chunks == ChunkIndexName(gone.name) && stdfs::is_regular_file(stdfs::symlink_status(index, error)))
+                m_toDelete.push_back(index);
+        } else
             m_result.warnings.push_back(gone.name +
                                         ": listed as removed; what the site holds under its name is "
                                         "not a file below the site folder, and is left");
@@ -207,8 +231,11 @@ void Publisher::CheckNothingInTheWay() const {
         if (stdfs::is_directory(stdfs::symlink_status(m_site / name)))
             throw WriteFailure((m_site / name).string() + ": a folder is in the way of the site item");
     };
-    for (const PublishedItem& item : m_result.items)
-        if (item.state != PublishedItem::State::kept) checkTarget(item.entry.name);
+    for (const PublishedItem& item : m_result.items) {
+        if (item.state == PublishedItem::State::kept) continue;
+        checkTarget(item.entry.name);
+        if (item.kind == ReleaseItem::Kind::plainFile) checkTarget(ChunkIndexName(item.entry.name));
+    }
     checkTarget(kManifestName);
     checkTarget(kSignatureName);
 }
@@ -224,7 +251,27 @@ std::vector<std::string> Publisher::Stage(const ReleaseItem& item, PublishedItem
         stdfs::copy_file(item.source, target);
     published.entry = FileDigest::Describe(item.name, target);  // as it will be served
     published.described = true;
-    return {item.name};
+    // A package is compressed throughout, so a change anywhere changes all of it: it stays whole.
+    if (item.kind == ReleaseItem::Kind::package || published.entry.size < kChunkedFrom) return {item.name};
+    WriteChunkIndex(target, staging / ChunkIndexName(item.name), published.entry);
+    return {item.name, published.entry.chunks};
+}
+
+std::string Publisher::ChunkIndexName(const std::string& itemName) { return itemName + ".chunks"; }
+
+// The index beside the item, named in the item's line with its SHA-256, which the signature covers.
+void Publisher::WriteChunkIndex(const stdfs::path& served, const stdfs::path& staged, ManifestItem& entry) const {
+    std::string bytes;
+    try {
+        bytes = ChunkIndexBuilder::Build(served.string()).Serialize();
+    } catch (const fs::FileException&) {
+        throw WriteFailure("cannot read " + served.string() + " for its chunk index");
+    }
+    WriteStaged(staged, bytes);
+    crypto::Sha256 sha256;
+    sha256.Update(bytes.data(), bytes.size());
+    entry.chunks = ChunkIndexName(entry.name);
+    entry.chunksSha256 = sha256.FinishHex();
 }
 
 void Publisher::WritePackage(const ReleaseItem& item, const stdfs::path& target) const {

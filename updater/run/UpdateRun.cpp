@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "updater/check/ManifestCheck.h"
+#include "updater/delta/DeltaFetch.h"
 #include "updater/install/Installation.h"
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
@@ -30,7 +31,7 @@ int UpdateRun::Check(const std::string& url) {
     const ManifestCheck::Result result = m_check->Run(url);
     for (const ManifestItem& item : result.stale) {
         m_queuedSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
-        m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place);
+        m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place, item.chunkIndex);
     }
     m_removals.insert(m_removals.end(), result.removals.begin(), result.removals.end());
     return result.failed ? -1 : int(m_queue.size());
@@ -39,19 +40,38 @@ int UpdateRun::Check(const std::string& url) {
 void UpdateRun::Run() {
     // The queue is complete before a run starts; its size is read afresh all the same.
     for (std::size_t i = 0; i < m_queue.size(); ++i) {
-        if (Fetch(*m_queue[i]) != FetchResult::verified) return;
+        const FetchResult changes = FetchChanges(*m_queue[i]);
+        if (changes == FetchResult::cancelled || changes == FetchResult::failed) return;
+    }
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        if (!m_queue[i]->bDone && Fetch(*m_queue[i]) != FetchResult::verified) return;
     }
     Install();
+}
+
+// Only the chunks a big item lacks, when its index allows; notAttempted leaves it to Fetch.
+UpdateRun::FetchResult UpdateRun::FetchChanges(UpdateItem& item) {
+    if (m_session == nullptr || !DeltaFetch::Applies(item, m_settings.installDir)) return FetchResult::notAttempted;
+    DeltaFetch delta(item, m_fetchPlace, m_settings.installDir, *m_session, m_abort, m_log);
+    std::optional<ItemFetch::Outcome> outcome = delta.Run(ListenerFor(item));
+    return outcome ? Conclude(item, *outcome) : FetchResult::notAttempted;
 }
 
 UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) {
     if (m_session == nullptr) return FetchResult::notAttempted;
     ItemFetch fetch(item, m_fetchPlace, *m_session, m_abort, m_log);
-    const ItemFetch::Listener listener{[this, &item] { Attempt(item); },
-                                       [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) {
-                                           Progress(item, fileSize, fileReceived);
-                                       }};
-    ItemFetch::Outcome outcome = fetch.Run(listener);
+    ItemFetch::Outcome outcome = fetch.Run(ListenerFor(item));
+    return Conclude(item, outcome);
+}
+
+ItemFetch::Listener UpdateRun::ListenerFor(const UpdateItem& item) {
+    return ItemFetch::Listener{[this, &item] { Attempt(item); },
+                               [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) {
+                                   Progress(item, fileSize, fileReceived);
+                               }};
+}
+
+UpdateRun::FetchResult UpdateRun::Conclude(const UpdateItem& item, ItemFetch::Outcome& outcome) {
     switch (outcome.kind) {
     case ItemFetch::Outcome::Kind::verified:
         m_receivedBefore += m_itemReceived;

@@ -1,6 +1,7 @@
 #pragma once
 // An update run without a window: the check queues what is out of date and keeps the removals
-// that apply, then every queued item is fetched in queue order and, once all arrived, installed,
+// that apply, then every queued item is fetched in queue order (a big item with a chunk index
+// first as the chunks it lacks, whole when that gives up) and, once all arrived, installed,
 // the removals carried out, and the lobby is started again.
 // It reports through its observer and stops when its abort signal is raised; the queue's lock
 // is taken only to read or append a record, never across a transfer or the installation.
@@ -56,6 +57,9 @@ public:
     void Install();
 
 private:
+    FetchResult FetchChanges(UpdateItem& item);
+    ItemFetch::Listener ListenerFor(const UpdateItem& item);
+    FetchResult Conclude(const UpdateItem& item, ItemFetch::Outcome& outcome);
     void Attempt(const UpdateItem& item);
     void Progress(const UpdateItem& item, std::uint32_t fileSize, std::uint32_t fileReceived);
 
