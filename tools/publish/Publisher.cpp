@@ -6,10 +6,8 @@
 #include <sstream>
 
 #include "platform/crypto/Base64.h"
-#include "platform/crypto/Sha256.h"
-#include "platform/fs/FileException.h"
 #include "platform/text/Text.h"
-#include "updater/delta/ChunkIndexBuilder.h"
+#include "tools/publish/ChunkIndexFile.h"
 #include "tools/publish/FileDigest.h"
 #include "tools/publish/KeyFile.h"
 #include "tools/publish/ManifestSerial.h"
@@ -123,9 +121,9 @@ void Publisher::DecideManifest(std::int64_t now, const std::vector<ManifestItem>
 void Publisher::CheckChunkIndexNames(const std::vector<ReleaseItem>& release, std::vector<std::string>& problems) {
     for (const ReleaseItem& big : release) {
         std::error_code error;
-        if (big.kind != ReleaseItem::Kind::plainFile || stdfs::file_size(big.source, error) < kChunkedFrom || error)
-            continue;
-        const std::string indexName = ChunkIndexName(big.name);
+        const std::uintmax_t size = stdfs::file_size(big.source, error);
+        if (error || !ChunkIndexFile::Wanted(big.kind, size)) continue;
+        const std::string indexName = ChunkIndexFile::NameFor(big.name);
         for (const ReleaseItem& other : release)
             if (text::EqualsNoCase(other.name, indexName))
                 problems.push_back(other.name + ": the site keeps the chunk index of " + big.name +
@@ -177,8 +175,8 @@ void Publisher::FindRemovedFiles() {
         {
             m_toDelete.push_back(file);
             // Only the index this tool wrote beside it: a hand-edited manifest may name anything.
-            const stdfs::path index = m_site / ChunkIndexName(gone.name);
-            if (gone.chunks == ChunkIndexName(gone.name) && stdfs::is_regular_file(stdfs::symlink_status(index, error)))
+            const stdfs::path index = m_site / ChunkIndexFile::NameFor(gone.name);
+            if (gone.chunks == ChunkIndexFile::NameFor(gone.name) && stdfs::is_regular_file(stdfs::symlink_status(index, error)))
                 m_toDelete.push_back(index);
         } else
             m_result.warnings.push_back(gone.name +
@@ -234,7 +232,7 @@ void Publisher::CheckNothingInTheWay() const {
     for (const PublishedItem& item : m_result.items) {
         if (item.state == PublishedItem::State::kept) continue;
         checkTarget(item.entry.name);
-        if (item.kind == ReleaseItem::Kind::plainFile) checkTarget(ChunkIndexName(item.entry.name));
+        if (item.kind == ReleaseItem::Kind::plainFile) checkTarget(ChunkIndexFile::NameFor(item.entry.name));
     }
     checkTarget(kManifestName);
     checkTarget(kSignatureName);
@@ -251,27 +249,9 @@ std::vector<std::string> Publisher::Stage(const ReleaseItem& item, PublishedItem
         stdfs::copy_file(item.source, target);
     published.entry = FileDigest::Describe(item.name, target);  // as it will be served
     published.described = true;
-    // A package is compressed throughout, so a change anywhere changes all of it: it stays whole.
-    if (item.kind == ReleaseItem::Kind::package || published.entry.size < kChunkedFrom) return {item.name};
-    WriteChunkIndex(target, staging / ChunkIndexName(item.name), published.entry);
+    if (!ChunkIndexFile::Wanted(item.kind, published.entry.size)) return {item.name};
+    ChunkIndexFile::Write(target, staging / ChunkIndexFile::NameFor(item.name), published.entry);
     return {item.name, published.entry.chunks};
-}
-
-std::string Publisher::ChunkIndexName(const std::string& itemName) { return itemName + ".chunks"; }
-
-// The index beside the item, named in the item's line with its SHA-256, which the signature covers.
-void Publisher::WriteChunkIndex(const stdfs::path& served, const stdfs::path& staged, ManifestItem& entry) const {
-    std::string bytes;
-    try {
-        bytes = ChunkIndexBuilder::Build(served.string()).Serialize();
-    } catch (const fs::FileException&) {
-        throw WriteFailure("cannot read " + served.string() + " for its chunk index");
-    }
-    WriteStaged(staged, bytes);
-    crypto::Sha256 sha256;
-    sha256.Update(bytes.data(), bytes.size());
-    entry.chunks = ChunkIndexName(entry.name);
-    entry.chunksSha256 = sha256.FinishHex();
 }
 
 void Publisher::WritePackage(const ReleaseItem& item, const stdfs::path& target) const {

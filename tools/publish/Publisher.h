@@ -39,10 +39,6 @@ public:
 
     static constexpr const char* kManifestName = "update.xml";
     static constexpr const char* kSignatureName = "update.xml.sig";
-    // A plain item of this size or more gets a chunk index beside it ("<name>.chunks"), so that
-    // an updater with an older copy fetches only the chunks it lacks.
-    static constexpr std::uint32_t kChunkedFrom = 1024 * 1024;
-    static std::string ChunkIndexName(const std::string& itemName);
 
 private:
     std::vector<ReleaseItem> CheckAndScan(std::int64_t now);
@@ -59,8 +55,6 @@ private:
     std::vector<std::string> Stage(const ReleaseItem& item, PublishedItem& published,
                                    const std::filesystem::path& staging) const;
     void WritePackage(const ReleaseItem& item, const std::filesystem::path& target) const;
-    void WriteChunkIndex(const std::filesystem::path& served, const std::filesystem::path& staged,
-                         ManifestItem& entry) const;
     void PutInPlace(const std::vector<std::string>& names, const std::filesystem::path& staging) const;
     void WriteManifest(const std::vector<ManifestItem>& removals, const std::filesystem::path& staging);
     void PutSignatureInPlace(const std::string& manifest, const std::filesystem::path& staging) const;

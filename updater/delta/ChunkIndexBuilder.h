@@ -3,6 +3,7 @@
 #include <string>
 
 #include "updater/delta/ChunkIndex.h"
+#include "updater/delta/FileChunks.h"
 
 namespace ChunkIndexBuilder {
 
@@ -10,7 +11,11 @@ namespace ChunkIndexBuilder {
 ChunkSizes DefaultSizes();
 inline constexpr std::size_t kDefaultDigestWidth = 8;
 
-// Throws fs::FileException when the file cannot be opened or read.
+// The index of the stream's bytes; what the reader throws passes through.
+ChunkIndex Build(const FileChunks::Reader& read, ChunkSizes sizes = DefaultSizes(),
+                 std::size_t digestWidth = kDefaultDigestWidth);
+// The same of the file at path (code page 936 on the updater's side of things). Throws
+// fs::FileException when it cannot be opened or read.
 ChunkIndex Build(const std::string& path, ChunkSizes sizes = DefaultSizes(),
                  std::size_t digestWidth = kDefaultDigestWidth);
 

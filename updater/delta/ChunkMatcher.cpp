@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "updater/delta/FileChunks.h"
 
 ChunkMatcher::ChunkMatcher(const ChunkIndex& index, std::vector<bool> wanted)
     : m_index(index),
@@ -19,7 +18,7 @@ ChunkMatcher::ChunkMatcher(const ChunkIndex& index, std::vector<bool> wanted)
     std::sort(m_byKey.begin(), m_byKey.end());
 }
 
-bool ChunkMatcher::Search(fs::File& seed, const Found& found, const std::function<bool()>& keepGoing) {
+bool ChunkMatcher::Search(const FileChunks::Reader& seed, const Found& found, const std::function<bool()>& keepGoing) {
     if (m_byKey.empty()) return true;
     const Chunker chunker(m_index.Sizes());
     return FileChunks::Walk(seed, chunker, [&](std::uint64_t, const std::uint8_t* data, std::size_t size) {

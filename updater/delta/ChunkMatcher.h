@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "updater/delta/ChunkIndex.h"
-
-namespace fs {
-class File;
-}
+#include "updater/delta/FileChunks.h"
 
 class ChunkMatcher {
 public:
@@ -22,10 +19,10 @@ public:
 
     // A chunk found: its number in the index, and its bytes (the chunk's length of them).
     using Found = std::function<void(std::size_t chunk, const std::uint8_t* data)>;
-    // Walks the seed from its current position; each wanted chunk is found at most once.
-    // keepGoing is asked between chunks: false ends the search (and Search returns false).
-    // Throws fs::FileException when the seed cannot be read.
-    bool Search(fs::File& seed, const Found& found, const std::function<bool()>& keepGoing);
+    // Walks the seed to its end; each wanted chunk is found at most once. keepGoing is asked
+    // between chunks: false ends the search (and Search returns false). What the reader throws
+    // passes through.
+    bool Search(const FileChunks::Reader& seed, const Found& found, const std::function<bool()>& keepGoing);
 
     const std::vector<bool>& Wanted() const { return m_wanted; }
 

@@ -14,6 +14,7 @@
 #include "platform/net/TransferGroup.h"
 #include "platform/text/Text.h"
 #include "updater/delta/ChunkMatcher.h"
+#include "updater/delta/FileChunks.h"
 #include "updater/delta/RangeSink.h"
 #include "updater/digest/DigestingWriter.h"
 #include "updater/fetch/ItemAddress.h"
@@ -184,7 +185,7 @@ void DeltaFetch::CopyFromInstalled(fs::File& output, const ChunkIndex& index, st
     }
     ChunkMatcher matcher(index, wanted);
     const bool whole = matcher.Search(
-        installed,
+        FileChunks::FileReader(installed),
         [&](std::size_t chunk, const std::uint8_t* data) {
             const IndexedChunk& found = index.Chunks()[chunk];
             output.Seek(static_cast<std::int64_t>(found.offset), fs::File::begin);

@@ -1,6 +1,6 @@
 #pragma once
-// A file read front to back and cut into content-defined chunks, each handed to the caller with
-// its bytes. Memory stays one buffer of a few maximum chunks whatever the file's length.
+// A byte stream (a file read front to back) cut into content-defined chunks, each handed to the
+// caller with its bytes. Memory stays one buffer of a few megabytes whatever the stream's length.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,11 +13,15 @@ class File;
 
 namespace FileChunks {
 
+// Fills up to size bytes; fewer only at the end of the stream (0 there). May throw.
+using Reader = std::function<std::size_t(std::uint8_t* buffer, std::size_t size)>;
 // Returns false to stop the walk early.
 using Visit = std::function<bool(std::uint64_t offset, const std::uint8_t* data, std::size_t size)>;
 
-// Walks the file from its current position to its end. False when a visit stopped it; throws
-// fs::FileException when the file cannot be read.
-bool Walk(fs::File& file, const Chunker& chunker, const Visit& visit);
+// Walks the stream to its end. False when a visit stopped it; what the reader throws passes through.
+bool Walk(const Reader& read, const Chunker& chunker, const Visit& visit);
+
+// A reader of an open file from its current position; throws fs::FileException when it cannot be read.
+Reader FileReader(fs::File& file);
 
 }  // namespace FileChunks
