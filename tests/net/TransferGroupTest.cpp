@@ -81,7 +81,7 @@ TEST(TransferGroup, ManyTransfersLandByteExactAndTheirHeadsSayWhatCame) {
         group.Add(Get(server.Url(path)), sinks.emplace_back());
     }
     CollectingSink& rest = sinks.emplace_back();
-    group.Add(Get(server.Url("/item"), net::RangeRequest{20000, "\"r1\"", std::nullopt}), rest);
+    group.Add(Get(server.Url("/item"), net::RangeRequest{20000, "\"r1\""}), rest);
     group.Run();
 
     auto sink = sinks.begin();

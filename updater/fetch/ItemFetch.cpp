@@ -143,7 +143,7 @@ std::unique_ptr<net::HttpFile> ItemFetch::OpenItem(const std::string& address, s
     const std::uint64_t keptSize = kept ? kept->ResumableLength(address, m_item.strKey, FileLength(m_localPath)) : 0;
     if (keptSize == 0) return OpenWhole(address);
 
-    auto reply = m_session.OpenUrl(address, kOpenContext, kOpenFlags, net::RangeRequest{keptSize, kept->validator, std::nullopt});
+    auto reply = m_session.OpenUrl(address, kOpenContext, kOpenFlags, net::RangeRequest{keptSize, kept->validator});
     if (ContinuesAt(*reply, keptSize, kept->total)) {
         m_log.Printf("item %s: continuing at byte %llu of %llu", m_item.szName, static_cast<unsigned long long>(keptSize),
                      static_cast<unsigned long long>(kept->total));
