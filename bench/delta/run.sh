@@ -9,6 +9,7 @@
 # gains 1 MiB in the middle and loses 100 KiB near the end. Bytes fetched are nginx's body bytes
 # for the whole run (manifest, signature, index or control file included). ROUNDS (default 2).
 # Then the release tool's extra time (the index alone) against md5sum of the new file.
+# KEEP_LOG=<file> keeps the last run log of Quillarn (its lines carry times).
 # Usage: bench/delta/run.sh <build-dir>    (a Release build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -63,6 +64,7 @@ run_quillarn() {
   wait "$lobby_pid" 2>/dev/null || true; lobby_pid=""
   [ "$(md5sum < "$install/big.bin" | cut -d' ' -f1)" = "$new_md5" ] || { echo "Quillarn: wrong file" >&2; cat "$install/Quillarn.log" >&2; exit 1; }
   grep -o 'item big.bin: [0-9]* bytes reused.*' "$install/Quillarn.log" > "$work/quillarn.figures" || true
+  [ -z "${KEEP_LOG:-}" ] || cp "$install/Quillarn.log" "$KEEP_LOG"  # the run log, with its times
 }
 run_zsync() {
   rm -rf "$work/z"; mkdir -p "$work/z"; cat "$old" "$new" > /dev/null

@@ -1,6 +1,8 @@
 #include "updater/delta/DeltaFetch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <memory>
 
 #include "platform/crypto/Sha256.h"
@@ -13,10 +15,8 @@
 #include "platform/net/Session.h"
 #include "platform/net/TransferGroup.h"
 #include "platform/text/Text.h"
-#include "updater/delta/ChunkMatcher.h"
-#include "updater/delta/FileChunks.h"
+#include "updater/delta/SeedSearch.h"
 #include "updater/delta/RangeSink.h"
-#include "updater/digest/DigestingWriter.h"
 #include "updater/fetch/ItemAddress.h"
 #include "updater/fetch/PartialDownload.h"
 #include "updater/item/UpdateItem.h"
@@ -79,14 +79,17 @@ std::optional<ItemFetch::Outcome> DeltaFetch::Run(const ItemFetch::Listener& lis
                                           fs::File::shareDenyWrite,
                          &openError))
             throw openError;
-        std::vector<bool> wanted = KeepAssembled(output, index);
+        const std::vector<bool> missing = KeepAssembled(output, index);
         output.SetLength(index.FileSize());
-        CopyFromInstalled(output, index, wanted);
+        const std::vector<std::uint64_t> inInstalled = FindInInstalled(index, missing);
+        std::vector<bool> wanted(index.Chunks().size());
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            wanted[i] = missing[i] && inInstalled[i] == SeedSearch::kNotFound;
         const std::vector<ChunkRange> ranges = ChunkRanges::Plan(index, wanted, kLongestRange);
         for (const ChunkRange& range : ranges) m_toFetch += range.Length();
         Progress();
         FetchRanges(output, index, ranges);
-        Verify(output);
+        Verify(Assemble(output, index, inInstalled));
         output.Close();
         m_log.Printf("item %s: %llu bytes reused from the installed file, %llu kept from an earlier run, %llu fetched",
                      m_item.szName, Ull(m_reused), Ull(m_kept), Ull(m_fetched));
@@ -148,8 +151,8 @@ ChunkIndex DeltaFetch::FetchIndex() {
     return std::move(*index);
 }
 
-// The chunks an interrupted run already wrote at their places: checked in place, so neither a
-// record nor trust in the earlier run is needed.
+// The chunks an interrupted run already wrote at their places, checked there, so neither a record
+// nor trust in the earlier run is needed. Returns the chunks still missing.
 std::vector<bool> DeltaFetch::KeepAssembled(fs::File& output, const ChunkIndex& index) {
     std::vector<bool> wanted(index.Chunks().size(), true);
     const std::uint64_t length = output.GetLength();
@@ -176,25 +179,14 @@ std::vector<bool> DeltaFetch::KeepAssembled(fs::File& output, const ChunkIndex& 
     return wanted;
 }
 
-// Every wanted chunk found anywhere in the installed file is written at its place.
-void DeltaFetch::CopyFromInstalled(fs::File& output, const ChunkIndex& index, std::vector<bool>& wanted) {
-    fs::File installed;
-    if (!installed.Open(m_installedPath, fs::File::modeRead | fs::File::shareDenyNone)) {
-        m_log.Printf("item %s: the installed file cannot be read; no chunk of it is reused", m_item.szName);
-        return;
-    }
-    ChunkMatcher matcher(index, wanted);
-    const bool whole = matcher.Search(
-        FileChunks::FileReader(installed),
-        [&](std::size_t chunk, const std::uint8_t* data) {
-            const IndexedChunk& found = index.Chunks()[chunk];
-            output.Seek(static_cast<std::int64_t>(found.offset), fs::File::begin);
-            output.Write(data, found.length);
-            m_reused += found.length;
-        },
-        [&] { return !m_abort.IsRaised(); });
-    if (!whole) throw Cancelled{};
-    wanted = matcher.Wanted();
+// Where the installed file holds each chunk still wanted, wherever it lies in it.
+std::vector<std::uint64_t> DeltaFetch::FindInInstalled(const ChunkIndex& index, const std::vector<bool>& wanted) {
+    const SeedSearch::Result found =
+        SeedSearch::Run(m_installedPath, index, wanted, [this] { return !m_abort.IsRaised(); });
+    if (found.stopped) throw Cancelled{};
+    if (!found.readable)
+        m_log.Printf("item %s: the installed file cannot be read whole; only the chunks read are reused", m_item.szName);
+    return found.seedOffsets;
 }
 
 // The ranges, several in flight; a range cut by the network is asked for again from its first
@@ -275,10 +267,44 @@ std::vector<ChunkRange> DeltaFetch::Unfinished(const std::vector<std::unique_ptr
     return rest;
 }
 
-void DeltaFetch::Verify(fs::File& output) {
-    output.Seek(static_cast<std::int64_t>(output.GetLength()), fs::File::begin);
-    DigestingWriter writer(output, m_localPath, output.GetLength(), !m_item.strSha256.empty());
-    const DigestingWriter::Digests digests = writer.Finish();
+// The new file written front to back, in one pass that also works out its digests: each chunk
+// from the installed file, or as it already lies in the download folder (kept or fetched). The
+// chunks in place are written again with the very same bytes.
+DigestingWriter::Digests DeltaFetch::Assemble(fs::File& output, const ChunkIndex& index,
+                                              const std::vector<std::uint64_t>& inInstalled) {
+    fs::File installed;
+    fs::File assembled;
+    fs::FileException error;
+    if (!assembled.Open(m_localPath, fs::File::modeRead | fs::File::shareDenyNone, &error)) throw error;
+    const bool anyInstalled = std::any_of(inInstalled.begin(), inInstalled.end(),
+                                          [](std::uint64_t at) { return at != SeedSearch::kNotFound; });
+    if (anyInstalled && !installed.Open(m_installedPath, fs::File::modeRead | fs::File::shareDenyNone, &error))
+        throw GiveUp{"the installed file can no longer be read"};
+    output.SeekToBegin();
+    DigestingWriter writer(output, m_localPath, 0, !m_item.strSha256.empty());
+    for (std::size_t i = 0; i < index.Chunks().size(); ++i) {
+        if (m_abort.IsRaised()) {
+            writer.Flush();
+            throw Cancelled{};
+        }
+        const IndexedChunk& chunk = index.Chunks()[i];
+        const bool reused = inInstalled[i] != SeedSearch::kNotFound;
+        fs::File& source = reused ? installed : assembled;
+        source.Seek(static_cast<std::int64_t>(reused ? inInstalled[i] : chunk.offset), fs::File::begin);
+        for (std::uint32_t left = chunk.length; left > 0;) {
+            const std::span<std::uint8_t> room = writer.Room();
+            const unsigned got = source.Read(room.data(), static_cast<unsigned>(std::min<std::size_t>(left, room.size())));
+            // A file that became shorter meanwhile: the digests at the end tell.
+            if (got == 0) throw GiveUp{"a chunk could not be read back while the file was assembled"};
+            writer.Commit(got);
+            left -= got;
+        }
+        if (reused) m_reused += chunk.length;
+    }
+    return writer.Finish();
+}
+
+void DeltaFetch::Verify(const DigestingWriter::Digests& digests) {
     if (!digests.complete) throw GiveUp{"the assembled file could not be read back for its digests"};
     if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey))
         throw GiveUp{"the assembled file's MD5 does not match the manifest's key"};

@@ -17,6 +17,7 @@
 
 #include "updater/delta/ChunkIndex.h"
 #include "updater/delta/ChunkRanges.h"
+#include "updater/digest/DigestingWriter.h"
 #include "updater/fetch/ItemFetch.h"
 
 namespace fs {
@@ -56,11 +57,13 @@ private:
 
     ChunkIndex FetchIndex();
     std::vector<bool> KeepAssembled(fs::File& output, const ChunkIndex& index);
-    void CopyFromInstalled(fs::File& output, const ChunkIndex& index, std::vector<bool>& wanted);
+    std::vector<std::uint64_t> FindInInstalled(const ChunkIndex& index, const std::vector<bool>& wanted);
     void FetchRanges(fs::File& output, const ChunkIndex& index, const std::vector<ChunkRange>& ranges);
     std::vector<ChunkRange> Unfinished(const std::vector<std::unique_ptr<RangeSink>>& sinks, int round,
                                        bool otherAddress);
-    void Verify(fs::File& output);
+    DigestingWriter::Digests Assemble(fs::File& output, const ChunkIndex& index,
+                                      const std::vector<std::uint64_t>& inInstalled);
+    void Verify(const DigestingWriter::Digests& digests);
     void Progress();
 
     UpdateItem& m_item;
