@@ -149,26 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"an entry cut short", [](std::string& t) { t.resize(t.size() - 3); }, "cut short"},
         HostileCase{"bytes behind the last chunk", [](std::string& t) { t += "zz"; }, "bytes follow"},
         HostileCase{"lengths past the size", [](std::string& t) { PutU64(t, kSizeAt, 20000); }, "run past its size"},
-        HostileCase{"lengths short of the size", [](std::string& t) { PutU64(t, kSizeAt, 40000); },
-                    "do not add up"},
-        HostileCase{"a size without chunks", [](std::string& t) {
+        HostileCase{"lengths short of the size", [](std::string& t) { PutU64(t, kSizeAt, 40000); }, "do not add up"},
+        HostileCase{"a size without chunks",
+                    [](std::string& t) {
                         PutU32(t, kCountAt, 0);
                         t.resize(32);
-                    }, "do not add up"},
-        HostileCase{"an empty chunk", [](std::string& t) {
+                    },
+                    "do not add up"},
+        HostileCase{"an empty chunk",
+                    [](std::string& t) {
                         t[32] = 0;
                         t.erase(33, 1);
-                    }, "empty or longer"},
-        HostileCase{"a chunk past the maximum", [](std::string& t) {
+                    },
+                    "empty or longer"},
+        HostileCase{"a chunk past the maximum",
+                    [](std::string& t) {
                         t[32] = char(0x81);
                         t[33] = char(0x80);
                         t.insert(34, 1, char(0x04));  // 65537 = 4 << 14 | 1
-                    }, "empty or longer"},
-        HostileCase{"a length of four LEB128 bytes", [](std::string& t) {
+                    },
+                    "empty or longer"},
+        HostileCase{"a length of four LEB128 bytes",
+                    [](std::string& t) {
                         t[32] = char(0xa8);
                         t[33] = char(0xc6);
                         t.insert(34, "\x80\x00", 2);
-                    }, "malformed"}));
+                    },
+                    "malformed"}));
 
 TEST(ChunkIndexTest, TheLargestIndexOfASizeBoundsEveryIndexOfIt) {
     const std::string bytes = RandomBytes(200000, 5);

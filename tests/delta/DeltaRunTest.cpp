@@ -6,14 +6,14 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/crypto/Sha256.h"
@@ -52,7 +52,7 @@ class ServedItem {
 public:
     explicit ServedItem(std::string body) : m_body(std::move(body)) {}
 
-    bool rangesAnsweredWhole = false;            // a range request gets 200 and the whole body
+    bool rangesAnsweredWhole = false;              // a range request gets 200 and the whole body
     std::optional<std::size_t> wrongByteInRanges;  // this byte differs in every range reply
     std::optional<std::size_t> wrongByteAlways;    // ... and in the whole body too
     std::optional<std::size_t> cutRangesAfter;     // each range reply drops the connection after this many bytes
@@ -78,13 +78,14 @@ public:
         }
         auto body = std::make_shared<std::string>(sent.substr(first, last - first + 1));
         const std::size_t end = ranged && cutRangesAfter ? std::min(*cutRangesAfter, body->size()) : body->size();
-        response.set_content_provider(body->size(), "application/octet-stream",
-                                      [this, body, end](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                          if (offset >= end) return false;  // drops the connection
-                                          const std::size_t n = std::min(length, end - offset);
-                                          m_sent += n;
-                                          return sink.write(body->data() + offset, n);
-                                      });
+        response.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, end](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset >= end) return false;  // drops the connection
+                const std::size_t n = std::min(length, end - offset);
+                m_sent += n;
+                return sink.write(body->data() + offset, n);
+            });
     }
 
 private:
@@ -127,14 +128,16 @@ protected:
     void Publish(const std::string& body, std::optional<std::string> index = std::nullopt,
                  std::optional<std::string> indexSha256 = std::nullopt) {
         m_item = std::make_shared<ServedItem>(body);
-        m_site.Route("/big.dat", [item = m_item](const httplib::Request& q, httplib::Response& r) { item->Handle(q, r); });
+        m_site.Route("/big.dat",
+                     [item = m_item](const httplib::Request& q, httplib::Response& r) { item->Handle(q, r); });
         const std::string served = index.value_or(IndexOf(body));
         m_indexSize = served.size();
         m_site.Serve("/big.dat.chunks", served);
         m_site.Serve("/update.xml",
                      "<manifest><velmora><item name=\"big.dat\" size=\"" + std::to_string(body.size()) + "\" key=\"" +
-                         DigestOf(body) + "\" sha256=\"" + Sha256Of(body) + "\" chunks=\"big.dat.chunks\" chunkssha256=\"" +
-                         indexSha256.value_or(Sha256Of(served)) + "\"/></velmora></manifest>",
+                         DigestOf(body) + "\" sha256=\"" + Sha256Of(body) +
+                         "\" chunks=\"big.dat.chunks\" chunkssha256=\"" + indexSha256.value_or(Sha256Of(served)) +
+                         "\"/></velmora></manifest>",
                      "text/xml");
     }
 
@@ -146,8 +149,8 @@ protected:
         RunSettings settings = RunSettings::Read(m_context);
         m_session = std::make_unique<net::Session>(settings.agent, settings.sessionOptions);
         m_runAbort = std::make_unique<AbortSignal>();  // raised once, never lowered: one per run
-        m_run = std::make_unique<UpdateRun>(std::move(settings), m_queue, m_session.get(), *m_runAbort, m_callbacks,
-                                            m_log);
+        m_run =
+            std::make_unique<UpdateRun>(std::move(settings), m_queue, m_session.get(), *m_runAbort, m_callbacks, m_log);
         const std::size_t before = m_observer.Events().size();
         EXPECT_EQ(m_run->Check(m_site.BaseUrl() + "update.xml"), 1);
         m_run->Run();
@@ -182,9 +185,9 @@ protected:
 
 struct ReuseCase {
     const char* label;
-    std::function<std::string()> old;                            // the installed file
-    std::function<std::string(const std::string& old)> next;     // the release's
-    std::size_t changed;                                         // bytes of the new file the old one lacks
+    std::function<std::string()> old;                         // the installed file
+    std::function<std::string(const std::string& old)> next;  // the release's
+    std::size_t changed;                                      // bytes of the new file the old one lacks
 };
 void PrintTo(const ReuseCase& c, std::ostream* out) { *out << c.label; }
 
@@ -219,37 +222,36 @@ TEST_P(ReuseTest, FetchesLittleMoreThanWhatChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReuseTest,
-    ::testing::Values(
-        ReuseCase{"a change at the start", Original, [](const std::string& o) { return Overwritten(o, 0, 20000, 2); },
-                  20000},
-        ReuseCase{"a change in the middle", Original,
-                  [](const std::string& o) { return Overwritten(o, 1500000, 30000, 3); }, 30000},
-        ReuseCase{"a change at the end", Original,
-                  [](const std::string& o) { return Overwritten(o, o.size() - 5000, 5000, 4); }, 5000},
-        ReuseCase{"an insertion", Original,
-                  [](const std::string& o) {
-                      std::string n = o;
-                      n.insert(1000000, RandomBytes(100000, 5));
-                      return n;
-                  },
-                  100000},
-        ReuseCase{"a removal", Original,
-                  [](const std::string& o) {
-                      std::string n = o;
-                      n.erase(2000000, 200000);
-                      return n;
-                  },
-                  0},
-        ReuseCase{"an empty old file", [] { return std::string(); }, [](const std::string& o) { return o; },
-                  3 * 1024 * kKiB},
-        ReuseCase{"a damaged installed copy",
-                  [] { return Overwritten(Overwritten(Original(), 100000, 1000, 6), 2500000, 1000, 7); },
-                  [](const std::string& o) { return Overwritten(o, 1200000, 10000, 8); }, 12000},
-        ReuseCase{"the old file moved its parts around",
-                  [] { return Original().substr(1500000) + Original().substr(0, 1500000); },
-                  [](const std::string& o) { return o; }, 0},
-        ReuseCase{"a new file that reuses nothing", Original, [](const std::string&) { return RandomBytes(2000000, 9); },
-                  2000000}));
+    ::testing::Values(ReuseCase{"a change at the start", Original,
+                                [](const std::string& o) { return Overwritten(o, 0, 20000, 2); }, 20000},
+                      ReuseCase{"a change in the middle", Original,
+                                [](const std::string& o) { return Overwritten(o, 1500000, 30000, 3); }, 30000},
+                      ReuseCase{"a change at the end", Original,
+                                [](const std::string& o) { return Overwritten(o, o.size() - 5000, 5000, 4); }, 5000},
+                      ReuseCase{"an insertion", Original,
+                                [](const std::string& o) {
+                                    std::string n = o;
+                                    n.insert(1000000, RandomBytes(100000, 5));
+                                    return n;
+                                },
+                                100000},
+                      ReuseCase{"a removal", Original,
+                                [](const std::string& o) {
+                                    std::string n = o;
+                                    n.erase(2000000, 200000);
+                                    return n;
+                                },
+                                0},
+                      ReuseCase{"an empty old file", [] { return std::string(); },
+                                [](const std::string& o) { return o; }, 3 * 1024 * kKiB},
+                      ReuseCase{"a damaged installed copy",
+                                [] { return Overwritten(Overwritten(Original(), 100000, 1000, 6), 2500000, 1000, 7); },
+                                [](const std::string& o) { return Overwritten(o, 1200000, 10000, 8); }, 12000},
+                      ReuseCase{"the old file moved its parts around",
+                                [] { return Original().substr(1500000) + Original().substr(0, 1500000); },
+                                [](const std::string& o) { return o; }, 0},
+                      ReuseCase{"a new file that reuses nothing", Original,
+                                [](const std::string&) { return RandomBytes(2000000, 9); }, 2000000}));
 
 // ---- when it gives up and fetches the whole item ----
 
@@ -278,7 +280,8 @@ TEST_P(FallbackTest, EndsWithTheNewFileFetchedWhole) {
     c.publish(*this, next);
     if (c.fault) c.fault(*m_item);
 
-    EXPECT_EQ(RunOnce(), (std::vector<std::string>{"started big.dat", "started big.dat", "verified big.dat", "finished"}));
+    EXPECT_EQ(RunOnce(),
+              (std::vector<std::string>{"started big.dat", "started big.dat", "verified big.dat", "finished"}));
     EXPECT_TRUE(Installed() == next);
     EXPECT_NE(LogText().find(std::string("big.dat: ") + c.logged + "; fetching it whole"), std::string::npos)
         << LogText();
@@ -293,21 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
                      [](ServedItem& item) { item.rangesAnsweredWhole = true; },
                      "the site answered a range with the whole file (status 200)"},
         FallbackCase{"the index fails its digest",
-                     [](FallbackTest& t, const std::string& n) {
-                         t.PublishAs(n, {}, std::string(64, 'a'));
-                     },
-                     {}, "its chunk index fails its digest"},
-        FallbackCase{"the index does not read",
-                     [](FallbackTest& t, const std::string& n) {
-                         t.PublishAs(n, std::string("QLNCHIDX but no more"), {});
-                     },
-                     {}, "its chunk index does not read (its header is cut short)"},
+                     [](FallbackTest& t, const std::string& n) { t.PublishAs(n, {}, std::string(64, 'a')); },
+                     {},
+                     "its chunk index fails its digest"},
+        FallbackCase{
+            "the index does not read",
+            [](FallbackTest& t, const std::string& n) { t.PublishAs(n, std::string("QLNCHIDX but no more"), {}); },
+            {},
+            "its chunk index does not read (its header is cut short)"},
         FallbackCase{"the index's chunks do not add up to the item's size",
                      [](FallbackTest& t, const std::string& n) {
                          auto& test = t;
                          test.PublishAs(n, test.IndexFor(n.substr(0, n.size() - 1)), {});
                      },
-                     {}, "its chunk index's chunks do not add up to the item's size"},
+                     {},
+                     "its chunk index's chunks do not add up to the item's size"},
         FallbackCase{"a fetched chunk fails its digest",
                      [](FallbackTest& t, const std::string& n) { t.PublishAs(n, {}, {}); },
                      [](ServedItem& item) { item.wrongByteInRanges = 1010000; }, "a fetched chunk fails its digest"},
@@ -317,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                          test.PublishAs(n, {}, {});
                          test.Site().ServeStatus("/big.dat.chunks", 404, "<html>not here</html>");
                      },
-                     {}, "its chunk index could not be had (status 404)"}));
+                     {},
+                     "its chunk index could not be had (status 404)"}));
 
 TEST_F(DeltaRunTest, ASiteServingAWrongByteEndsInTheBoxWithTheOldFileKept) {
     const std::string next = Overwritten(Original(), 1000000, 40000, 11);

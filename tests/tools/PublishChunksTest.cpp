@@ -70,7 +70,8 @@ TEST_F(PublishChunksTest, EveryPlainItemOfAMebibyteOrMoreGetsAnIndexNamedWithIts
     const ChildProcess::Result result = Publish({"--new-site"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    for (const auto& [name, bytes] : {std::pair{std::string("big.dat"), big}, std::pair{std::string("地图.dat"), chinese}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{std::string("big.dat"), big}, std::pair{std::string("地图.dat"), chinese}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ItemAttribute(site / "update.xml", name, "chunks"), name + ".chunks");
         const std::string index = ReadFile(site / (name + ".chunks"));
@@ -139,8 +140,7 @@ TEST_F(PublishChunksTest, ASignedReleaseIsFetchedAsTheChunksTheInstalledCopyLack
     next.replace(kMiB, 50000, RandomBytes(50000, 9));
     next.insert(2 * kMiB, RandomBytes(20000, 10));
     WriteFile(release / "big.dat", next);
-    const ChildProcess::Result published =
-        Publish({"--new-site", "--sign", key.string(), "--expires", "+30d"});
+    const ChildProcess::Result published = Publish({"--new-site", "--sign", key.string(), "--expires", "+30d"});
     ASSERT_EQ(published.exitCode, 0) << published.err;
 
     testsupport::TestSite server;

@@ -171,12 +171,12 @@ void Publisher::FindRemovedFiles() {
         if (!stdfs::exists(status)) continue;
         // A folder on the way may be a link that leads out of the site.
         const stdfs::path folder = stdfs::weakly_canonical(file.parent_path(), error);
-        if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site)))
-        {
+        if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site))) {
             m_toDelete.push_back(file);
             // Only the index this tool wrote beside it: a hand-edited manifest may name anything.
             const stdfs::path index = m_site / ChunkIndexFile::NameFor(gone.name);
-            if (gone.chunks == ChunkIndexFile::NameFor(gone.name) && stdfs::is_regular_file(stdfs::symlink_status(index, error)))
+            if (gone.chunks == ChunkIndexFile::NameFor(gone.name) &&
+                stdfs::is_regular_file(stdfs::symlink_status(index, error)))
                 m_toDelete.push_back(index);
         } else
             m_result.warnings.push_back(gone.name +

@@ -18,10 +18,11 @@ std::vector<ChunkMatcher::Match> ChunkMatcher::Search(const FileChunks::Reader& 
     std::vector<Match> matches;
     if (m_byKey.empty()) return matches;
     ChunkDigester digester(m_index.DigestWidth());
-    FileChunks::Walk(seed, Chunker(m_index.Sizes()), [&](std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-        Offer(data, size, start + offset, digester, matches);
-        return keepGoing();
-    });
+    FileChunks::Walk(seed, Chunker(m_index.Sizes()),
+                     [&](std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+                         Offer(data, size, start + offset, digester, matches);
+                         return keepGoing();
+                     });
     return matches;
 }
 

@@ -19,7 +19,7 @@ public:
     ChunkMatcher(const ChunkIndex& index, const std::vector<bool>& wanted);
 
     struct Match {
-        std::uint32_t chunk = 0;      // its number in the index
+        std::uint32_t chunk = 0;       // its number in the index
         std::uint64_t seedOffset = 0;  // where the seed holds its bytes
     };
 

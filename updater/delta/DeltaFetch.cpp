@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <memory>
+#include <span>
 
 #include "platform/crypto/Sha256.h"
 #include "platform/fs/File.h"
@@ -15,8 +15,8 @@
 #include "platform/net/Session.h"
 #include "platform/net/TransferGroup.h"
 #include "platform/text/Text.h"
-#include "updater/delta/SeedSearch.h"
 #include "updater/delta/RangeSink.h"
+#include "updater/delta/SeedSearch.h"
 #include "updater/fetch/ItemAddress.h"
 #include "updater/fetch/PartialDownload.h"
 #include "updater/item/UpdateItem.h"
@@ -75,9 +75,10 @@ std::optional<ItemFetch::Outcome> DeltaFetch::Run(const ItemFetch::Listener& lis
         PartialDownload::Forget(m_localPath);
         fs::File output;
         fs::FileException openError;
-        if (!output.Open(m_localPath, fs::File::modeCreate | fs::File::modeNoTruncate | fs::File::modeReadWrite |
-                                          fs::File::shareDenyWrite,
-                         &openError))
+        if (!output.Open(
+                m_localPath,
+                fs::File::modeCreate | fs::File::modeNoTruncate | fs::File::modeReadWrite | fs::File::shareDenyWrite,
+                &openError))
             throw openError;
         const std::vector<bool> missing = KeepAssembled(output, index);
         output.SetLength(index.FileSize());
@@ -185,7 +186,8 @@ std::vector<std::uint64_t> DeltaFetch::FindInInstalled(const ChunkIndex& index, 
         SeedSearch::Run(m_installedPath, index, wanted, [this] { return !m_abort.IsRaised(); });
     if (found.stopped) throw Cancelled{};
     if (!found.readable)
-        m_log.Printf("item %s: the installed file cannot be read whole; only the chunks read are reused", m_item.szName);
+        m_log.Printf("item %s: the installed file cannot be read whole; only the chunks read are reused",
+                     m_item.szName);
     return found.seedOffsets;
 }
 
@@ -293,7 +295,8 @@ DigestingWriter::Digests DeltaFetch::Assemble(fs::File& output, const ChunkIndex
         source.Seek(static_cast<std::int64_t>(reused ? inInstalled[i] : chunk.offset), fs::File::begin);
         for (std::uint32_t left = chunk.length; left > 0;) {
             const std::span<std::uint8_t> room = writer.Room();
-            const unsigned got = source.Read(room.data(), static_cast<unsigned>(std::min<std::size_t>(left, room.size())));
+            const unsigned got =
+                source.Read(room.data(), static_cast<unsigned>(std::min<std::size_t>(left, room.size())));
             // A file that became shorter meanwhile: the digests at the end tell.
             if (got == 0) throw GiveUp{"a chunk could not be read back while the file was assembled"};
             writer.Commit(got);

@@ -42,8 +42,8 @@ public:
     // for which the manifest names an index.
     static bool Applies(const UpdateItem& item, const std::string& installDir);
 
-    DeltaFetch(UpdateItem& item, const ItemFetch::Place& place, const std::string& installDir,
-               net::Session& session, const AbortSignal& abort, RunLog& log);
+    DeltaFetch(UpdateItem& item, const ItemFetch::Place& place, const std::string& installDir, net::Session& session,
+               const AbortSignal& abort, RunLog& log);
 
     // The outcome as a whole fetch has it (and the item's done flag set once verified), or
     // nullopt when the item is left to the whole fetch.
@@ -76,8 +76,8 @@ private:
     const ItemFetch::Listener* m_listener = nullptr;
     std::uint64_t m_toFetch = 0;  // this run's bytes from the site: the index and the ranges
     std::uint64_t m_fetched = 0;
-    std::uint64_t m_kept = 0;  // bytes an interrupted run had assembled already
+    std::uint64_t m_kept = 0;    // bytes an interrupted run had assembled already
     std::uint64_t m_reused = 0;  // bytes copied from the installed file
-    bool m_notFound = false;  // a range of the last round was answered with 404, and another address is left
+    bool m_notFound = false;     // a range of the last round was answered with 404, and another address is left
     std::optional<VerifiedDownload> m_verified;
 };

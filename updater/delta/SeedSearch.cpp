@@ -49,8 +49,8 @@ void SearchPart(const std::string& path, const ChunkMatcher& matcher, Part& part
 
 std::vector<Part> Parts(std::uint64_t size, std::uint64_t overlap) {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const auto count = static_cast<unsigned>(
-        std::clamp<std::uint64_t>(size / kSmallestPart, 1, std::min(kMostParts, hardware)));
+    const auto count =
+        static_cast<unsigned>(std::clamp<std::uint64_t>(size / kSmallestPart, 1, std::min(kMostParts, hardware)));
     std::vector<Part> parts(count);
     const std::uint64_t each = size / count;
     for (unsigned i = 0; i < count; ++i) {

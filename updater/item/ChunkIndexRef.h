@@ -5,8 +5,8 @@
 #include <string>
 
 struct ChunkIndexRef {
-    std::string name;    // relative to the site's base address, code page 936
-    std::string sha256;  // 64 lower-case hexadecimal digits
+    std::string name;            // relative to the site's base address, code page 936
+    std::string sha256;          // 64 lower-case hexadecimal digits
     std::uint32_t itemSize = 0;  // the manifest's size of the item the index describes
 
     bool Named() const { return !name.empty(); }

@@ -65,10 +65,9 @@ UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) {
 }
 
 ItemFetch::Listener UpdateRun::ListenerFor(const UpdateItem& item) {
-    return ItemFetch::Listener{[this, &item] { Attempt(item); },
-                               [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) {
-                                   Progress(item, fileSize, fileReceived);
-                               }};
+    return ItemFetch::Listener{
+        [this, &item] { Attempt(item); },
+        [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) { Progress(item, fileSize, fileReceived); }};
 }
 
 UpdateRun::FetchResult UpdateRun::Conclude(const UpdateItem& item, ItemFetch::Outcome& outcome) {
