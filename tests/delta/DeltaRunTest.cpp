@@ -218,6 +218,11 @@ TEST_P(ReuseTest, FetchesLittleMoreThanWhatChanged) {
     EXPECT_GE(m_item->BytesSent(), c.changed);
     EXPECT_LE(m_item->BytesSent(), std::min(next.size(), c.changed + 3 * kMaxChunk * (c.changed > 0 ? 3 : 1)));
     EXPECT_EQ(Logged("reused") + m_item->BytesSent(), next.size());
+    // The item's figures are what this run fetched; the run's fill the item's share of the queue.
+    const RunProgress last = m_observer.LastProgress();
+    EXPECT_EQ(last.fileSize, Logged("fetched"));
+    EXPECT_EQ(last.fileReceived, Logged("fetched"));
+    EXPECT_EQ(last.runReceived, next.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,6 +108,30 @@ TEST_F(PublishChunksTest, AnIndexIsKeptWithItsItemRewrittenWithItAndRemovedWithI
     EXPECT_NE(secondIndex, firstIndex);
     EXPECT_EQ(ItemAttribute(site / "update.xml", "big.dat", "chunkssha256"), Sha256Of(secondIndex));
 
+    // The summary names the index beside the item's digests, the JSON gives it with its digest.
+    WriteFile(release / "big.dat", RandomBytes(2 * kMiB, 11));
+    const ChildProcess::Result json = Publish({"--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"chunks\":\"big.dat.chunks\",\"chunksSha256\":\"" +
+                            Sha256Of(ReadFile(site / "big.dat.chunks")) + "\""),
+              std::string::npos)
+        << json.out;
+    WriteFile(release / "big.dat", RandomBytes(2 * kMiB, 12));
+    const ChildProcess::Result text = Publish();
+    EXPECT_NE(text.out.find("changed  big.dat  2097152 bytes  sha256 " + Sha256Of(ReadFile(site / "big.dat")) +
+                            "  chunk index big.dat.chunks\n"),
+              std::string::npos)
+        << text.out;
+
+    // The item becomes small: no index any more, and the old one goes.
+    WriteFile(release / "big.dat", RandomBytes(kMiB - 1, 13));
+    ASSERT_EQ(Publish().exitCode, 0);
+    EXPECT_EQ(ItemAttribute(site / "update.xml", "big.dat", "chunks"), "");
+    EXPECT_FALSE(stdfs::exists(site / "big.dat.chunks"));
+    WriteFile(release / "big.dat", RandomBytes(2 * kMiB, 14));
+    ASSERT_EQ(Publish().exitCode, 0);
+    ASSERT_TRUE(stdfs::exists(site / "big.dat.chunks"));
+
     // The item leaves the release: its index goes with it, and the removal names none.
     stdfs::remove(release / "big.dat");
     WriteFile(release / "readme.txt", "the readme that stays behind, long enough\n");

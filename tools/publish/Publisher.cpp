@@ -220,6 +220,29 @@ void Publisher::Write(const std::vector<ReleaseItem>& release, const std::vector
     PutInPlace(staged, staging.Path());
     WriteManifest(removals, staging.Path());
     DeleteRemovedFiles();
+    DeleteUnnamedIndexes();
+}
+
+bool Publisher::IsReleaseItem(const std::string& name) const {
+    return std::any_of(m_result.items.begin(), m_result.items.end(),
+                       [&](const PublishedItem& item) { return text::EqualsNoCase(item.entry.name, name); });
+}
+
+// A changed item that no longer gets an index (it became smaller, or a package took its name)
+// leaves the one it had: the new manifest names it no more.
+void Publisher::DeleteUnnamedIndexes() {
+    if (!m_current) return;
+    for (const PublishedItem& item : m_result.items) {
+        const ManifestItem* before = m_current->FindItem(item.entry.name);
+        if (item.state != PublishedItem::State::changed || !item.entry.chunks.empty() || !before ||
+            before->chunks != ChunkIndexFile::NameFor(before->name) || IsReleaseItem(before->chunks))
+            continue;
+        std::error_code error;
+        const stdfs::path index = m_site / before->chunks;
+        if (stdfs::is_regular_file(stdfs::symlink_status(index, error)) && !stdfs::remove(index, error) && error)
+            m_result.warnings.push_back("cannot delete " + index.string() +
+                                        ", which no item names: " + error.message());
+    }
 }
 
 // Checked before anything is written, so a folder sitting where an item goes does not leave

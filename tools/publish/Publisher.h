@@ -60,6 +60,8 @@ private:
     void PutSignatureInPlace(const std::string& manifest, const std::filesystem::path& staging) const;
     void RemoveStaleSignature() const;
     void DeleteRemovedFiles();
+    void DeleteUnnamedIndexes();
+    bool IsReleaseItem(const std::string& name) const;
 
     std::filesystem::path m_release;
     std::filesystem::path m_site;

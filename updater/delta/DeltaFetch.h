@@ -48,6 +48,8 @@ public:
     // The outcome as a whole fetch has it (and the item's done flag set once verified), or
     // nullopt when the item is left to the whole fetch.
     std::optional<ItemFetch::Outcome> Run(const ItemFetch::Listener& listener);
+    // The bytes this fetch took from the site (the index and the ranges; 32 bits like the bars).
+    std::uint32_t Fetched() const { return static_cast<std::uint32_t>(m_fetched); }
 
 private:
     struct GiveUp {

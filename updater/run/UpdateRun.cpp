@@ -8,8 +8,8 @@
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
 #include "updater/run/RunObserver.h"
-#include "updater/shared/RunLog.h"
 #include "updater/shared/AbortSignal.h"
+#include "updater/shared/RunLog.h"
 
 UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* session, const AbortSignal& abort,
                      const RunObserver& observer, RunLog& log)
@@ -54,7 +54,17 @@ UpdateRun::FetchResult UpdateRun::FetchChanges(UpdateItem& item) {
     if (m_session == nullptr || !DeltaFetch::Applies(item, m_settings.installDir)) return FetchResult::notAttempted;
     DeltaFetch delta(item, m_fetchPlace, m_settings.installDir, *m_session, m_abort, m_log);
     std::optional<ItemFetch::Outcome> outcome = delta.Run(ListenerFor(item));
-    return outcome ? Conclude(item, *outcome) : FetchResult::notAttempted;
+    if (!outcome) return FetchResult::notAttempted;
+    if (outcome->kind == ItemFetch::Outcome::Kind::verified) CountWhole(item, delta.Fetched());
+    return Conclude(item, *outcome);
+}
+
+// The run's bar measures the queue by the manifest's sizes: an item made mostly of the installed
+// file's chunks fills its whole share once it is in; its own figures stay the bytes fetched.
+void UpdateRun::CountWhole(const UpdateItem& item, std::uint32_t fetched) {
+    m_itemReceived = item.chunkIndex.itemSize;
+    if (m_observer.bytesReceived)
+        m_observer.bytesReceived(item, RunProgress{fetched, fetched, m_receivedBefore + m_itemReceived});
 }
 
 UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) {

@@ -58,6 +58,7 @@ public:
 
 private:
     FetchResult FetchChanges(UpdateItem& item);
+    void CountWhole(const UpdateItem& item, std::uint32_t fetched);
     ItemFetch::Listener ListenerFor(const UpdateItem& item);
     FetchResult Conclude(const UpdateItem& item, ItemFetch::Outcome& outcome);
     void Attempt(const UpdateItem& item);
