@@ -21,7 +21,9 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
 #include "tests/updater/RunFixture.h"
+#include "updater/check/ManifestReader.h"
 #include "updater/delta/ChunkIndexBuilder.h"
+#include "updater/delta/DeltaFetch.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ public:
     std::optional<std::size_t> wrongByteInRanges;  // this byte differs in every range reply
     std::optional<std::size_t> wrongByteAlways;    // ... and in the whole body too
     std::optional<std::size_t> cutRangesAfter;     // each range reply drops the connection after this many bytes
+    bool rangesShifted = false;                    // a range request gets the range one byte further on
 
     std::uint64_t BytesSent() const { return m_sent; }
     int RangeRequests() const { return m_ranges; }
@@ -67,6 +70,10 @@ public:
         std::string sent = m_body;
         if (wrongByteAlways) sent[*wrongByteAlways] ^= 0x55;
         if (ranged && wrongByteInRanges) sent[*wrongByteInRanges] ^= 0x55;
+        if (ranged && rangesShifted && last + 1 < m_body.size()) {
+            ++first;
+            ++last;
+        }
         if (ranged) {
             ++m_ranges;
             response.status = 206;
@@ -180,6 +187,53 @@ protected:
     std::size_t m_indexSize = 0;
     std::unique_ptr<AbortSignal> m_runAbort;
 };
+
+// ---- which items are fetched by their chunks ----
+
+TEST(ChunkIndexAttributesTest, AreReadWhenWholeAndPassedByOtherwise) {
+    const std::string sha(64, 'c');
+    auto read = [](const std::string& attributes, const std::string& name = "big.dat") {
+        const std::string xml = "<manifest><velmora><item name=\"" + name +
+                                "\" size=\"3000000\" key=\"0123456789abcdef0123456789abcdef\" " + attributes +
+                                "/></velmora></manifest>";
+        const std::optional<Manifest> manifest = ManifestReader::Read(xml, "Quillarn");
+        EXPECT_TRUE(manifest && !manifest->malformed && manifest->items.size() == 1u) << xml;
+        return manifest ? manifest->items.at(0) : ManifestItem{};
+    };
+    const ManifestItem whole = read("chunks=\"big.dat.chunks\" chunkssha256=\"" + std::string(64, 'C') + "\"");
+    EXPECT_EQ(whole.chunkIndex.name, "big.dat.chunks");
+    EXPECT_EQ(whole.chunkIndex.sha256, sha);  // lower case
+    EXPECT_EQ(whole.chunkIndex.itemSize, 3000000u);
+    // Anything short of that leaves the item to the whole fetch, and the rest of the manifest holds.
+    for (const std::string& spoilt : std::vector<std::string>{
+             std::string("chunks=\"big.dat.chunks\""), "chunkssha256=\"" + sha + "\"",
+             std::string("chunks=\"big.dat.chunks\" chunkssha256=\"abc\""),
+             "chunks=\"../big.dat.chunks\" chunkssha256=\"" + sha + "\"", "chunks=\"\" chunkssha256=\"" + sha + "\"",
+             "chunks=\"a:b\" chunkssha256=\"" + sha + "\""}) {
+        SCOPED_TRACE(spoilt);
+        EXPECT_FALSE(read(spoilt).chunkIndex.Named());
+    }
+}
+
+TEST_F(DeltaRunTest, OnlyAPlainFileInstalledAtItsPlaceWithAnIndexIsFetchedByItsChunks) {
+    m_folder.Write("big.dat", "installed");
+    m_folder.Write("maps.zip", "installed");
+    std::filesystem::create_directories(m_folder.Path() + "folder.dat");
+    const ChunkIndexRef index{"x.chunks", std::string(64, 'a'), 10};
+    auto item = [&](const char* name, ChunkIndexRef ref) {
+        UpdateItem queued;
+        queued.place = ItemPlace::Of(name, "Quillarn");
+        queued.chunkIndex = std::move(ref);
+        return queued;
+    };
+    const std::string here = m_folder.Path();
+    EXPECT_TRUE(DeltaFetch::Applies(item("big.dat", index), here));
+    EXPECT_FALSE(DeltaFetch::Applies(item("big.dat", {}), here));        // no index named
+    EXPECT_FALSE(DeltaFetch::Applies(item("other.dat", index), here));   // nothing installed
+    EXPECT_FALSE(DeltaFetch::Applies(item("folder.dat", index), here));  // a folder is in its place
+    EXPECT_FALSE(DeltaFetch::Applies(item("maps.zip", index), here));    // a package stays whole
+    EXPECT_FALSE(DeltaFetch::Applies(item("Quillarn", index), here));    // so does the updater itself
+}
 
 // ---- what is reused for each kind of change ----
 
@@ -319,6 +373,14 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"a fetched chunk fails its digest",
                      [](FallbackTest& t, const std::string& n) { t.PublishAs(n, {}, {}); },
                      [](ServedItem& item) { item.wrongByteInRanges = 1010000; }, "a fetched chunk fails its digest"},
+        FallbackCase{"the site answers a range with another one",
+                     [](FallbackTest& t, const std::string& n) { t.PublishAs(n, {}, {}); },
+                     [](ServedItem& item) { item.rangesShifted = true; },
+                     "the site did not answer a range with it (status 206)"},
+        FallbackCase{"the index describes another file of the item's size",
+                     [](FallbackTest& t, const std::string& n) { t.PublishAs(n, t.IndexFor(Original()), {}); },
+                     {},
+                     "the assembled file's MD5 does not match the manifest's key"},
         FallbackCase{"the index is missing on the site",
                      [](FallbackTest& t, const std::string& n) {
                          auto& test = t;

@@ -8,8 +8,8 @@
 #include "updater/install/LobbyRestart.h"
 #include "updater/item/UpdateQueue.h"
 #include "updater/run/RunObserver.h"
-#include "updater/shared/AbortSignal.h"
 #include "updater/shared/RunLog.h"
+#include "updater/shared/AbortSignal.h"
 
 UpdateRun::UpdateRun(RunSettings settings, UpdateQueue& queue, net::Session* session, const AbortSignal& abort,
                      const RunObserver& observer, RunLog& log)
