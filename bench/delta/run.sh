@@ -60,10 +60,11 @@ run_quillarn() {
   rm -rf "$install"; install_updater "$bin" "$install" "$nginx_url"; cp "$old" "$install/big.bin"
   cat "$old" "$new" > /dev/null  # both in the page cache, as for the others
   lobby_start "$bin" "$work" >&2
-  sent sh -c "cd '$install' && ./Quillarn"
+  sent /usr/bin/time -o "$work/time.out" -f %M sh -c "cd '$install' && ./Quillarn"
   wait "$lobby_pid" 2>/dev/null || true; lobby_pid=""
   [ "$(md5sum < "$install/big.bin" | cut -d' ' -f1)" = "$new_md5" ] || { echo "Quillarn: wrong file" >&2; cat "$install/Quillarn.log" >&2; exit 1; }
   grep -o 'item big.bin: [0-9]* bytes reused.*' "$install/Quillarn.log" > "$work/quillarn.figures" || true
+  cp "$work/time.out" "$work/quillarn.rss"
   [ -z "${KEEP_LOG:-}" ] || cp "$install/Quillarn.log" "$KEEP_LOG"  # the run log, with its times
 }
 run_zsync() {
@@ -88,7 +89,7 @@ done
 index_bytes=$(stat -c %s "$work/site/big.bin.chunks")
 awk -v size="$size" -v mib="$size_mib" -v n="$rounds" -v qb="$qb" -v zb="$zb" -v cb="$cb" -v idx="$index_bytes" \
     -v zc="$(stat -c %s "$work/site/big.bin.zsync")" -v cc="$(stat -c %s "$work/site/big.caibx")" \
-    -v q="${q[*]}" -v z="${z[*]}" -v c="${c[*]}" -v m="${m[*]}" -v figures="$(cat "$work/quillarn.figures")" 'BEGIN {
+    -v q="${q[*]}" -v z="${z[*]}" -v c="${c[*]}" -v m="${m[*]}" -v figures="$(cat "$work/quillarn.figures")" -v rss="$(tail -1 "$work/quillarn.rss")" 'BEGIN {
   printf "a %d MiB item, 16 changes of 64 KiB, 1 MiB inserted, 100 KiB removed; nginx; %d rounds\n", mib, n
   printf "  %-9s %12s %8s %22s\n", "client", "fetched", "share", "time (each round, s)"
   printf "  %-9s %9.0f KiB %7.2f%% %22s   index %d KiB (%.2f%%)\n", "Quillarn", qb / 1024, 100 * qb / size, q, idx / 1024, 100 * idx / size
@@ -99,7 +100,7 @@ awk -v size="$size" -v mib="$size_mib" -v n="$rounds" -v qb="$qb" -v zb="$zb" -v
   split(q, qs, " "); split(z, zs, " "); split(c, cs, " "); split(m, ms, " ")
   for (i = 1; i <= n; i++) { qm += qs[i] / n; zm += zs[i] / n; cm += cs[i] / n; mm += ms[i] / n }
   printf "  mean times: Quillarn %.3f s, zsync %.3f s, casync %.3f s, md5sum old+new %.3f s; Quillarn / md5sum %.2f (target <= 1.3)\n", qm, zm, cm, mm, qm / mm
-  printf "  Quillarn log: %s\n", figures }'
+  printf "  Quillarn log: %s; peak RSS %d KiB\n", figures, rss }'
 
 # ---- the release tool's extra time: the index alone, against md5sum of the file ----
 ti=(); tm=()

@@ -177,9 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "malformed"}));
 
-TEST(ChunkIndexTest, TheLargestIndexOfASizeBoundsEveryIndexOfIt) {
-    const std::string bytes = RandomBytes(200000, 5);
-    EXPECT_LE(IndexOf(bytes, 32).Serialize().size(), ChunkIndex::LargestFor(bytes.size()));
+TEST(ChunkIndexTest, TheLargestIndexReadLeavesRoomForTheReleaseToolsWidestIndex) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{200000}, std::size_t{3} << 20}) {
+        const std::string bytes = RandomBytes(size, 5);
+        EXPECT_LE(IndexOf(bytes, 32).Serialize().size(), ChunkIndex::LargestFor(bytes.size()));
+    }
+    EXPECT_EQ(ChunkIndex::LargestFor(1 << 30), (1u << 30) / 32);
 }
 
 TEST(ChunkRangesTest, NeighboursJoinUpToTheLongestRange) {

@@ -381,6 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FallbackTest& t, const std::string& n) { t.PublishAs(n, t.IndexFor(Original()), {}); },
                      {},
                      "the assembled file's MD5 does not match the manifest's key"},
+        FallbackCase{"the index is longer than any worth reading",
+                     [](FallbackTest& t, const std::string& n) {
+                         t.PublishAs(n, t.IndexFor(n) + std::string(n.size() / 32, 'x'), {});
+                     },
+                     {},
+                     "its chunk index is longer than any index worth reading for its size"},
         FallbackCase{"the index is missing on the site",
                      [](FallbackTest& t, const std::string& n) {
                          auto& test = t;

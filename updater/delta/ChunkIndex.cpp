@@ -1,5 +1,6 @@
 #include "updater/delta/ChunkIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,7 +70,8 @@ ChunkIndex::ChunkIndex(ChunkSizes sizes, std::size_t digestWidth, std::uint64_t 
     : m_sizes(sizes), m_digestWidth(digestWidth), m_fileSize(fileSize), m_chunks(std::move(chunks)) {}
 
 std::uint64_t ChunkIndex::LargestFor(std::uint64_t fileSize) {
-    return kHeaderSize + (fileSize + 1) * (kLongestLength + ChunkDigest::kLongest);
+    constexpr std::uint64_t kAlwaysAllowed = 64 * 1024;
+    return std::max(kAlwaysAllowed, fileSize / 32);
 }
 
 std::optional<ChunkIndex> ChunkIndex::Parse(std::string_view bytes, std::string& problem) {

@@ -36,8 +36,10 @@ public:
     static std::optional<ChunkIndex> Parse(std::string_view bytes, std::string& problem);
     std::string Serialize() const;
 
-    // The most bytes an index of a file of this size can take with the widest digest and the
-    // smallest chunks a reader accepts: a longer body is refused before it is read whole.
+    // The most bytes the updater reads of an index for a file of this size: 64 KiB, or 1/32 of
+    // the file (the release tool's indexes take about 1/900). A longer one would save too little
+    // to be worth reading, and a site that sends one is not held in memory for it: refused as
+    // soon as it passes the bound.
     static std::uint64_t LargestFor(std::uint64_t fileSize);
 
     const ChunkSizes& Sizes() const { return m_sizes; }

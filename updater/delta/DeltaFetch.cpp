@@ -137,7 +137,7 @@ ChunkIndex DeltaFetch::FetchIndex() {
         if (m_abort.IsRaised()) throw Cancelled{};
         const unsigned got = reply->Read(block.get(), kReadBlock);
         if (got == 0) break;
-        if (body.size() + got > largest) throw GiveUp{"its chunk index is longer than any index of its size"};
+        if (body.size() + got > largest) throw GiveUp{"its chunk index is longer than any index worth reading for its size"};
         body.append(block.get(), got);
         sha256.Update(block.get(), got);
     }
