@@ -10,7 +10,7 @@ namespace FileChunks {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 4 * 1024 * 1024;
+constexpr std::size_t kReadBlock = 1024 * 1024;
 
 // Reads until the buffer holds `want` bytes or the stream ends.
 std::size_t Fill(const Reader& read, std::uint8_t* buffer, std::size_t held, std::size_t want) {

@@ -1,6 +1,6 @@
 #pragma once
 // A byte stream (a file read front to back) cut into content-defined chunks, each handed to the
-// caller with its bytes. Memory stays one buffer of a few megabytes whatever the stream's length.
+// caller with its bytes. Memory stays one buffer of about a megabyte whatever the stream's length.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
