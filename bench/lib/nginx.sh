@@ -1,11 +1,13 @@
 # Sourced by the benches: serves a folder with nginx on a free local port, one process, so
 # the bench can end it by its own id. Keep-alive lasts the whole bench, so a client that
 # keeps its connection makes a single one.
-#   nginx_start <folder> <work-dir> [rate]   sets nginx_pid and nginx_url (ends with "/");
-#                                            rate: nginx's limit_rate per connection, e.g. 50m
+#   nginx_start <folder> <work-dir> [rate] [access-log]
+#                                            sets nginx_pid and nginx_url (ends with "/");
+#                                            rate: nginx's limit_rate per connection, e.g. 50m ("" for none);
+#                                            access-log: a file that gets "<body bytes sent> <uri>" per request
 #   nginx_stop
 nginx_start() {
-  local root="$1" work="$2" rate="${3:-}" port
+  local root="$1" work="$2" rate="${3:-}" log="${4:-}" port
   command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is missing (scripts/setup installs it)" >&2; return 1; }
   mkdir -p "$work/nginx"
   for _ in $(seq 20); do
@@ -18,7 +20,8 @@ pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
 events { worker_connections 64; }
 http {
-  access_log off;
+  log_format sent '\$body_bytes_sent \$request_uri';
+  access_log ${log:-off}${log:+ sent};
   default_type application/octet-stream;
   sendfile on;
   keepalive_requests 1000000;

@@ -32,7 +32,7 @@ ManifestItem FileDigest::Describe(const std::string& name, const std::filesystem
     if (size >= ReleaseScanner::kSizeLimit)
         throw Refusal({name + ": the site file has 4 GiB or more; the manifest's size is a 32-bit number"});
     const FileDigests digests = Of(served);
-    return ManifestItem{name, static_cast<std::uint32_t>(size), digests.md5, digests.sha256};
+    return ManifestItem{name, static_cast<std::uint32_t>(size), digests.md5, digests.sha256, {}, {}};
 }
 
 }  // namespace publish

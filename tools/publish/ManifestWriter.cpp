@@ -3,6 +3,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <memory>
+#include <string_view>
 
 #include "tools/publish/WriteFailure.h"
 
@@ -29,6 +30,11 @@ void WriteEntry(xmlTextWriter* writer, const char* element, const ManifestItem& 
     Check(xmlTextWriterWriteAttribute(writer, Xml("size"), Xml(std::to_string(item.size).c_str())));
     Check(xmlTextWriterWriteAttribute(writer, Xml("key"), Xml(item.key.c_str())));
     if (!item.sha256.empty()) Check(xmlTextWriterWriteAttribute(writer, Xml("sha256"), Xml(item.sha256.c_str())));
+    // New attributes on the old element: an updater from before them reads past them.
+    if (std::string_view(element) == "item" && !item.chunks.empty()) {
+        Check(xmlTextWriterWriteAttribute(writer, Xml("chunks"), Xml(item.chunks.c_str())));
+        Check(xmlTextWriterWriteAttribute(writer, Xml("chunkssha256"), Xml(item.chunksSha256.c_str())));
+    }
     Check(xmlTextWriterEndElement(writer));
 }
 

@@ -31,9 +31,10 @@ void ItemLine(const PublishedItem& item, std::ostream& out) {
     std::string state = StateName(item.state);
     state.resize(8, ' ');
     out << state << ' ' << item.entry.name;
-    if (item.described)
+    if (item.described) {
         out << Digests(item.entry);
-    else if (item.kind == ReleaseItem::Kind::package)
+        if (!item.entry.chunks.empty()) out << "  chunk index " << item.entry.chunks;
+    } else if (item.kind == ReleaseItem::Kind::package)
         out << "  (package; built when published)";
     out << '\n';
 }
@@ -44,6 +45,8 @@ void EntryObject(JsonWriter& json, const ManifestItem& entry, const char* kind, 
     if (described) {
         json.Key("size").Number(entry.size).Key("key").String(entry.key);
         if (!entry.sha256.empty()) json.Key("sha256").String(entry.sha256);
+        if (!entry.chunks.empty())
+            json.Key("chunks").String(entry.chunks).Key("chunksSha256").String(entry.chunksSha256);
     }
     json.EndObject();
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "platform/crypto/Base64.h"
+#include "platform/text/Text.h"
+#include "tools/publish/ChunkIndexFile.h"
 #include "tools/publish/FileDigest.h"
 #include "tools/publish/KeyFile.h"
 #include "tools/publish/ManifestSerial.h"
@@ -84,6 +86,7 @@ std::vector<ReleaseItem> Publisher::CheckAndScan(std::int64_t now) {
     std::vector<std::string> problems;
     m_result.expires = SitePolicy::Check(request, m_site, m_current, now, problems);
     std::vector<ReleaseItem> release = ScanRelease(problems);
+    CheckChunkIndexNames(release, problems);
     if (!problems.empty()) throw Refusal(problems);
     return release;
 }
@@ -112,6 +115,20 @@ void Publisher::DecideManifest(std::int64_t now, const std::vector<ManifestItem>
                                            : m_current->serial.value();
     if (m_options.signingKey) m_result.publicKey = KeyFile::PublicKeyText(*m_options.signingKey);
     m_result.signatureRemoved = !m_options.signingKey && m_result.siteChanged && Exists(m_site / kSignatureName);
+}
+
+// A big item's index takes the name "<item>.chunks" on the site: no release item may have it.
+void Publisher::CheckChunkIndexNames(const std::vector<ReleaseItem>& release, std::vector<std::string>& problems) {
+    for (const ReleaseItem& big : release) {
+        std::error_code error;
+        const std::uintmax_t size = stdfs::file_size(big.source, error);
+        if (error || !ChunkIndexFile::Wanted(big.kind, size)) continue;
+        const std::string indexName = ChunkIndexFile::NameFor(big.name);
+        for (const ReleaseItem& other : release)
+            if (text::EqualsNoCase(other.name, indexName))
+                problems.push_back(other.name + ": the site keeps the chunk index of " + big.name +
+                                   " under this name; rename one of them");
+    }
 }
 
 void Publisher::CheckFolders() const {
@@ -154,9 +171,14 @@ void Publisher::FindRemovedFiles() {
         if (!stdfs::exists(status)) continue;
         // A folder on the way may be a link that leads out of the site.
         const stdfs::path folder = stdfs::weakly_canonical(file.parent_path(), error);
-        if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site)))
+        if (stdfs::is_regular_file(status) && !error && IsWithin(folder, stdfs::weakly_canonical(m_site))) {
             m_toDelete.push_back(file);
-        else
+            // Only the index this tool wrote beside it: a hand-edited manifest may name anything.
+            const stdfs::path index = m_site / ChunkIndexFile::NameFor(gone.name);
+            if (gone.chunks == ChunkIndexFile::NameFor(gone.name) &&
+                stdfs::is_regular_file(stdfs::symlink_status(index, error)))
+                m_toDelete.push_back(index);
+        } else
             m_result.warnings.push_back(gone.name +
                                         ": listed as removed; what the site holds under its name is "
                                         "not a file below the site folder, and is left");
@@ -198,6 +220,29 @@ void Publisher::Write(const std::vector<ReleaseItem>& release, const std::vector
     PutInPlace(staged, staging.Path());
     WriteManifest(removals, staging.Path());
     DeleteRemovedFiles();
+    DeleteUnnamedIndexes();
+}
+
+bool Publisher::IsReleaseItem(const std::string& name) const {
+    return std::any_of(m_result.items.begin(), m_result.items.end(),
+                       [&](const PublishedItem& item) { return text::EqualsNoCase(item.entry.name, name); });
+}
+
+// A changed item that no longer gets an index (it became smaller, or a package took its name)
+// leaves the one it had: the new manifest names it no more.
+void Publisher::DeleteUnnamedIndexes() {
+    if (!m_current) return;
+    for (const PublishedItem& item : m_result.items) {
+        const ManifestItem* before = m_current->FindItem(item.entry.name);
+        if (item.state != PublishedItem::State::changed || !item.entry.chunks.empty() || !before ||
+            before->chunks != ChunkIndexFile::NameFor(before->name) || IsReleaseItem(before->chunks))
+            continue;
+        std::error_code error;
+        const stdfs::path index = m_site / before->chunks;
+        if (stdfs::is_regular_file(stdfs::symlink_status(index, error)) && !stdfs::remove(index, error) && error)
+            m_result.warnings.push_back("cannot delete " + index.string() +
+                                        ", which no item names: " + error.message());
+    }
 }
 
 // Checked before anything is written, so a folder sitting where an item goes does not leave
@@ -207,8 +252,11 @@ void Publisher::CheckNothingInTheWay() const {
         if (stdfs::is_directory(stdfs::symlink_status(m_site / name)))
             throw WriteFailure((m_site / name).string() + ": a folder is in the way of the site item");
     };
-    for (const PublishedItem& item : m_result.items)
-        if (item.state != PublishedItem::State::kept) checkTarget(item.entry.name);
+    for (const PublishedItem& item : m_result.items) {
+        if (item.state == PublishedItem::State::kept) continue;
+        checkTarget(item.entry.name);
+        if (item.kind == ReleaseItem::Kind::plainFile) checkTarget(ChunkIndexFile::NameFor(item.entry.name));
+    }
     checkTarget(kManifestName);
     checkTarget(kSignatureName);
 }
@@ -224,7 +272,9 @@ std::vector<std::string> Publisher::Stage(const ReleaseItem& item, PublishedItem
         stdfs::copy_file(item.source, target);
     published.entry = FileDigest::Describe(item.name, target);  // as it will be served
     published.described = true;
-    return {item.name};
+    if (!ChunkIndexFile::Wanted(item.kind, published.entry.size)) return {item.name};
+    ChunkIndexFile::Write(target, staging / ChunkIndexFile::NameFor(item.name), published.entry);
+    return {item.name, published.entry.chunks};
 }
 
 void Publisher::WritePackage(const ReleaseItem& item, const stdfs::path& target) const {

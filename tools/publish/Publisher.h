@@ -43,6 +43,7 @@ public:
 private:
     std::vector<ReleaseItem> CheckAndScan(std::int64_t now);
     void CheckFolders() const;
+    static void CheckChunkIndexNames(const std::vector<ReleaseItem>& release, std::vector<std::string>& problems);
     std::vector<ReleaseItem> ScanRelease(std::vector<std::string>& problems);
     SiteComparison::Removals CompareWithSite(const std::vector<ReleaseItem>& release);
     void DecideManifest(std::int64_t now, const std::vector<ManifestItem>& removals);
@@ -59,6 +60,8 @@ private:
     void PutSignatureInPlace(const std::string& manifest, const std::filesystem::path& staging) const;
     void RemoveStaleSignature() const;
     void DeleteRemovedFiles();
+    void DeleteUnnamedIndexes();
+    bool IsReleaseItem(const std::string& name) const;
 
     std::filesystem::path m_release;
     std::filesystem::path m_site;

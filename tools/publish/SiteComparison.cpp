@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tools/publish/ChunkIndexFile.h"
 #include "tools/publish/FileDigest.h"
 #include "tools/publish/PackageContents.h"
 
@@ -88,8 +89,14 @@ bool SiteComparison::SiteHolds(const ReleaseItem& item, const ManifestItem& prom
     if (!Promised(described, promised)) return false;  // not the file players were told of
     const bool same = item.kind == ReleaseItem::Kind::package ? PackageContents::Matches(file, item.entries)
                                                               : SameBytes(item.source, file);
-    if (same) served = described;
-    return same;
+    if (!same) return false;
+    served = described;
+    // A big item is kept only with the index its line promises; otherwise both are written anew.
+    if (!ChunkIndexFile::Wanted(item.kind, described.size)) return true;
+    if (!ChunkIndexFile::SiteHolds(m_site, promised)) return false;
+    served.chunks = promised.chunks;
+    served.chunksSha256 = promised.chunksSha256;
+    return true;
 }
 
 SiteComparison::Removals SiteComparison::ListRemovals(const std::vector<ReleaseItem>& release) const {

@@ -41,7 +41,12 @@ std::optional<ManifestItem> ReadEntry(xmlNode* node) {
     const auto key = Attribute(node, "key");
     const auto parsedSize = size ? ParseSize(*size) : std::nullopt;
     if (!name || name->empty() || !parsedSize || !key) return std::nullopt;
-    return ManifestItem{*name, *parsedSize, *key, Attribute(node, "sha256").value_or("")};
+    ManifestItem entry{*name, *parsedSize, *key, Attribute(node, "sha256").value_or(""), {}, {}};
+    if (Named(node, "item")) {
+        entry.chunks = Attribute(node, "chunks").value_or("");
+        entry.chunksSha256 = Attribute(node, "chunkssha256").value_or("");
+    }
+    return entry;
 }
 
 void ReadEntries(xmlNode* list, SiteManifest& manifest, std::vector<std::string>& warnings) {

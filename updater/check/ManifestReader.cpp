@@ -33,6 +33,17 @@ std::string LowerCase(std::string hex) {
     return hex;
 }
 
+// A chunk index is an offer, never a requirement: one whose attributes do not read is passed by.
+template <class Element>
+ChunkIndexRef ReadChunkIndex(const Element& element, std::uint32_t itemSize) {
+    const auto name = element.GetAttributeUtf8("chunks");
+    const auto sha256 = name ? element.GetAttributeUtf8("chunkssha256") : std::nullopt;
+    if (!sha256 || !IsSha256Text(*sha256)) return {};
+    std::string localName = text::FromUtf8(*name);
+    if (localName.empty() || ItemName::IsUnsafe(localName) || ItemName::LostInConversion(localName)) return {};
+    return ChunkIndexRef{std::move(localName), LowerCase(*sha256), itemSize};
+}
+
 // Reads an item element of either reading below: both answer attributes as a Document does.
 template <class Element>
 ManifestItem ReadItem(const Element& element, std::string_view ownProgramName) {
@@ -42,7 +53,7 @@ ManifestItem ReadItem(const Element& element, std::string_view ownProgramName) {
     if (!key) throw ManifestError{};
     auto parsedSize = ItemName::ParseSize(*size);
     if (!parsedSize) throw ManifestError{};
-    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}, {}};
+    ManifestItem item{text::FromUtf8(*name), *parsedSize, text::FromUtf8(*key), {}, {}, {}};
     if (auto sha256 = element.GetAttributeUtf8("sha256")) {
         if (!IsSha256Text(*sha256)) throw ManifestError{};
         item.sha256 = LowerCase(*sha256);
@@ -51,6 +62,7 @@ ManifestItem ReadItem(const Element& element, std::string_view ownProgramName) {
     // whole (a cut name would fetch and install the wrong file), fails the check.
     if (ItemName::IsUnsafe(item.name) || !ItemName::FitsQueueRecord(item.name)) throw ManifestError{};
     item.place = ItemPlace::Of(item.name, ownProgramName);
+    item.chunkIndex = ReadChunkIndex(element, item.size);
     return item;
 }
 

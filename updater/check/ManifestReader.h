@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "updater/item/ChunkIndexRef.h"
 #include "updater/item/ItemPlace.h"
 #include "updater/item/RemovedItem.h"
 
@@ -24,6 +25,9 @@ struct ManifestItem {
     std::string key;
     std::string sha256;  // lower case; empty when the manifest gives none
     ItemPlace place;
+    // From the attributes "chunks" (the index's name) and "chunkssha256"; empty when the item has
+    // none or they do not read (the item is then fetched whole, as by an updater before them).
+    ChunkIndexRef chunkIndex;
 };
 
 struct Manifest {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "updater/item/ChunkIndexRef.h"
 #include "updater/item/ItemName.h"
 #include "updater/item/ItemPlace.h"
 
@@ -19,4 +20,6 @@ struct UpdateItem {
     std::string strSha256;
     // What the item is and where it goes, worked out once when it was queued.
     ItemPlace place;
+    // The manifest's chunk index for the item, when it names one.
+    ChunkIndexRef chunkIndex;
 };

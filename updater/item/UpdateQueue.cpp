@@ -12,7 +12,7 @@ void CopyName(char (&field)[UpdateItem::kNameSize], const char* name) {
 }  // namespace
 
 bool UpdateQueue::Append(const char* name, const char* localName, const std::string& key, const std::string& sha256,
-                         ItemPlace place) {
+                         ItemPlace place, ChunkIndexRef chunkIndex) {
     if (std::strlen(name) >= UpdateItem::kNameSize || std::strlen(localName) >= UpdateItem::kNameSize) return false;
     auto item = std::make_unique<UpdateItem>();
     CopyName(item->szName, name);
@@ -20,6 +20,7 @@ bool UpdateQueue::Append(const char* name, const char* localName, const std::str
     item->strKey = key;
     item->strSha256 = sha256;
     item->place = std::move(place);
+    item->chunkIndex = std::move(chunkIndex);
     thread::MutexLock lock(m_lock);
     item->nIndex = std::int32_t(m_records.size());
     item->bDone = 0;

@@ -16,7 +16,7 @@ public:
     // Appends a record with the next index. False, and nothing appended, for a name or local
     // name the record cannot hold whole (a cut name would name another file).
     bool Append(const char* name, const char* localName, const std::string& key, const std::string& sha256,
-                ItemPlace place);
+                ItemPlace place, ChunkIndexRef chunkIndex = {});
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }

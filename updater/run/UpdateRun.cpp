@@ -1,9 +1,12 @@
 #include "updater/run/UpdateRun.h"
 
+#include <algorithm>
+
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/net/NetworkException.h"
 #include "updater/check/ManifestCheck.h"
+#include "updater/delta/DeltaFetch.h"
 #include "updater/fetch/FailureText.h"
 #include "updater/install/Installation.h"
 #include "updater/install/LobbyRestart.h"
@@ -36,7 +39,7 @@ int UpdateRun::Check(const std::string& url) {
     if (!result.failed && addresses.size() > 1) FetchFirstFrom(result.source);
     for (const ManifestItem& item : result.stale) {
         m_queuedSize += item.size;  // unsigned 32-bit: wraps like the bar's counter
-        m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place);
+        m_queue.Append(item.name.c_str(), item.name.c_str(), item.key, item.sha256, item.place, item.chunkIndex);
     }
     m_removals.insert(m_removals.end(), result.removals.begin(), result.removals.end());
     return result.failed ? -1 : int(m_queue.size());
@@ -61,8 +64,56 @@ void UpdateRun::FetchFirstFrom(std::size_t site) {
 
 void UpdateRun::Run() {
     // The queue is complete before a run starts; it is read afresh all the same.
-    if (Fetch(m_queue.Items()) != FetchResult::verified) return;
+    for (UpdateItem* item : m_queue.Items()) {
+        const FetchResult changes = FetchChanges(*item);
+        if (changes == FetchResult::cancelled || changes == FetchResult::failed) return;
+    }
+    std::vector<UpdateItem*> whole;
+    for (UpdateItem* item : m_queue.Items())
+        if (!item->bDone) whole.push_back(item);
+    if (Fetch(std::move(whole)) != FetchResult::verified) return;
+    // The installation keeps the digests in queue order, as one item after another gives them.
+    std::stable_sort(m_verified.begin(), m_verified.end(),
+                     [](const VerifiedDownload& a, const VerifiedDownload& b) { return a.index < b.index; });
     Install();
+}
+
+// Only the chunks a big item lacks, when its index allows; notAttempted leaves it to the whole fetch.
+UpdateRun::FetchResult UpdateRun::FetchChanges(UpdateItem& item) {
+    if (m_session == nullptr || !DeltaFetch::Applies(item, m_settings.installDir)) return FetchResult::notAttempted;
+    DeltaFetch delta(item, m_fetchPlace, m_settings.installDir, *m_session, m_abort, m_log);
+    const ItemFetch::Listener listener{
+        [this, &item] {
+            if (m_observer.itemStarted) m_observer.itemStarted(item);
+        },
+        [this, &item](std::uint32_t fileSize, std::uint32_t fileReceived) {
+            if (m_observer.bytesReceived)
+                m_observer.bytesReceived(item, RunProgress{fileSize, fileReceived, m_received + fileReceived});
+        },
+        {}};
+    std::optional<ItemFetch::Outcome> outcome = delta.Run(listener);
+    if (!outcome) return FetchResult::notAttempted;
+    switch (outcome->kind) {
+    case ItemFetch::Outcome::Kind::verified:
+        CountWhole(item, delta.Fetched());
+        if (outcome->download) m_verified.push_back(std::move(*outcome->download));
+        if (m_observer.itemVerified) m_observer.itemVerified(item);
+        return FetchResult::verified;
+    case ItemFetch::Outcome::Kind::cancelled:
+        if (m_observer.cancelled) m_observer.cancelled();
+        return FetchResult::cancelled;
+    case ItemFetch::Outcome::Kind::failed:
+        break;
+    }
+    if (m_observer.failed) m_observer.failed(item, outcome->failure ? outcome->failure->Shown() : std::string());
+    return FetchResult::failed;
+}
+
+// The run's bar measures the queue by the manifest's sizes: an item made mostly of the installed
+// file's chunks fills its whole share once it is in; its own figures stay the bytes fetched.
+void UpdateRun::CountWhole(const UpdateItem& item, std::uint32_t fetched) {
+    m_received += item.chunkIndex.itemSize;  // unsigned 32-bit: wraps like the bar's counter
+    if (m_observer.bytesReceived) m_observer.bytesReceived(item, RunProgress{fetched, fetched, m_received});
 }
 
 UpdateRun::FetchResult UpdateRun::Fetch(UpdateItem& item) { return Fetch(std::vector<UpdateItem*>{&item}); }

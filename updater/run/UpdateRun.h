@@ -1,8 +1,9 @@
 #pragma once
 // An update run without a window: the check queues what is out of date and keeps the removals
-// that apply, then the queued items are fetched (several in flight at once, as the settings
-// allow, started in queue order) and, once all arrived, installed, the removals carried out,
-// and the lobby is started again.
+// that apply, then the queued items are fetched (a big item with a chunk index first as the
+// chunks it lacks, whole when that gives up; the others several in flight at once, as the
+// settings allow, started in queue order) and, once all arrived, installed, the removals
+// carried out, and the lobby is started again.
 // It reports through its observer and stops when its abort signal is raised; the queue's lock
 // is taken only to read or append a record, never across a transfer or the installation.
 #include <cstdint>
@@ -69,6 +70,8 @@ public:
 private:
     std::vector<std::string> ManifestAddresses(const std::string& url) const;
     void FetchFirstFrom(std::size_t site);
+    FetchResult FetchChanges(UpdateItem& item);
+    void CountWhole(const UpdateItem& item, std::uint32_t fetched);
     FetchResult FetchInFlight(std::vector<UpdateItem*> items);
 
     const RunSettings m_settings;

@@ -19,8 +19,9 @@ void ConfigureTls(CURL* easy, const TransferOptions& options) {
 }
 
 HeaderList ConfigureRange(CURL* easy, const TransferOptions& options) {
-    if (options.rangeStart == 0) return {};
-    const std::string range = std::to_string(options.rangeStart) + "-";
+    if (options.rangeStart == 0 && !options.rangeLast) return {};
+    const std::string range = std::to_string(options.rangeStart) + "-" +
+                              (options.rangeLast ? std::to_string(*options.rangeLast) : std::string());
     CheckOption(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()), "range");
     if (options.ifRange.empty()) return {};
     // A validator is one header value: a line break in it would smuggle in more of the request.
@@ -48,6 +49,7 @@ TransferOptions SessionRequestOptions(const std::string& agent, const SessionOpt
     options.extraCaFile = session.extraCaFile;
     options.rangeStart = range.start;
     options.ifRange = range.ifRange;
+    options.rangeLast = range.last;
     return options;
 }
 

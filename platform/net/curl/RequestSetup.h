@@ -7,6 +7,7 @@
 #include "platform/net/curl/CurlHandles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace net::detail {
@@ -19,6 +20,7 @@ struct TransferOptions {
     std::string extraCaFile;       // one more trusted authority for https; empty: the system's store alone
     std::uint64_t rangeStart = 0;  // > 0: only the body from this byte on (Range)
     std::string ifRange;           // with rangeStart: the validator the range depends on (If-Range)
+    std::optional<std::uint64_t> rangeLast;  // the range's last byte (included); nullopt: to the end
 };
 
 // The options of a session's request for (part of) a body.
