@@ -34,7 +34,9 @@ prepare() {
 checked() {  # a run with nothing to update tells the lobby 0 and writes nothing new
   [ "$(tail -1 "$work/lobby/lobby.log")" = "notify 0" ] || { echo "the check did not tell the lobby 0" >&2; exit 1; }
 }
-use() { cp "${builds[$1]}/bin/Quillarn" "$2/Quillarn"; }  # use <build number> <folder>
+# use <build number> <folder>. A new file in place of the old one: the program a round just ran can
+# stay busy for a few ms after it ended, and writing over it then fails with "Text file busy".
+use() { cp --remove-destination "${builds[$1]}/bin/Quillarn" "$2/Quillarn"; }
 run_first() { rm -f "$1/verinfo.digests"; local s; s=$(cd "$1" && seconds ./Quillarn 2>/dev/null); checked; echo "$s"; }
 run_warm()  { local s; s=$(cd "$1" && seconds ./Quillarn 2>/dev/null); checked; echo "$s"; }
 run_md5sum() { (cd "$1" && seconds sh -c 'md5sum file* > /dev/null' 2>/dev/null); }
