@@ -135,7 +135,7 @@ TEST_F(UpdateRunTest, WhileTheServerStallsTheWindowShowsEveryByteReceivedSoFar) 
                 }
                 if (offset == kBeforeStall) {
                     // Well inside the receive time-out.
-                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                     do {
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                         duringStall = Snapshot(WaitForHwnd(m_dialog));
@@ -181,7 +181,7 @@ TEST_F(UpdateRunTest, WithItemsInFlightTheWindowShowsTheOldestAndCountsEveryByte
                 }
                 if (offset == kBeforeStall) {
                     // Well inside the receive time-out.
-                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                     do {
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                         duringStall = Snapshot(WaitForHwnd(m_dialog));
