@@ -22,6 +22,7 @@
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
 #include "platform/ui/Messages.h"
+#include "updater/digest/Md5.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
@@ -129,6 +130,42 @@ TEST_F(SingleRunTest, ASecondStartWhileARunGoesOnEndsAtOnceAndOnlyLogsWhy) {
     after.erase("Quillarn.log");
     EXPECT_TRUE(before == after);
     EXPECT_EQ(ManifestRequests(), 1);
+    Kill(first);
+}
+
+// Until process `pid` shows its update window (it does once it knows what to fetch).
+bool WaitForShownDialog(int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const ipc::WindowInfo& w : ipc::ListWindows())
+            if (w.pid == pid && w.className == "Dialog" && w.visible) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(SingleRunTest, ASecondStartWhileTheRunShowsItsWindowAsksItToComeToTheFront) {
+    const std::string body(1000, 'x');
+    m_site.Route("/update.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<manifest><velmora><item name=\"slow.dat\" size=\"1000\" key=\"" +
+                                 Md5::HexOf(body.data(), body.size()) + "\"/></velmora></manifest>",
+                             "text/xml");
+    });
+    // The item never completes: a byte now and then keeps the run fetching it until it is killed.
+    m_site.Route("/slow.dat", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return offset < 999 && sink.write("x", 1);
+        });
+    });
+    const int first = StartRun();
+    ASSERT_TRUE(WaitForShownDialog(first));
+    const std::string logBefore = Log();
+
+    EXPECT_EQ(WaitForEnd(StartRun()), 0);
+    const std::string added = Log().substr(logBefore.size());
+    EXPECT_NE(added.find(kOtherRun + std::to_string(first) + ")"), std::string::npos) << added;
+    EXPECT_NE(added.find(kAsked), std::string::npos) << added;
     Kill(first);
 }
 

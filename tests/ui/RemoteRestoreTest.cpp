@@ -31,15 +31,18 @@ TEST(RemoteRestore, APostedRestoreBringsTheWindowInFront) {
     ASSERT_EQ(display::Frontmost(), other);
     const std::optional<ipc::WindowInfo> published = PublishedWindow("target");
     ASSERT_TRUE(published);
-    EXPECT_TRUE(ipc::LetComeToFront(*published));
 
     bool posted = false;
-    std::thread sender([&] { posted = ipc::PostWindowMessage(*published, {WM_SYSCOMMAND, SC_RESTORE, 0}); });
+    std::thread sender([&] {
+        posted = ipc::PostWindowMessage(*published, {WM_SYSCOMMAND, SC_RESTORE, 0}) &&
+                 ipc::PostWindowMessage(*published, {WM_NULL, 0, 0});
+    });
     sender.join();
     ASSERT_TRUE(posted);
-    // The post comes in through the registry's own thread, which hands it to this one.
-    while (object.Count(WM_SYSCOMMAND) == 0) PumpMessagesOnce();
+    // The posts come in through the registry's own thread, which hands them to this one in order.
+    while (object.Count(WM_NULL) == 0) PumpMessagesOnce();
     uitest::PumpAll();
+    EXPECT_EQ(object.Count(WM_SYSCOMMAND), 1);
     EXPECT_EQ(display::Frontmost(), target);
     EXPECT_FALSE(IsIconic(target));
     DestroyWindow(target);
