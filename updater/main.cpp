@@ -1,6 +1,6 @@
 // Quillarn: the lobby's automatic updater. Started by the lobby without arguments. One run at a
-// time on an installation: started while a run goes on, it ends at once, with a line in the run
-// log. --help and --version print and end before anything else happens (no lock, no window, no
+// time on an installation: started while a run goes on, it asks that run's window to come to the
+// front and ends at once, with a line in the run log. --help and --version print and end before anything else happens (no lock, no window, no
 // log, no file); other arguments are passed by, as they always were.
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 #include "platform/proc/Console.h"
 #include "platform/proc/Process.h"
 #include "updater/CUpdateApp.h"
+#include "updater/RunningRunWindow.h"
 #include "updater/shared/RunLog.h"
 #include "updater/SingleRunGuard.h"
 
@@ -39,9 +40,12 @@ int main(int argc, char** argv) {
     const std::string exePath = proc::ExecutablePath();
     const SingleRunGuard guard(exePath);
     if (guard.GetState() == SingleRunGuard::State::heldElsewhere) {
+        const bool asked = RunningRunWindow::AskToComeToFront(guard.HolderProcessId());
         RunLog log;
         log.Open(fs::RenameExtension(exePath, ".log"), RunLog::Rotation::never);
-        log.Printf("another run (process %d) is updating this installation; this start ends", guard.HolderProcessId());
+        log.Printf("another run (process %d) is updating this installation; this start ends (%s)",
+                   guard.HolderProcessId(),
+                   asked ? "its window was asked to come to the front" : "no shown window of it to bring to the front");
         return 0;
     }
     CUpdateApp app(AppContext::ForExecutable(exePath));

@@ -28,6 +28,7 @@ public:
     virtual gfx::Rect GetWorkArea() const = 0;
     virtual void Raise(WindowId id) = 0;
     virtual void Minimize(WindowId id) = 0;
+    virtual WindowId Frontmost() const = 0;
     virtual void Present(WindowId id, const gfx::Bitmap& picture) = 0;
     virtual size_t PollEvents(std::vector<Event>& out) = 0;
     virtual bool WaitEvent(int timeoutMs) = 0;

@@ -99,6 +99,7 @@ gfx::Rect GetBounds(WindowId id) { return Get().GetBounds(id); }
 gfx::Rect GetWorkArea() { return Get().GetWorkArea(); }
 void Raise(WindowId id) { Get().Raise(id); }
 void Minimize(WindowId id) { Get().Minimize(id); }
+WindowId Frontmost() { return Get().Frontmost(); }
 
 void Present(WindowId id, const gfx::Bitmap& picture) {
     Backend& backend = Get();

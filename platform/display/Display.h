@@ -77,8 +77,11 @@ void SetSize(WindowId id, int width, int height);
 void SetPosition(WindowId id, int x, int y);
 gfx::Rect GetBounds(WindowId id);  // screen coordinates
 gfx::Rect GetWorkArea();           // the usable screen area
+// Brings the window in front of the others with the input, restoring it first when minimised.
 void Raise(WindowId id);
 void Minimize(WindowId id);
+// The shown window in front of the others: the one with the input on a screen; 0 when none.
+WindowId Frontmost();
 
 // Shows the picture in the window (its top-left corner at the client's top-left).
 void Present(WindowId id, const gfx::Bitmap& picture);

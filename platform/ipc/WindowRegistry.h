@@ -42,4 +42,9 @@ std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message
 // to itself from its handler: the message is handled after the current one.
 bool PostWindowMessage(const WindowInfo& window, const Message& message);
 
+// Lets the window's process bring its windows in front of this one's, to be called before asking
+// it to. Windows keeps the front for the process the user last worked with, which may be this
+// one, unless that process grants it on; false when it cannot. POSIX: nothing to grant, true.
+bool LetComeToFront(const WindowInfo& window);
+
 }  // namespace ipc

@@ -42,7 +42,7 @@ constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;  // wParam: MakeWParam(id, code), lParam: control Hwnd
-constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_* (the low 4 bits are the system's)
 constexpr uint32_t WM_TIMER = 0x0113;      // wParam: timer id
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_* flags, lParam: client point
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -111,6 +111,10 @@ constexpr uint32_t PBS_VERTICAL = 0x04;
 
 // Notifications.
 constexpr uint16_t BN_CLICKED = 0;
+
+// WM_SYSCOMMAND commands. SC_RESTORE to a top-level window also brings it to the front: what
+// another process asks of a running program's window.
+constexpr WParam SC_RESTORE = 0xF120;
 
 // Command ids and message box values.
 constexpr int IDOK = 1;

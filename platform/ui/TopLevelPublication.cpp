@@ -40,7 +40,8 @@ bool TopLevelPublication::AcceptsRemoteMessage(uint32_t msg) {
     switch (msg) {
     case WM_NULL:
     case WM_CLOSE:
-    case WM_COMMAND:  // lParam is a window handle, a number
+    case WM_COMMAND:     // lParam is a window handle, a number
+    case WM_SYSCOMMAND:  // lParam is a screen point
     case WM_GETTEXTLENGTH:
     case WM_ENABLE:
     case WM_KEYDOWN:

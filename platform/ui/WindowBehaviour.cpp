@@ -10,6 +10,7 @@
 #include "platform/ui/WindowInternals.h"
 #include "platform/ui/WindowLifecycle.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/ui/WindowVisibility.h"
 
 namespace ui {
 
@@ -103,6 +104,14 @@ LResult WindowBehaviour::SetIcon(WParam kind, LParam handle) {
     return previous;
 }
 
+void WindowBehaviour::RestoreToFront() {
+    WindowData& d = m_window;
+    // A hidden window stays hidden: only its program knows when to show it.
+    if (!d.IsTopLevel() || !(d.style & WS_VISIBLE)) return;
+    if (d.iconic) WindowVisibility::Show(d, SW_RESTORE);
+    if (d.displayOpen) display::Raise(d.hwnd);
+}
+
 LResult WindowBehaviour::Handle(uint32_t msg, WParam wParam, LParam lParam) {
     WindowData& d = m_window;
     switch (msg) {
@@ -149,6 +158,9 @@ LResult WindowBehaviour::Handle(uint32_t msg, WParam wParam, LParam lParam) {
         return SetIcon(wParam, lParam);
     case WM_DRAWITEM:
         return ReflectDrawItem(lParam);
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_RESTORE) RestoreToFront();
+        return 0;
     default:
         return 0;
     }

@@ -52,6 +52,8 @@ private:
     LResult SetText(const char* value);
     LResult GetText(WParam size, char* buffer) const;
     LResult SetIcon(WParam kind, LParam handle);
+    // SC_RESTORE: a shown top-level window leaves the taskbar and comes in front of the others.
+    void RestoreToFront();
 
     WindowData& m_window;
 };

@@ -114,6 +114,27 @@ TEST_F(DisplayTest, WakeYieldsOneWakeEvent) {
     EXPECT_EQ(wakes, 1);
 }
 
+// The window shown last is in front; raising puts one in front again; hidden ones never are.
+TEST_F(DisplayTest, ShowingOrRaisingPutsAWindowInFront) {
+    EXPECT_EQ(display::Frontmost(), 0u);
+    ASSERT_TRUE(display::Open(1, 8, 8, "first", nullptr));
+    ASSERT_TRUE(display::Open(2, 8, 8, "second", nullptr));
+    EXPECT_EQ(display::Frontmost(), 0u);
+    display::Show(1);
+    display::Show(2);
+    EXPECT_EQ(display::Frontmost(), 2u);
+    display::Raise(1);
+    EXPECT_EQ(display::Frontmost(), 1u);
+    display::Raise(7);  // unknown: nothing changes
+    EXPECT_EQ(display::Frontmost(), 1u);
+    display::Hide(1);
+    EXPECT_EQ(display::Frontmost(), 2u);
+    display::Raise(1);  // raised while hidden: in front once shown again, not before
+    EXPECT_EQ(display::Frontmost(), 2u);
+    display::Show(1);
+    EXPECT_EQ(display::Frontmost(), 1u);
+}
+
 TEST_F(DisplayTest, CallsOnUnknownWindowsDoNothing) {
     display::Present(7, Scene(4, 4));
     display::Show(7);

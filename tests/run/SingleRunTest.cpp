@@ -1,21 +1,28 @@
-// Two updaters on one installation: a second started while a run goes on ends at once and
-// changes nothing but the run log; a run killed while it held the installation does not
-// block the next one.
+// Two updaters on one installation: a second started while a run goes on asks the running
+// one's window to come to the front, ends at once and changes nothing but the run log; a run
+// killed while it held the installation does not block the next one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "platform/fs/File.h"
 #include "platform/ipc/WindowRegistration.h"
+#include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
+#include "platform/ui/Messages.h"
+#include "updater/digest/Md5.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
@@ -26,6 +33,8 @@ namespace {
 
 const std::string kBin = QUILLARN_BIN_DIR;
 const std::string kOtherRun = "another run (process ";
+const std::string kAsked = "(its window was asked to come to the front)";
+const std::string kNotAsked = "(no shown window of it to bring to the front)";
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -114,11 +123,49 @@ TEST_F(SingleRunTest, ASecondStartWhileARunGoesOnEndsAtOnceAndOnlyLogsWhy) {
     ASSERT_EQ(logAfter.compare(0, logBefore.size(), logBefore), 0);
     const std::string added = logAfter.substr(logBefore.size());
     EXPECT_NE(added.find(kOtherRun + std::to_string(first) + ")"), std::string::npos) << added;
+    // The run keeps its window hidden while it reads the manifest: none to bring forward yet.
+    EXPECT_NE(added.find(kNotAsked), std::string::npos) << added;
     EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
     before.erase("Quillarn.log");
     after.erase("Quillarn.log");
     EXPECT_TRUE(before == after);
     EXPECT_EQ(ManifestRequests(), 1);
+    Kill(first);
+}
+
+// Until process `pid` shows its update window (it does once it knows what to fetch).
+bool WaitForShownDialog(int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const ipc::WindowInfo& w : ipc::ListWindows())
+            if (w.pid == pid && w.className == "Dialog" && w.visible) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(SingleRunTest, ASecondStartWhileTheRunShowsItsWindowAsksItToComeToTheFront) {
+    const std::string body(1000, 'x');
+    m_site.Route("/update.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<manifest><velmora><item name=\"slow.dat\" size=\"1000\" key=\"" +
+                                 Md5::HexOf(body.data(), body.size()) + "\"/></velmora></manifest>",
+                             "text/xml");
+    });
+    // The item never completes: a byte now and then keeps the run fetching it until it is killed.
+    m_site.Route("/slow.dat", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return offset < 999 && sink.write("x", 1);
+        });
+    });
+    const int first = StartRun();
+    ASSERT_TRUE(WaitForShownDialog(first));
+    const std::string logBefore = Log();
+
+    EXPECT_EQ(WaitForEnd(StartRun()), 0);
+    const std::string added = Log().substr(logBefore.size());
+    EXPECT_NE(added.find(kOtherRun + std::to_string(first) + ")"), std::string::npos) << added;
+    EXPECT_NE(added.find(kAsked), std::string::npos) << added;
     Kill(first);
 }
 
@@ -131,5 +178,75 @@ TEST_F(SingleRunTest, ARunKilledWhileHoldingTheInstallationDoesNotBlockTheNext) 
     Kill(next);
     EXPECT_EQ(Log().find(kOtherRun), std::string::npos);
 }
+
+// A window of the test process, standing in for a running updater's, that records what reaches it.
+class RecordedWindow {
+public:
+    RecordedWindow(const std::string& className, bool visible)
+        : m_registration(className, className, [this](const ipc::Message& m) {
+              std::lock_guard lock(m_mutex);
+              m_received.push_back(m.msg == ui::WM_SYSCOMMAND ? m.wParam : 0);
+              return int64_t(0);
+          }) {
+        m_registration.SetVisible(visible);
+    }
+    // The SC_ commands received so far. A message sent now is handled after every earlier
+    // one, so what the ended updater posted is all in.
+    std::vector<uint64_t> Commands() {
+        for (const ipc::WindowInfo& w : ipc::ListWindows())
+            if (w.endpoint == m_registration.GetEndpoint()) ipc::SendWindowMessage(w, {ui::WM_NULL, 0, 0});
+        std::lock_guard lock(m_mutex);
+        std::vector<uint64_t> commands;
+        for (uint64_t c : m_received)
+            if (c) commands.push_back(c);
+        return commands;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint64_t> m_received;
+    ipc::WindowRegistration m_registration;  // last: goes first, while the rest is still there
+};
+
+struct FrontCase {
+    const char* name;
+    bool dialogShown;
+    bool boxShown;
+    bool dialogAsked;
+    bool boxAsked;
+};
+
+class SingleRunFrontTest : public SingleRunTest, public ::testing::WithParamInterface<FrontCase> {};
+
+// This process holds the installation as a run would, with the windows of the case.
+TEST_P(SingleRunFrontTest, ASecondStartAsksTheRunningWindowToComeToTheFront) {
+    const FrontCase& c = GetParam();
+    fs::File lock;
+    ASSERT_TRUE(lock.Open((m_install / "Quillarn.lock").string(),
+                          fs::File::modeCreate | fs::File::modeReadWrite | fs::File::shareDenyWrite));
+    const std::string pid = std::to_string(getpid());
+    lock.Write(pid.data(), unsigned(pid.size()));
+    RecordedWindow dialog("Dialog", c.dialogShown);
+    std::optional<RecordedWindow> box;
+    if (c.boxShown) box.emplace("MessageBox", true);
+
+    EXPECT_EQ(WaitForEnd(StartRun()), 0);
+    const std::vector<uint64_t> restore{ui::SC_RESTORE};
+    EXPECT_EQ(dialog.Commands(), c.dialogAsked ? restore : std::vector<uint64_t>{});
+    if (box) {
+        EXPECT_EQ(box->Commands(), c.boxAsked ? restore : std::vector<uint64_t>{});
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find(kOtherRun + pid + ")"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.dialogAsked || c.boxAsked ? kAsked : kNotAsked), std::string::npos) << log;
+    EXPECT_EQ(ManifestRequests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SingleRunFrontTest,
+                         ::testing::Values(FrontCase{"shownDialog", true, false, true, false},
+                                           FrontCase{"hiddenDialog", false, false, false, false},
+                                           // The box waits for an answer: it is the one to see.
+                                           FrontCase{"boxOverTheDialog", true, true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

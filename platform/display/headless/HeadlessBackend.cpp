@@ -12,6 +12,25 @@ bool HeadlessBackend::Open(WindowId id, int width, int height, const std::string
 
 void HeadlessBackend::Show(WindowId id) {
     if (auto it = m_windows.find(id); it != m_windows.end()) it->second.shown = true;
+    PutInFront(id);
+}
+
+void HeadlessBackend::Raise(WindowId id) { PutInFront(id); }
+
+void HeadlessBackend::PutInFront(WindowId id) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) it->second.stackedAt = ++m_lastStacked;
+}
+
+WindowId HeadlessBackend::Frontmost() const {
+    WindowId front = 0;
+    uint64_t frontStackedAt = 0;
+    for (const auto& [id, placement] : m_windows) {
+        if (placement.shown && placement.stackedAt >= frontStackedAt) {
+            front = id;
+            frontStackedAt = placement.stackedAt;
+        }
+    }
+    return front;
 }
 
 void HeadlessBackend::Hide(WindowId id) {

@@ -1,7 +1,8 @@
 #pragma once
 // The display backend without a screen: windows are records of their place and state
 // on a 1024 x 768 screen of its own, pictures go nowhere (the frame recorder, if any,
-// keeps them), and the only event is the wake-up. It needs no video system at all.
+// keeps them), and the only event is the wake-up. It needs no video system at all. Showing or
+// raising a window puts it in front of the others.
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -27,8 +28,9 @@ public:
     void SetPosition(WindowId id, int x, int y) override;
     gfx::Rect GetBounds(WindowId id) const override;
     gfx::Rect GetWorkArea() const override { return kScreen; }
-    void Raise(WindowId) override {}
+    void Raise(WindowId id) override;
     void Minimize(WindowId) override {}
+    WindowId Frontmost() const override;
     void Present(WindowId, const gfx::Bitmap&) override {}
     size_t PollEvents(std::vector<Event>& out) override;
     bool WaitEvent(int timeoutMs) override;
@@ -40,9 +42,12 @@ private:
     struct Placement {
         gfx::Rect bounds{};
         bool shown = false;
+        uint64_t stackedAt = 0;  // the greatest is in front
     };
+    void PutInFront(WindowId id);
 
     std::map<WindowId, Placement> m_windows;  // UI thread only
+    uint64_t m_lastStacked = 0;               // UI thread only
     thread::Mutex m_wakeMutex;
     std::condition_variable_any m_woken;
     bool m_wakePending QUILLARN_GUARDED_BY(m_wakeMutex) = false;

@@ -38,6 +38,7 @@ namespace display {
     X(SDL_QuitSubSystem)                  \
     X(SDL_RaiseWindow)                    \
     X(SDL_RegisterEvents)                 \
+    X(SDL_RestoreWindow)                  \
     X(SDL_SetHint)                        \
     X(SDL_SetWindowIcon)                  \
     X(SDL_SetWindowPosition)              \

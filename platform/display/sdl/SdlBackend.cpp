@@ -210,7 +210,19 @@ gfx::Rect SdlBackend::GetWorkArea() const {
 }
 
 void SdlBackend::Raise(WindowId id) {
-    if (NativeWindow* w = Find(id)) Sdl().SDL_RaiseWindow(w->window.get());
+    NativeWindow* w = Find(id);
+    if (!w) return;
+    // Raising alone leaves a minimised window on the taskbar.
+    if (Sdl().SDL_GetWindowFlags(w->window.get()) & SDL_WINDOW_MINIMIZED) Sdl().SDL_RestoreWindow(w->window.get());
+    Sdl().SDL_RaiseWindow(w->window.get());
+}
+
+WindowId SdlBackend::Frontmost() const {
+    for (const auto& [id, w] : m_windows) {
+        const uint32_t flags = Sdl().SDL_GetWindowFlags(w.window.get());
+        if ((flags & SDL_WINDOW_SHOWN) && (flags & SDL_WINDOW_INPUT_FOCUS)) return id;
+    }
+    return 0;
 }
 
 void SdlBackend::Minimize(WindowId id) {

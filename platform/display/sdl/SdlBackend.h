@@ -37,6 +37,7 @@ public:
     gfx::Rect GetWorkArea() const override;
     void Raise(WindowId id) override;
     void Minimize(WindowId id) override;
+    WindowId Frontmost() const override;
     void Present(WindowId id, const gfx::Bitmap& picture) override;
     size_t PollEvents(std::vector<Event>& out) override;
     bool WaitEvent(int timeoutMs) override;

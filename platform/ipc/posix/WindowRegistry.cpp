@@ -163,4 +163,6 @@ std::optional<int64_t> SendWindowMessage(const WindowInfo& window, const Message
 // posting to its own window is answered after it returns; the reply meets a closed socket.
 bool PostWindowMessage(const WindowInfo& window, const Message& message) { return Deliver(window, message).Valid(); }
 
+bool LetComeToFront(const WindowInfo&) { return true; }
+
 }  // namespace ipc

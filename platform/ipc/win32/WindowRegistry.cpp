@@ -114,4 +114,8 @@ bool PostWindowMessage(const WindowInfo& window, const Message& message) {
            PostMessageW(*handle, message.msg, static_cast<WPARAM>(message.wParam), static_cast<LPARAM>(message.lParam));
 }
 
+bool LetComeToFront(const WindowInfo& window) {
+    return window.pid > 0 && AllowSetForegroundWindow(static_cast<DWORD>(window.pid));
+}
+
 }  // namespace ipc
