@@ -13,6 +13,7 @@
 # Usage: bench/net/run.sh <build-dir> [<other-build-dir>]   (Release builds: Quillarn, Orrinvale,
 #          quillarn-winctl, quillarn-publish, quillarn-bench-forward). A second build's Quillarn
 #          takes its turn in every round too, so both meet the same load.
+#        bench/forward/check.py <bin>/quillarn-bench-forward checks the forwarder itself.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
