@@ -9,7 +9,8 @@
 # The bound: Quillarn at most 1.2 x the curl of the same protocol. Medians of ROUNDS (default 3).
 # Then, without added delay over HTTPS, the peak RSS of a whole run at MEMORY items (default
 # "100 1000 8000"; empty leaves it out): memory should stay flat. MEMORY_DELAY_MS=25 measures
-# those runs through the forwarder instead.
+# those runs through the forwarder instead. TRANSFERS=N writes [Download] Transfers=N for every
+# Quillarn run (unset: the updater's own default).
 # Usage: bench/net/run.sh <build-dir> [<other-build-dir>]   (Release builds: Quillarn, Orrinvale,
 #          quillarn-winctl, quillarn-publish, quillarn-bench-forward). A second build's Quillarn
 #          takes its turn in every round too, so both meet the same load.
@@ -59,6 +60,7 @@ awk -v t="$first_byte" -v d="$delay" 'BEGIN {
 run_quillarn() {
   local from="${builds[$1]}/bin" url="$2" keys="$3" install="$work/install" start end
   rm -rf "$install"; install_updater "$from" "$install" "$url"
+  [ -z "${TRANSFERS:-}" ] || sed -i "/^site1=/a Transfers=$TRANSFERS" "$install/Quillarn.INI"
   if [[ "$url" == https://* ]]; then
     cp "$work/tls/ca.pem" "$install/"; printf '[Security]\nCaFile=ca.pem\n' >> "$install/Quillarn.INI"
   fi
