@@ -14,12 +14,14 @@
 # Usage: bench/net/run.sh <build-dir> [<other-build-dir>]   (Release builds: Quillarn, Orrinvale,
 #          quillarn-winctl, quillarn-publish, quillarn-bench-forward). A second build's Quillarn
 #          takes its turn in every round too, so both meet the same load.
+#        ONLY_OTHER=1 times only the second build's Quillarn (the first still gives the tools).
 #        bench/forward/check.py <bin>/quillarn-bench-forward checks the forwarder itself.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
 builds=("$build"); [ -n "${2:-}" ] && builds+=("$(cd "$2" && pwd)")
 names=(A B)
+timed=("${!builds[@]}"); [ -n "${ONLY_OTHER:-}" ] && [ ${#builds[@]} -gt 1 ] && timed=(1)
 files="${FILES:-2000}"; rounds="${ROUNDS:-3}"; delay="${DELAY_MS:-25}"
 memory_counts="${MEMORY-100 1000 8000}"; memory_delay="${MEMORY_DELAY_MS:-0}"
 . "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"; . "$here/../lib/tls.sh"; . "$here/../lib/forward.sh"
@@ -101,7 +103,7 @@ for round in $(seq "$rounds"); do
   r2+=("$s")
   read -r s v1 c1 < <(run_reference --http1.1 --parallel --parallel-max 6 -K "$work/curl-h1.cfg")
   r1+=("$s")
-  for b in "${!builds[@]}"; do
+  for b in "${timed[@]}"; do
     read -r s _ < <(run_quillarn "$b" "$tls_url" "$work/net.md5"); q[$b,2]+=" $s"
     read -r s _ < <(run_quillarn "$b" "$plain_url" "$work/net.md5"); q[$b,1]+=" $s"
   done
@@ -115,7 +117,7 @@ printf '| %-70s | %14s | %14s |\n' "Client" "HTTPS, HTTP/2" "HTTP/1.1"
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..72})" "$(printf -- '-%.0s' {1..16})" "$(printf -- '-%.0s' {1..16})"
 printf '| %-70s | %13.3fs | %14s |\n' "curl --parallel --parallel-max 64 + md5sum + mv (HTTP $v2, $c2 conn.)" "$m2" ""
 printf '| %-70s | %14s | %13.3fs |\n' "curl --http1.1 --parallel --parallel-max 6 + md5sum + mv ($c1 conn.)" "" "$m1"
-for b in "${!builds[@]}"; do
+for b in "${timed[@]}"; do
   l="Quillarn whole run"; [ ${#builds[@]} -gt 1 ] && l="Quillarn ${names[$b]} whole run"
   # shellcheck disable=SC2086
   a2=$(median ${q[$b,2]}); a1=$(median ${q[$b,1]})
@@ -123,20 +125,20 @@ for b in "${!builds[@]}"; do
   awk -v a2="$a2" -v a1="$a1" -v m2="$m2" -v m1="$m1" -v l="$l" 'BEGIN {
     printf "| %-70s | %13.2fx | %13.2fx |\n", "  " l " / its curl (target <= 1.2)", a2 / m2, a1 / m1 }'
 done
-for b in "${!builds[@]}"; do [ ${#builds[@]} -gt 1 ] && echo "  ${names[$b]}: ${builds[$b]}"; done
+for b in "${timed[@]}"; do [ ${#builds[@]} -gt 1 ] && echo "  ${names[$b]}: ${builds[$b]}"; done
 
 [ -n "$memory_counts" ] || exit 0
 # Peak RSS from 100 to 8,000 items: the same kind of site, over HTTPS.
 forward_stop_all
 printf '\npeak RSS of a whole run over HTTPS (HTTP/2), %s\n' \
   "$( [ "$memory_delay" = 0 ] && echo "no added delay" || echo "$memory_delay ms each way")"
-printf '| %-10s |' "items"; for b in "${!builds[@]}"; do printf ' %23s |' "Quillarn ${names[$b]}"; done; echo
+printf '| %-10s |' "items"; for b in "${timed[@]}"; do printf ' %23s |' "Quillarn ${names[$b]}"; done; echo
 for n in $memory_counts; do
   publish_site "mem$n" "$n"
   url="${nginx_tls_url}mem$n/"
   if [ "$memory_delay" != 0 ]; then forward_start "$bin" "$url" "$memory_delay" "$work"; url="$forward_url"; fi
   printf '| %-10s |' "$n"
-  for b in "${!builds[@]}"; do
+  for b in "${timed[@]}"; do
     read -r s kb < <(run_quillarn "$b" "$url" "$work/mem$n.md5")
     printf ' %8d KiB (%6.2f s) |' "$kb" "$s"
   done
