@@ -123,6 +123,7 @@ void DelayForwarder::Open(FileDescriptor client) {
     Watch(connection->Descriptor(ForwardedConnection::Side::Client), Tag(id, ForwardedConnection::Side::Client));
     Watch(connection->Descriptor(ForwardedConnection::Side::Target), Tag(id, ForwardedConnection::Side::Target));
     connections_.emplace(id, std::move(connection));
+    if (options_.connectionLog) *options_.connectionLog << "connection " << id << std::endl;
     noticed_.push_back(id);
 }
 

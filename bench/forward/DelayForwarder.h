@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@ public:
         sockaddr_in target{};
         ForwardClock::duration delay{};
         std::size_t bufferLimit = 0;  // per direction of a connection
+        std::ostream* connectionLog = nullptr;  // gets "connection <n>" for each one forwarded
     };
 
     // Binds and listens; throws std::runtime_error with the reason when it cannot.

@@ -2,7 +2,8 @@
 // one target with a fixed delay each way, so local servers look as far away as a player's site.
 // Usage: quillarn-bench-forward --target HOST:PORT [--listen HOST:PORT] [--delay-ms MS] [--buffer-mib N]
 //   --delay-ms is the delay each way (default 25: a 50 ms round trip); --listen defaults to
-//   127.0.0.1:0 (a free port). Prints "listening on HOST:PORT" once it accepts connections.
+//   127.0.0.1:0 (a free port). Prints "listening on HOST:PORT" once it accepts connections, then
+//   "connection <n>" for each connection it forwards, so a bench can count a client's connections.
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        options.connectionLog = &std::cout;
         DelayForwarder forwarder(options);
         std::cout << "listening on " << forwarder.ListenAddress() << std::endl;
         forwarder.Run();

@@ -1,7 +1,9 @@
 # Sourced by the benches: the delaying forwarder (bench/forward) in front of a local server.
 #   forward_start <bin-dir> <url> <delay-ms each way> <work-dir>
 #        starts one in front of the url's host and port; sets forward_url (the same url through it)
+#        and forward_log (a file with a line "connection <n>" for each connection it forwarded),
 #        and adds its process id to forward_pids
+#   forward_connections <log>            how many connections that forwarder has forwarded
 #   forward_stop_all                     ends every forwarder started
 forward_pids=()
 forward_start() {
@@ -13,6 +15,7 @@ forward_start() {
   for _ in $(seq 100); do
     if grep -q '^listening on ' "$out" 2>/dev/null; then
       forward_url="$scheme://$(sed -n 's/^listening on //p' "$out")/${rest#*/}"
+      forward_log="$out"
       return 0
     fi
     kill -0 "${forward_pids[-1]}" 2>/dev/null || break
@@ -20,6 +23,8 @@ forward_start() {
   done
   echo "the forwarder to $target did not start" >&2; return 1
 }
+
+forward_connections() { grep -c '^connection ' "$1" || true; }
 
 forward_stop_all() {
   local pid

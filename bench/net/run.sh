@@ -49,8 +49,9 @@ publish_site() {
 make_test_authority "$work/tls"
 publish_site net "$files"
 nginx_start "$work/www" "$work" "" "$work/tls/server.pem" "$work/tls/server.key"
-forward_start "$bin" "${nginx_tls_url}net/" "$delay" "$work"; tls_url="$forward_url"
-forward_start "$bin" "${nginx_url}net/" "$delay" "$work"; plain_url="$forward_url"
+forward_start "$bin" "${nginx_tls_url}net/" "$delay" "$work"; tls_url="$forward_url"; declare -A log_of
+log_of[$tls_url]="$forward_log"
+forward_start "$bin" "${nginx_url}net/" "$delay" "$work"; plain_url="$forward_url"; log_of[$plain_url]="$forward_log"
 
 # A new connection's first answer takes two round trips (the handshake's, the request's).
 first_byte=$(curl -s -o /dev/null -w '%{time_starttransfer}' "${plain_url}update.xml")
@@ -58,7 +59,7 @@ awk -v t="$first_byte" -v d="$delay" 'BEGIN {
   printf "round trip through the forwarder: %.1f ms (first byte of a new plain connection / 2; set %g ms)\n", t * 500, 2 * d }'
 
 # run_quillarn <build> <url> <md5 list>: one whole run of that build's Quillarn against the site;
-# prints "<wall s> <peak RSS KiB>".
+# prints "<wall s> <peak RSS KiB> <connections>" (the connections when a forwarder serves the url).
 run_quillarn() {
   local from="${builds[$1]}/bin" url="$2" keys="$3" install="$work/install" start end
   rm -rf "$install"; install_updater "$from" "$install" "$url"
@@ -67,6 +68,8 @@ run_quillarn() {
     cp "$work/tls/ca.pem" "$install/"; printf '[Security]\nCaFile=ca.pem\n' >> "$install/Quillarn.INI"
   fi
   lobby_start "$bin" "$work" >&2
+  local log="${log_of[$url]:-}" before=0
+  [ -z "$log" ] || before=$(forward_connections "$log")
   start=$(date +%s.%N)
   (cd "$install" && /usr/bin/time -o "$work/time.out" -f "%M" ./Quillarn >/dev/null 2>&1) || true
   end=$(date +%s.%N)
@@ -74,7 +77,9 @@ run_quillarn() {
   (cd "$install" && md5sum -c --quiet "$keys") >&2 || {
     echo "Quillarn of ${builds[$1]}: incomplete run against $url; its log ends:" >&2
     tail -5 "$install/Quillarn.log" >&2; exit 1; }
-  awk -v a="$start" -v b="$end" -v kb="$(tail -1 "$work/time.out")" 'BEGIN { printf "%.3f %d\n", b - a, kb }'
+  local connections=-; [ -z "$log" ] || connections=$(($(forward_connections "$log") - before))
+  awk -v a="$start" -v b="$end" -v kb="$(tail -1 "$work/time.out")" -v c="$connections" 'BEGIN {
+    printf "%.3f %d %s\n", b - a, kb, c }'
 }
 
 # The references: the manifest and the items in one parallel curl, the digest check, the move.
@@ -97,15 +102,15 @@ run_reference() {  # <curl options...>: prints "<wall s> <HTTP versions seen> <c
   echo "$s $(cut -d' ' -f1 "$work/curl.stats" | sort -u | paste -sd/) $(awk '{ n += $2 } END { print n }' "$work/curl.stats")"
 }
 
-declare -A q; r2=(); r1=()
+declare -A q n; r2=(); r1=()
 for round in $(seq "$rounds"); do
   read -r s v2 c2 < <(run_reference --parallel --parallel-max 64 --cacert "$work/tls/ca.pem" -K "$work/curl-h2.cfg")
   r2+=("$s")
   read -r s v1 c1 < <(run_reference --http1.1 --parallel --parallel-max 6 -K "$work/curl-h1.cfg")
   r1+=("$s")
   for b in "${timed[@]}"; do
-    read -r s _ < <(run_quillarn "$b" "$tls_url" "$work/net.md5"); q[$b,2]+=" $s"
-    read -r s _ < <(run_quillarn "$b" "$plain_url" "$work/net.md5"); q[$b,1]+=" $s"
+    read -r s _ n2 < <(run_quillarn "$b" "$tls_url" "$work/net.md5"); q[$b,2]+=" $s"; n[$b,2]=$n2
+    read -r s _ n1 < <(run_quillarn "$b" "$plain_url" "$work/net.md5"); q[$b,1]+=" $s"; n[$b,1]=$n1
   done
   echo "round $round of $rounds done" >&2
 done
@@ -122,6 +127,7 @@ for b in "${timed[@]}"; do
   # shellcheck disable=SC2086
   a2=$(median ${q[$b,2]}); a1=$(median ${q[$b,1]})
   printf '| %-70s | %13.3fs | %13.3fs |\n' "$l" "$a2" "$a1"
+  printf '| %-70s | %14s | %14s |\n' "  connections it opened (last round)" "${n[$b,2]}" "${n[$b,1]}"
   awk -v a2="$a2" -v a1="$a1" -v m2="$m2" -v m1="$m1" -v l="$l" 'BEGIN {
     printf "| %-70s | %13.2fx | %13.2fx |\n", "  " l " / its curl (target <= 1.2)", a2 / m2, a1 / m1 }'
 done
@@ -139,7 +145,7 @@ for n in $memory_counts; do
   if [ "$memory_delay" != 0 ]; then forward_start "$bin" "$url" "$memory_delay" "$work"; url="$forward_url"; fi
   printf '| %-10s |' "$n"
   for b in "${timed[@]}"; do
-    read -r s kb < <(run_quillarn "$b" "$url" "$work/mem$n.md5")
+    read -r s kb _ < <(run_quillarn "$b" "$url" "$work/mem$n.md5")
     printf ' %8d KiB (%6.2f s) |' "$kb" "$s"
   done
   echo
