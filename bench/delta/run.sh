@@ -8,6 +8,7 @@
 # The release: SIZE_MIB (default 256) of random bytes; the new one changes 16 places of 64 KiB,
 # gains 1 MiB in the middle and loses 100 KiB near the end. Bytes fetched are nginx's body bytes
 # for the whole run (manifest, signature, index or control file included). ROUNDS (default 2).
+# DELAY_MS=25 puts the delaying forwarder of bench/forward in front of nginx for every client.
 # Then the release tool's extra time (the index alone) against md5sum of the new file.
 # KEEP_LOG=<file> keeps the last run log of Quillarn (its lines carry times).
 # Usage: bench/delta/run.sh <build-dir>    (a Release build)
@@ -15,12 +16,12 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build dir}" && pwd)"; bin="$build/bin"
 size_mib="${SIZE_MIB:-256}"; rounds="${ROUNDS:-2}"
-. "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"
+. "$here/../lib/nginx.sh"; . "$here/../lib/lobby.sh"; . "$here/../lib/forward.sh"
 for tool in zsync zsyncmake casync; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 work="$(mktemp -d /tmp/qdelta-XXXXXX)"; chmod 755 "$work"
-cleanup() { lobby_stop; nginx_stop; rm -rf "$work"; }
+cleanup() { lobby_stop; forward_stop_all; nginx_stop; rm -rf "$work"; }
 trap cleanup EXIT
 mkdir -p "$work"/{site,release,windows,seed}; chmod 700 "$work/windows"
 export QUILLARN_WINDOW_DIR="$work/windows" QUILLARN_HEADLESS=1
@@ -46,6 +47,11 @@ new_md5="$(md5sum < "$new" | cut -d' ' -f1)"
 zsyncmake -b 2048 -u big.bin -o "$work/site/big.bin.zsync" "$work/site/big.bin" > /dev/null 2>&1
 casync make --store="$work/site/store" "$work/site/big.caibx" "$work/site/big.bin" > /dev/null
 nginx_start "$work/site" "$work" "" "$work/access.log"
+# DELAY_MS: every client goes through the delaying forwarder, that much each way (a player's link).
+if [ -n "${DELAY_MS:-}" ]; then
+  forward_start "$bin" "$nginx_url" "$DELAY_MS" "$work"; nginx_url="$forward_url"
+  echo "through the forwarder: ${DELAY_MS} ms each way"
+fi
 
 # sent <command...>: runs the command; prints "<wall s> <body bytes nginx sent meanwhile>"
 sent() {
