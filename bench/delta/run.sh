@@ -8,6 +8,8 @@
 # The release: SIZE_MIB (default 256) of random bytes; the new one changes 16 places of 64 KiB,
 # gains 1 MiB in the middle and loses 100 KiB near the end. Bytes fetched are nginx's body bytes
 # for the whole run (manifest, signature, index or control file included). ROUNDS (default 2).
+# WARM_CACHE=1 runs Quillarn against the old release first, as a player's earlier run did: the
+# timed run's check then finds the installed file's digest in verinfo.digests instead of reading it.
 # DELAY_MS=25 puts the delaying forwarder of bench/forward in front of nginx for every client.
 # Then the release tool's extra time (the index alone) against md5sum of the new file.
 # KEEP_LOG=<file> keeps the last run log of Quillarn (its lines carry times).
@@ -44,6 +46,10 @@ new_md5="$(md5sum < "$new" | cut -d' ' -f1)"
 
 # ---- the sites: the release tool's, zsync's control file and casync's store beside it ----
 "$bin/quillarn-publish" --new-site "$work/release" "$work/site" > /dev/null
+if [ -n "${WARM_CACHE:-}" ]; then
+  mkdir -p "$work/old-release"; cp "$old" "$work/old-release/big.bin"
+  "$bin/quillarn-publish" --new-site "$work/old-release" "$work/site/old" > /dev/null
+fi
 zsyncmake -b 2048 -u big.bin -o "$work/site/big.bin.zsync" "$work/site/big.bin" > /dev/null 2>&1
 casync make --store="$work/site/store" "$work/site/big.caibx" "$work/site/big.bin" > /dev/null
 nginx_start "$work/site" "$work" "" "$work/access.log"
@@ -66,6 +72,13 @@ run_quillarn() {
   rm -rf "$install"; install_updater "$bin" "$install" "$nginx_url"; cp "$old" "$install/big.bin"
   cat "$old" "$new" > /dev/null  # both in the page cache, as for the others
   lobby_start "$bin" "$work" >&2
+  if [ -n "${WARM_CACHE:-}" ]; then  # a run against the old release first: its digest cache knows big.bin
+    printf '[Download]\nsite1=%sold/\n' "$nginx_url" > "$install/Quillarn.INI"
+    (cd "$install" && ./Quillarn) > /dev/null 2>&1 || true
+    [ -s "$install/verinfo.digests" ] || { echo "the first run left no digest cache" >&2; exit 1; }
+    printf '[Download]\nsite1=%s\n' "$nginx_url" > "$install/Quillarn.INI"
+    lobby_stop; lobby_start "$bin" "$work" >&2
+  fi
   sent /usr/bin/time -o "$work/time.out" -f %M sh -c "cd '$install' && ./Quillarn"
   wait "$lobby_pid" 2>/dev/null || true; lobby_pid=""
   [ "$(md5sum < "$install/big.bin" | cut -d' ' -f1)" = "$new_md5" ] || { echo "Quillarn: wrong file" >&2; cat "$install/Quillarn.log" >&2; exit 1; }
