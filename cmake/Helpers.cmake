@@ -87,9 +87,18 @@ function(quillarn_add_gtest name)
   if(T_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
+  set(label_property)
   if(T_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ${lock_property})
+    set(label_property LABELS "${T_LABELS}")
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Under Wine every start of a program costs a tenth of a second or more, and starting one is
+    # the only step seen to fail at random (once in some 6,000 starts, before the program printed
+    # anything): a program's cases run in one process, as gtest runs them itself, and its output
+    # names the case that failed.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${label_property} ${lock_property})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock_property})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${label_property} TIMEOUT 300 ${lock_property})
   endif()
 endfunction()
