@@ -152,12 +152,12 @@ void DelayForwarder::ArmTimer() {
         const auto due = entry.second->NextRelease();
         if (due && (!earliest || *due < *earliest)) earliest = due;
     }
-    itimerspec spec{};
+    itimerspec wakeUp{};
     if (earliest) {
         const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(earliest->time_since_epoch()).count();
         // steady_clock is CLOCK_MONOTONIC here; a zero time would disarm the timer instead.
-        spec.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
-        spec.it_value.tv_nsec = std::max<long>(static_cast<long>(since % 1'000'000'000), 1);
+        wakeUp.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
+        wakeUp.it_value.tv_nsec = std::max<long>(static_cast<long>(since % 1'000'000'000), 1);
     }
-    if (::timerfd_settime(timer_.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) != 0) throw Failure("cannot set the timer");
+    if (::timerfd_settime(timer_.Get(), TFD_TIMER_ABSTIME, &wakeUp, nullptr) != 0) throw Failure("cannot set the timer");
 }

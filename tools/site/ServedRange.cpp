@@ -44,11 +44,11 @@ ServedRange ServedRange::Of(std::string_view range, std::uint64_t size) {
     const ServedRange whole(Kind::whole, 0, size, size);
     range = Trimmed(range);
     if (!StartsWithNoCase(range, "bytes=")) return whole;
-    const std::string_view spec = Trimmed(range.substr(6));
-    const std::size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-    const std::optional<std::uint64_t> first = Position(spec.substr(0, dash));
-    const std::string_view lastText = spec.substr(dash + 1);
+    const std::string_view positions = Trimmed(range.substr(6));
+    const std::size_t dash = positions.find('-');
+    if (dash == std::string_view::npos || positions.find(',') != std::string_view::npos) return whole;
+    const std::optional<std::uint64_t> first = Position(positions.substr(0, dash));
+    const std::string_view lastText = positions.substr(dash + 1);
     if (!first) {
         // "-suffix": the last bytes of the file, all of them when it is shorter.
         const std::optional<std::uint64_t> suffix = Position(lastText);
