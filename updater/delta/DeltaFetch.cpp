@@ -14,7 +14,6 @@
 #include "platform/net/NetworkException.h"
 #include "platform/net/Session.h"
 #include "platform/net/TransferGroup.h"
-#include "platform/text/Text.h"
 #include "updater/delta/RangeSink.h"
 #include "updater/delta/SeedSearch.h"
 #include "updater/fetch/ItemAddress.h"
@@ -31,12 +30,6 @@ constexpr unsigned kOpenContext = 1;
 constexpr unsigned kOpenFlags = 0x04000001;
 constexpr unsigned kReadBlock = 64 * 1024;
 constexpr auto kRetryWait = std::chrono::milliseconds(500);
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
-    return text;
-}
 
 unsigned long long Ull(std::uint64_t value) { return static_cast<unsigned long long>(value); }
 
@@ -90,15 +83,15 @@ std::optional<ItemFetch::Outcome> DeltaFetch::Run(const ItemFetch::Listener& lis
         for (const ChunkRange& range : ranges) m_toFetch += range.Length();
         Progress();
         FetchRanges(output, index, ranges);
-        Verify(Assemble(output, index, inInstalled));
+        const DigestingWriter::Digests digests = Assemble(output, index, inInstalled);
+        Verify(digests);
         output.Close();
         m_log.Printf("item %s: %llu bytes reused from the installed file, %llu kept from an earlier run, %llu fetched",
                      m_item.szName, Ull(m_reused), Ull(m_kept), Ull(m_fetched));
         if (const auto stat = fs::GetFileStat(m_localPath))
-            m_verified = VerifiedDownload{m_item.nIndex, *stat, LowerCase(m_item.strKey)};
+            outcome.download = VerifiedDownload{m_item.nIndex, *stat, digests.md5Hex};
         m_item.bDone = 1;
         outcome.kind = ItemFetch::Outcome::Kind::verified;
-        outcome.download = std::move(m_verified);
         return outcome;
     } catch (const GiveUp& giveUp) {
         m_log.Printf("item %s: %s; fetching it whole", m_item.szName, giveUp.why.c_str());
@@ -315,11 +308,17 @@ DigestingWriter::Digests DeltaFetch::Assemble(fs::File& output, const ChunkIndex
 }
 
 void DeltaFetch::Verify(const DigestingWriter::Digests& digests) {
-    if (!digests.complete) throw GiveUp{"the assembled file could not be read back for its digests"};
-    if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey))
+    using Verdict = DigestingWriter::Digests::Verdict;
+    switch (digests.Against(m_item.strKey, m_item.strSha256)) {
+    case Verdict::unreadable:
+        throw GiveUp{"the assembled file could not be read back for its digests"};
+    case Verdict::md5Differs:
         throw GiveUp{"the assembled file's MD5 does not match the manifest's key"};
-    if (!m_item.strSha256.empty() && digests.sha256Hex != m_item.strSha256)
+    case Verdict::sha256Differs:
         throw GiveUp{"the assembled file's SHA-256 does not match the manifest's"};
+    case Verdict::matches:
+        break;
+    }
 }
 
 void DeltaFetch::Progress() {

@@ -84,5 +84,4 @@ private:
     std::uint64_t m_kept = 0;    // bytes an interrupted run had assembled already
     std::uint64_t m_reused = 0;  // bytes copied from the installed file
     bool m_notFound = false;     // a range of the last round was answered with 404, and another address is left
-    std::optional<VerifiedDownload> m_verified;
 };

@@ -92,3 +92,16 @@ DigestChunk& DigestingWriter::FreeChunk() {
     m_chunks.push_back(std::make_unique<DigestChunk>(kChunkSize));
     return *m_chunks.back();
 }
+
+DigestingWriter::Digests::Verdict DigestingWriter::Digests::Against(std::string_view md5Key,
+                                                                    std::string_view sha256) const {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto sameIgnoringCase = [&](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [&](char x, char y) { return lower(x) == lower(y); });
+    };
+    if (!complete) return Verdict::unreadable;
+    if (!sameIgnoringCase(md5Hex, md5Key)) return Verdict::md5Differs;
+    if (!sha256.empty() && sha256Hex != sha256) return Verdict::sha256Differs;
+    return Verdict::matches;
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/crypto/Sha256.h"
@@ -24,6 +25,11 @@ public:
         bool complete = false;  // false: bytes of the file could not be read back; no digest then
         std::string md5Hex;     // 32 lower-case hexadecimal digits
         std::string sha256Hex;  // 64; empty when none was asked for
+
+        enum class Verdict { matches, unreadable, md5Differs, sha256Differs };
+        // Against the manifest's digests: its MD5 key in any letter case and, when it gives
+        // one, its SHA-256 (lower case).
+        Verdict Against(std::string_view md5Key, std::string_view sha256) const;
     };
 
     // file is open for writing at keptLength, its first keptLength bytes kept from an earlier

@@ -31,18 +31,15 @@ constexpr long kNotFound = 404;
 // item a write and a rename of its own, more than continuing could ever save.
 constexpr std::uint32_t kSmallestContinued = 256 * 1024;
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
-    return text;
-}
-
 bool IsErrorPage(const std::string& block) {
     static const char html[] = "<html>";
     static const char doctype[] = "<!DOCTYPE HTML PUBLIC";
     auto startsWith = [&](const char* tag, std::size_t length) { return block.compare(0, length, tag) == 0; };
     return block.size() < kMinimumBody || startsWith(html, sizeof html - 1) || startsWith(doctype, sizeof doctype - 1);
 }
+
+// A final answer that is no success: its status is the failure.
+bool IsFailedStatus(long status) { return status != 0 && (status < 200 || status >= 300); }
 
 bool IsTransientStatus(long status) {
     net::TransferResult result;
@@ -216,11 +213,15 @@ bool ItemFetch::Receive(const char* data, std::size_t size) {
         m_firstBytes.append(data, size);
         if (m_firstBytes.size() < kBlockSize) return true;
         if (RefusesErrorPage() || !OpenBody()) return false;
-        data = m_firstBytes.data();
-        size = m_firstBytes.size();
-    } else if (!m_body && !OpenBody()) {
-        return false;
+        const bool written = Write(m_firstBytes.data(), m_firstBytes.size());
+        std::string().swap(m_firstBytes);  // held only until the body test was passed
+        return written;
     }
+    if (!m_body && !OpenBody()) return false;
+    return Write(data, size);
+}
+
+bool ItemFetch::Write(const char* data, std::size_t size) {
     try {
         m_body->writer->Append(data, size);
     } catch (const fs::FileException& e) {
@@ -229,7 +230,6 @@ bool ItemFetch::Receive(const char* data, std::size_t size) {
         return false;
     }
     m_received += static_cast<std::uint32_t>(size);
-    std::string().swap(m_firstBytes);
     return true;
 }
 
@@ -338,7 +338,7 @@ void ItemFetch::Finish() {
         RefuseDigests(refusal);
         return;
     }
-    Verified();
+    Verified(digests.md5Hex);
 }
 
 // A body shorter than one block has not been looked at, nor written, yet; an empty rest has
@@ -364,10 +364,17 @@ bool ItemFetch::TakeShortBody() {
 }
 
 const char* ItemFetch::Refusal(const DigestingWriter::Digests& digests) const {
-    if (!digests.complete) return "its bytes could not be read back for the digest";
-    if (!text::EqualsNoCase(digests.md5Hex, m_item.strKey)) return "its MD5 does not match the manifest's key";
-    if (!m_item.strSha256.empty() && digests.sha256Hex != m_item.strSha256)
+    using Verdict = DigestingWriter::Digests::Verdict;
+    switch (digests.Against(m_item.strKey, m_item.strSha256)) {
+    case Verdict::unreadable:
+        return "its bytes could not be read back for the digest";
+    case Verdict::md5Differs:
+        return "its MD5 does not match the manifest's key";
+    case Verdict::sha256Differs:
         return "its SHA-256 does not match the manifest's";
+    case Verdict::matches:
+        break;
+    }
     return nullptr;
 }
 
@@ -385,7 +392,7 @@ void ItemFetch::RefuseDigests(const char* refusal) {
     TryNextSite(FailureText::DownloadFailed(m_item.szName));
 }
 
-void ItemFetch::Verified() {
+void ItemFetch::Verified(const std::string& md5Hex) {
     const auto took = std::chrono::steady_clock::now() - m_started;
     m_log.Printf("item %s received: %u bytes in %lld ms, verified", m_item.szName, m_received,
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
@@ -393,9 +400,7 @@ void ItemFetch::Verified() {
         m_log.Printf("item %s: %llu of those bytes were kept from an earlier run", m_item.szName,
                      static_cast<unsigned long long>(m_request.keptSize));
     Outcome outcome = OutcomeOf(Outcome::Kind::verified);
-    if (const auto stat = fs::GetFileStat(m_localPath))
-        // The key matched the received bytes' digest ignoring case: in lower case it is that digest.
-        outcome.download = VerifiedDownload{m_item.nIndex, *stat, LowerCase(m_item.strKey)};
+    if (const auto stat = fs::GetFileStat(m_localPath)) outcome.download = VerifiedDownload{m_item.nIndex, *stat, md5Hex};
     m_item.bDone = 1;
     End(std::move(outcome));
 }
@@ -432,14 +437,12 @@ void ItemFetch::AfterFailure(const net::TransferResult& result) {
     }
     // The box gets the short text; the library's own is for the run log.
     m_log.Printf("item %s failed: %s", m_item.szName, cause.c_str());
-    const bool statusFailed = result.status != 0 && (result.status < 200 || result.status >= 300);
-    TryNextSite(result.error && !statusFailed ? FailureText::OfNetwork(*result.error, m_item.szName)
+    TryNextSite(result.error && !IsFailedStatus(result.status) ? FailureText::OfNetwork(*result.error, m_item.szName)
                                               : FailureText::DownloadFailed(m_item.szName));
 }
 
 std::string ItemFetch::ErrorOf(const net::TransferResult& result) const {
-    if (result.status != 0 && (result.status < 200 || result.status >= 300))
-        return text::Format("status %ld", result.status);
+    if (IsFailedStatus(result.status)) return text::Format("status %ld", result.status);
     if (result.error) return result.error->GetErrorMessage();
     return "the transfer ended early";
 }

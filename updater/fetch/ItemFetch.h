@@ -105,13 +105,15 @@ private:
     void Ask(const std::string& address, bool mayContinue, std::chrono::milliseconds wait);
     Reply DecideHead(const net::ResponseHead& head);
     bool Receive(const char* data, std::size_t size);
+    bool Write(const char* data, std::size_t size);
     bool OpenBody();
     bool RefusesErrorPage();
     void Finish();
     bool TakeShortBody();
     const char* Refusal(const DigestingWriter::Digests& digests) const;
     void RefuseDigests(const char* refusal);
-    void Verified();
+    // md5Hex: the digest of the bytes received, which the key matched.
+    void Verified(const std::string& md5Hex);
     void KeepPart();
     void AfterFailure(const net::TransferResult& result);
     void TryNextSite(FailureText failure);
