@@ -4,22 +4,17 @@
 
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
 #include "updater/delta/ChunkIndex.h"
 #include "updater/delta/ChunkRanges.h"
 #include "updater/delta/Chunker.h"
 
 namespace {
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using testsupport::RandomBytes;
 
 std::vector<std::size_t> Cuts(const std::string& bytes, const Chunker& chunker) {
     std::vector<std::size_t> cuts;

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "platform/crypto/Sha256.h"
@@ -27,20 +26,12 @@
 
 namespace {
 
+using testsupport::RandomBytes;
+
 using testsupport::DigestOf;
 
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMaxChunk = 64 * kKiB;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i + 4 <= size; i += 4) {
-        const std::uint32_t value = random();
-        std::memcpy(&bytes[i], &value, 4);
-    }
-    return bytes;
-}
 
 std::string Sha256Of(const std::string& bytes) {
     crypto::Sha256 sha;

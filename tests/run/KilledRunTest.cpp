@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/proc/Process.h"
+#include "tests/run/RunningPrograms.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
@@ -29,6 +29,8 @@ namespace fsys = std::filesystem;
 
 namespace {
 
+using testsupport::RandomBytes;
+
 const std::string kBin = QUILLARN_BIN_DIR;
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
@@ -36,47 +38,8 @@ constexpr std::size_t kMiB = 1024 * kKiB;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i + 4 <= size; i += 4) {
-        const std::uint32_t value = random();
-        std::memcpy(&bytes[i], &value, 4);
-    }
-    return bytes;
-}
-
-// A process's files under /proc may vanish while they are read.
-std::string ReadProcessFile(const fsys::path& path) {
-    try {
-        return ReadFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return condition();
-}
-
-// The processes whose command line starts with `program`.
-std::vector<int> ProcessesOf(const std::string& program) {
-    std::vector<int> pids;
-    std::error_code error;
-    for (const auto& entry : fsys::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string cmdline = ReadProcessFile(entry.path() / "cmdline");
-        if (cmdline.compare(0, program.size() + 1, program + '\0') == 0 || cmdline == program)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
+using runtests::ProcessesOf;
+using runtests::WaitUntil;
 
 struct ByteRange {
     std::size_t first = 0, last = 0;  // both included, as in a Range header

@@ -13,6 +13,7 @@
 
 #include "platform/ipc/WindowRegistry.h"
 #include "platform/proc/Process.h"
+#include "tests/run/RunningPrograms.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSite.h"
@@ -27,38 +28,10 @@ const std::string kBin = QUILLARN_BIN_DIR;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// A process's files under /proc may vanish while they are read.
-std::string ReadProcessFile(const fsys::path& path) {
-    try {
-        return ReadFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+using runtests::ProcessesOf;
+using runtests::WaitUntil;
+
 std::string Digest(const std::string& bytes) { return Md5::HexOf(bytes.data(), bytes.size()); }
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return condition();
-}
-
-// The processes whose command line starts with `program`.
-std::vector<int> ProcessesOf(const std::string& program) {
-    std::vector<int> pids;
-    std::error_code error;
-    for (const auto& entry : fsys::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string cmdline = ReadProcessFile(entry.path() / "cmdline");
-        if (cmdline.compare(0, program.size() + 1, program + '\0') == 0 || cmdline == program)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
 
 class WholeRunTest : public ::testing::Test {
 protected:
