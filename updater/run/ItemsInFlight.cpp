@@ -67,11 +67,7 @@ ItemsInFlight::Result ItemsInFlight::FetchAll() {
     return Result::verified;
 }
 
-std::vector<VerifiedDownload> ItemsInFlight::TakeVerified() {
-    std::stable_sort(m_verified.begin(), m_verified.end(),
-                     [](const VerifiedDownload& a, const VerifiedDownload& b) { return a.index < b.index; });
-    return std::move(m_verified);
-}
+std::vector<VerifiedDownload> ItemsInFlight::TakeVerified() { return std::move(m_verified); }
 
 void ItemsInFlight::StartMore() {
     while (!m_failed && !m_cancelled && m_next < m_slots.size() &&

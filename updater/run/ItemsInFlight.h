@@ -44,8 +44,8 @@ public:
     Result FetchAll();
     // The run's bytes so far, these items' included.
     std::uint32_t RunReceived() const { return m_runReceived; }
-    // The verified items' files, for the installation's digest cache, in queue order (as one
-    // item after another would have them), whatever order they arrived in.
+    // The verified items' files, for the installation's digest cache, in the order they arrived
+    // (the run puts all its items' in queue order).
     std::vector<VerifiedDownload> TakeVerified();
 
 private:

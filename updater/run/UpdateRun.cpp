@@ -72,9 +72,6 @@ void UpdateRun::Run() {
     for (UpdateItem* item : m_queue.Items())
         if (!item->bDone) whole.push_back(item);
     if (Fetch(std::move(whole)) != FetchResult::verified) return;
-    // The installation keeps the digests in queue order, as one item after another gives them.
-    std::stable_sort(m_verified.begin(), m_verified.end(),
-                     [](const VerifiedDownload& a, const VerifiedDownload& b) { return a.index < b.index; });
     Install();
 }
 
@@ -151,6 +148,10 @@ UpdateRun::FetchResult UpdateRun::FetchInFlight(std::vector<UpdateItem*> items) 
 }
 
 void UpdateRun::Install() {
+    // The digests are kept in queue order, as one item after another gives them, whatever order
+    // the items arrived in.
+    std::stable_sort(m_verified.begin(), m_verified.end(),
+                     [](const VerifiedDownload& a, const VerifiedDownload& b) { return a.index < b.index; });
     Installation installation(m_settings.installDir, m_settings.tempDir, m_log);
     const std::vector<std::string> failedPackages = installation.Install(m_queue.Items(), m_verified, m_removals);
     m_verified.clear();
